@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QDate>
+#include <QMainWindow>
+#include <QMap>
+#include <QPoint>
+#include <QSqlDatabase>
+#include <QString>
+
+#include "platform/windowsystem.h"
+
+#include <memory>
+
+class QProgressBar;
+
+namespace Ui {
+class MainWindow;
+}
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // windowSystem: the backend to use; the platform's own when none is given.
+    explicit MainWindow(QWidget *parent = nullptr,
+                        std::unique_ptr<WindowSystem> windowSystem = nullptr);
+    ~MainWindow() override;
+
+    // False when the database could not be opened; the user has been told and the
+    // program must end with a failure status.
+    bool startedUp() const { return m_startedUp; }
+
+public Q_SLOTS:
+    // Shows, restores and raises the window, for a second start of the program.
+    void bringToFront();
+
+Q_SIGNALS:
+    void updateResume(const QDateTime &resumeBegin, const QDateTime &resumeEnd);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private Q_SLOTS:
+    void quit();
+    void on_actionExit_triggered();
+
+    bool dbOpen();
+    void dbClose();
+    void dbEmpty();
+    int getActiveTaskTid();
+    int getTaskPid(int tid);
+
+    // Not built yet: they keep their place in the start-up order and do nothing.
+    void shootScreen();
+    void activity();
+    void checkForUpdates();
+    void screenshotTimerFive();
+    void screenshotTimerTen();
+    void loadScreenshots(int page = 0, qint64 begin = 0, qint64 end = 0);
+    void changeDateRange(const QDate &date);
+    void itemMenu(const QPoint &point);
+
+private:
+    void ensureDataDir();
+    void ensureThumbnailDir();
+    void ensureScreenshotDir();
+    int screenshotCount();
+
+    Ui::MainWindow *ui = nullptr;
+    QString currentScreenshotFile;
+    QString currentThumbnailFile;
+    QString currentWindowName;
+    QSqlDatabase db;
+    int pageCounter = 0;
+    int pageSize = 1000;
+    qint64 activityBegin = 0;
+    qint64 activityEnd = 0;
+    QString dataDir;
+    QString screenshotDir;
+    QString thumbnailDir;
+    int activeTaskTid = -1;
+    QMap<int, QWidget *> taskTabs;
+    QMap<QWidget *, int> taskTabPids;
+    QProgressBar *progressBar = nullptr;
+
+    std::unique_ptr<WindowSystem> windowSystem;
+    bool m_startedUp = false;
+};

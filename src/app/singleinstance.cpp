@@ -1,0 +1,98 @@
+#include "app/singleinstance.h"
+
+#include "app/logging.h"
+#include "storage/datadirs.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QThread>
+
+namespace {
+constexpr char showRequest[] = "show\n";
+}
+
+SingleInstance::SingleInstance(const QString &dataDir, QObject *parent)
+    : QObject(parent), m_dataDir(dataDir)
+{
+    // One name per data directory, short enough for a Unix socket path.
+    const QByteArray hash =
+        QCryptographicHash::hash(QDir::cleanPath(dataDir).toUtf8(), QCryptographicHash::Sha256);
+    m_serverName = QStringLiteral("BriskoTolvy-") + QString::fromLatin1(hash.toHex().left(16));
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::acquire()
+{
+    if (!Storage::createPrivateDir(m_dataDir, true)) {
+        // Without a place for the lock there is no guard either; the start goes on and the
+        // database open reports the real trouble to the user.
+        qCWarning(lcApp) << "Cannot create" << m_dataDir << "- running without instance guard";
+        return true;
+    }
+    m_lock = std::make_unique<QLockFile>(QDir(m_dataDir).filePath(QStringLiteral("tolvy.lock")));
+    // Never stale by age: a long-running instance keeps its lock. A dead owner is still
+    // detected by its process id.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0)) {
+        listen();
+        return true;
+    }
+    if (m_lock->error() != QLockFile::LockFailedError) {
+        qCWarning(lcApp) << "Cannot take the instance lock in" << m_dataDir
+                         << "- running without instance guard";
+        return true;
+    }
+    if (!askRunningInstance())
+        qCWarning(lcApp) << "Another instance is running but did not answer";
+    return false;
+}
+
+void SingleInstance::listen()
+{
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket file left by a crash would block the name; we hold the lock, so it is ours.
+    QLocalServer::removeServer(m_serverName);
+    if (!m_server->listen(m_serverName)) {
+        qCWarning(lcApp) << "Cannot listen for other starts:" << m_server->errorString();
+        return;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            auto readRequests = [this, socket] {
+                while (socket->canReadLine()) {
+                    if (socket->readLine() == showRequest)
+                        Q_EMIT activationRequested();
+                }
+            };
+            connect(socket, &QLocalSocket::readyRead, this, readRequests);
+            readRequests();
+        }
+    });
+}
+
+bool SingleInstance::askRunningInstance()
+{
+    // The running instance may still be starting up; give it a few seconds to listen.
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        QLocalSocket socket;
+        socket.connectToServer(m_serverName);
+        if (socket.waitForConnected(500)) {
+            socket.write(showRequest);
+            const bool sent = socket.waitForBytesWritten(2000);
+            socket.disconnectFromServer();
+            if (socket.state() != QLocalSocket::UnconnectedState)
+                socket.waitForDisconnected(1000);
+            return sent;
+        }
+        QThread::msleep(100);
+    }
+    return false;
+}

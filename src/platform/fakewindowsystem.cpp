@@ -1,0 +1,7 @@
+#include "platform/fakewindowsystem.h"
+
+QImage FakeWindowSystem::grabDesktop()
+{
+    ++grabCount;
+    return desktop;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/windowsystem.h"
+
+#include <QHash>
+
+// A window system whose answers the test sets.
+class FakeWindowSystem : public WindowSystem
+{
+public:
+    qint64 idleMilliseconds() override { return idleMs; }
+    WId activeWindow() override { return frontWindow; }
+    QString windowTitle(WId window) override { return titles.value(window); }
+    QImage grabDesktop() override;
+
+    qint64 idleMs = 0;
+    WId frontWindow = 0;
+    QHash<WId, QString> titles;
+    QImage desktop;
+    int grabCount = 0;
+};

@@ -1,0 +1,12 @@
+#include "platform/windowsystem.h"
+
+#include "app/logging.h"
+
+WindowSystem::~WindowSystem() = default;
+
+NullWindowSystem::NullWindowSystem(const QString &reason)
+{
+    qCWarning(lcPlatform).noquote()
+        << "No window-system support:" << reason
+        << "- screenshots, idle time and window titles are not available.";
+}

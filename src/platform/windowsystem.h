@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWindow>
+
+#include <memory>
+
+// What the program needs from the window system. One backend per platform, chosen at
+// build time; tests use FakeWindowSystem.
+class WindowSystem
+{
+public:
+    virtual ~WindowSystem();
+
+    // Milliseconds since the user's last keyboard or mouse input.
+    virtual qint64 idleMilliseconds() = 0;
+    // Native handle of the window in front; 0 when there is none.
+    virtual WId activeWindow() = 0;
+    // Title of a window; empty when it has none or has gone.
+    virtual QString windowTitle(WId window) = 0;
+    // The whole virtual desktop, every screen; null when it cannot be grabbed.
+    virtual QImage grabDesktop() = 0;
+};
+
+// The backend for the platform the program runs on, or the inert fallback.
+std::unique_ptr<WindowSystem> createWindowSystem();
+
+// Used where no real backend works (Wayland without XWayland, offscreen): it reports
+// no idle time, no window and no picture, and says so once.
+class NullWindowSystem : public WindowSystem
+{
+public:
+    explicit NullWindowSystem(const QString &reason);
+    qint64 idleMilliseconds() override { return 0; }
+    WId activeWindow() override { return 0; }
+    QString windowTitle(WId) override { return {}; }
+    QImage grabDesktop() override { return {}; }
+};

@@ -1,0 +1,220 @@
+#include "platform/x11windowsystem.h"
+
+#include "app/logging.h"
+#include "platform/screengrab.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
+
+#include <QByteArray>
+
+namespace {
+
+// Catches the errors of a window that went away between two requests. The handler is
+// process-wide, so it is set only around our own requests.
+class ErrorTrap
+{
+public:
+    explicit ErrorTrap(Display *display) : m_display(display)
+    {
+        XSync(m_display, False);
+        s_failed = false;
+        m_previous = XSetErrorHandler(&ErrorTrap::handler);
+    }
+    ~ErrorTrap()
+    {
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+    }
+    bool failed() const
+    {
+        XSync(m_display, False);
+        return s_failed;
+    }
+
+private:
+    static int handler(Display *, XErrorEvent *)
+    {
+        s_failed = true;
+        return 0;
+    }
+    static inline bool s_failed = false;
+    Display *m_display;
+    int (*m_previous)(Display *, XErrorEvent *) = nullptr;
+};
+
+struct Property
+{
+    Atom type = None;
+    int format = 0;
+    QByteArray data;
+    unsigned long items = 0;
+};
+
+Property readProperty(Display *display, Window window, Atom name, Atom wantedType)
+{
+    Property result;
+    unsigned char *data = nullptr;
+    unsigned long after = 0;
+    const int status =
+        XGetWindowProperty(display, window, name, 0, 1 << 16, False, wantedType, &result.type,
+                           &result.format, &result.items, &after, &data);
+    if (status != Success) {
+        result.type = None;
+    } else if (data) {
+        const int unit = result.format == 32 ? int(sizeof(long)) : result.format / 8;
+        result.data = QByteArray(reinterpret_cast<const char *>(data), int(result.items) * unit);
+    }
+    if (data)
+        XFree(data);
+    return result;
+}
+
+bool hasWmState(Display *display, Window window)
+{
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    return readProperty(display, window, wmState, AnyPropertyType).type != None;
+}
+
+// The client window at or below top: a reparenting window manager puts frames between
+// the root and the client, and only the client carries WM_STATE.
+Window findClient(Display *display, Window top)
+{
+    if (hasWmState(display, top))
+        return top;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, top, &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !found; ++i)
+            found = findClient(display, children[i]);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+} // namespace
+
+X11WindowSystem::X11WindowSystem(Display *display) : m_display(display)
+{
+    int eventBase = 0, errorBase = 0;
+    m_hasScreenSaver = XScreenSaverQueryExtension(m_display, &eventBase, &errorBase);
+    if (!m_hasScreenSaver)
+        qCWarning(lcPlatform) << "The X server has no MIT-SCREEN-SAVER extension: idle time is 0";
+}
+
+qint64 X11WindowSystem::idleMilliseconds()
+{
+    if (!m_hasScreenSaver)
+        return 0;
+    XScreenSaverInfo *info = XScreenSaverAllocInfo();
+    if (!info)
+        return 0;
+    qint64 idle = 0;
+    if (XScreenSaverQueryInfo(m_display, DefaultRootWindow(m_display), info))
+        idle = qint64(info->idle);
+    XFree(info);
+    return idle;
+}
+
+unsigned long X11WindowSystem::ewmhActiveWindow(bool *supported)
+{
+    const Window root = DefaultRootWindow(m_display);
+    const Atom atom = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    const Property prop = readProperty(m_display, root, atom, XA_WINDOW);
+    if (prop.type == XA_WINDOW && prop.format == 32 && prop.items >= 1) {
+        *supported = true;
+        return reinterpret_cast<const unsigned long *>(prop.data.constData())[0];
+    }
+    // An EWMH window manager that has not activated anything yet: nothing is in front.
+    const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+    *supported = readProperty(m_display, root, check, XA_WINDOW).type == XA_WINDOW;
+    return 0;
+}
+
+unsigned long X11WindowSystem::focusedClient()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    const Window rootWindow = DefaultRootWindow(m_display);
+    if (focus == None || focus == PointerRoot || focus == rootWindow)
+        return 0;
+    // Walk up to the child of the root, then down to the client that window belongs to.
+    Window current = focus;
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_display, current, &root, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == None)
+            break;
+        current = parent;
+    }
+    const Window client = findClient(m_display, current);
+    return client ? client : current;
+}
+
+WId X11WindowSystem::activeWindow()
+{
+    ErrorTrap trap(m_display);
+    bool ewmh = false;
+    unsigned long window = ewmhActiveWindow(&ewmh);
+    if (!ewmh)
+        window = focusedClient();
+    return trap.failed() ? 0 : WId(window);
+}
+
+QString X11WindowSystem::windowTitle(WId window)
+{
+    if (!window)
+        return {};
+    ErrorTrap trap(m_display);
+    const Atom netWmName = XInternAtom(m_display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+    const Property net = readProperty(m_display, Window(window), netWmName, utf8);
+    if (net.type == utf8 && net.format == 8 && !net.data.isEmpty())
+        return QString::fromUtf8(net.data); // malformed bytes become U+FFFD
+
+    QString title;
+    XTextProperty text;
+    if (XGetWMName(m_display, Window(window), &text) && text.value) {
+        if (text.encoding == XA_STRING) {
+            title =
+                QString::fromLatin1(reinterpret_cast<const char *>(text.value), int(text.nitems));
+        } else if (text.encoding == utf8) {
+            title = QString::fromUtf8(reinterpret_cast<const char *>(text.value), int(text.nitems));
+        } else {
+            // COMPOUND_TEXT and the like: let Xlib convert.
+            char **list = nullptr;
+            int count = 0;
+            if (Xutf8TextPropertyToTextList(m_display, &text, &list, &count) >= Success &&
+                count > 0 && list) {
+                title = QString::fromUtf8(list[0]);
+            }
+            if (list)
+                XFreeStringList(list);
+        }
+        XFree(text.value);
+    }
+    return trap.failed() ? QString() : title;
+}
+
+QImage X11WindowSystem::grabDesktop()
+{
+    // The root window is the whole desktop, whatever Qt knows of the monitors. Asked each
+    // time: the desktop can be resized while we run.
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(m_display, DefaultRootWindow(m_display), &root, &x, &y, &width, &height,
+                      &border, &depth)) {
+        return grabVirtualDesktop();
+    }
+    return grabVirtualDesktop(QRect(0, 0, int(width), int(height)));
+}

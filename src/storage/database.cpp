@@ -1,0 +1,198 @@
+#include "storage/database.h"
+
+#include "app/logging.h"
+#include "storage/sqlerror.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+namespace Storage {
+
+namespace {
+
+struct TableDef
+{
+    const char *name;
+    const char *create;
+};
+
+// Readers take SELECT * rows by position: the column order is part of the file format.
+constexpr TableDef tables[] = {
+    {"activity", "CREATE TABLE activity (aid INTEGER PRIMARY KEY AUTOINCREMENT,tid INTEGER,begin "
+                 "INTEGER,end INTEGER,length INTEGER,title TEXT,description TEXT, type TEXT)"},
+    {"projects",
+     "CREATE TABLE projects (description TEXT, pid INTEGER PRIMARY KEY, name TEXT, date_created "
+     "NUMERIC)"},
+    {"screenshots", "CREATE TABLE screenshots(window_id TEXT,window_name TEXT,thumbnail_filename "
+                    "TEXT, sid INTEGER PRIMARY KEY AUTOINCREMENT,filename TEXT,date_created "
+                    "NUMERIC,date_modified NUMERIC,size INTEGER DEFAULT(0));"},
+    {"tasks", "CREATE TABLE tasks (tid INTEGER PRIMARY KEY AUTOINCREMENT,title TEXT,description "
+              "TEXT,date_created INTEGER,pid INTEGER,complete INTEGER DEFAULT (0),active INTEGER "
+              "DEFAULT (0));"},
+};
+
+bool run(const char *sql, QString *error)
+{
+    QSqlQuery query;
+    if (!query.prepare(QString::fromLatin1(sql))) {
+        *error = query.lastError().text();
+        return false;
+    }
+    return execQuery(query, error);
+}
+
+bool insertDefaultRows(QString *error)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+
+    QSqlQuery project;
+    project.prepare(QStringLiteral("INSERT INTO projects (description, name, date_created) VALUES "
+                                   "(:description, :name, :date_created)"));
+    project.bindValue(QStringLiteral(":name"), QStringLiteral("Default project"));
+    project.bindValue(QStringLiteral(":date_created"), now);
+    project.bindValue(QStringLiteral(":description"), QStringLiteral("Builtin default project"));
+    if (!execQuery(project, error))
+        return false;
+
+    QSqlQuery task;
+    task.prepare(QStringLiteral("INSERT INTO tasks (title, description, date_created, pid, active) "
+                                "VALUES (:title, :description, :date_created, :pid, :active);"));
+    task.bindValue(QStringLiteral(":title"), QStringLiteral("Task #1"));
+    task.bindValue(QStringLiteral(":description"), QStringLiteral("Default task"));
+    task.bindValue(QStringLiteral(":date_created"), now);
+    task.bindValue(QStringLiteral(":pid"), project.lastInsertId().toInt());
+    task.bindValue(QStringLiteral(":active"), 1);
+    return execQuery(task, error);
+}
+
+OpenResult fail(QSqlDatabase &db, OpenResult::Status status, const QString &detail)
+{
+    db.close();
+    OpenResult result;
+    result.status = status;
+    result.detail = detail;
+    return result;
+}
+
+// A new database file is created empty and owner-only before SQLite opens it; SQLite
+// gives its journal the same permissions.
+bool createPrivateFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    return true;
+}
+
+} // namespace
+
+OpenResult openDatabase(QSqlDatabase &db, const QString &path)
+{
+    QString error;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (!createPrivateFile(path, &error))
+            return fail(db, OpenResult::CannotOpen, error);
+    } else if (!info.isFile()) {
+        return fail(db, OpenResult::CannotOpen, QStringLiteral("%1 is not a file").arg(path));
+    } else if (!info.isWritable()) {
+        // SQLite would open it read-only and every capture would then fail.
+        return fail(db, OpenResult::CannotOpen, QStringLiteral("%1 is read-only").arg(path));
+    }
+
+    db.setDatabaseName(path);
+    if (!db.open())
+        return fail(db, OpenResult::CannotOpen, db.lastError().text());
+
+    QSqlQuery list;
+    list.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    if (!execQuery(list, &error))
+        return fail(db, OpenResult::CannotOpen, error);
+    QStringList present;
+    while (list.next())
+        present << list.value(0).toString();
+    list.finish();
+
+    QStringList missing;
+    for (const TableDef &table : tables) {
+        if (!present.contains(QLatin1String(table.name)))
+            missing << QLatin1String(table.name);
+    }
+    OpenResult result;
+    result.status = OpenResult::Opened;
+    if (missing.isEmpty())
+        return result;
+
+    QStringList foreign;
+    for (const QString &name : std::as_const(present)) {
+        if (!name.startsWith(QLatin1String("sqlite_")))
+            foreign << name;
+    }
+    if (!foreign.isEmpty()) {
+        return fail(
+            db, OpenResult::NotOurs,
+            QStringLiteral("%1 holds other tables (%2) and lacks %3")
+                .arg(path, foreign.join(QLatin1String(", ")), missing.join(QLatin1String(", "))));
+    }
+
+    // An empty file (a first start, or one that was interrupted) gets the whole schema and
+    // the default rows, or nothing at all.
+    if (!db.transaction())
+        return fail(db, OpenResult::CannotOpen, db.lastError().text());
+    bool ok = true;
+    for (const TableDef &table : tables) {
+        if (ok && missing.contains(QLatin1String(table.name)))
+            ok = run(table.create, &error);
+    }
+    if (ok && missing.contains(QLatin1String("projects")))
+        ok = insertDefaultRows(&error);
+    if (ok && !db.commit()) {
+        ok = false;
+        error = db.lastError().text();
+    }
+    if (!ok) {
+        db.rollback();
+        return fail(db, OpenResult::CannotOpen, error);
+    }
+    result.createdSchema = missing.size() == int(std::size(tables));
+    return result;
+}
+
+int activeTaskTid()
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT tid FROM tasks WHERE active = 1 LIMIT 1"));
+    if (execQuery(query) && query.next())
+        return query.value(0).toInt();
+    return -1;
+}
+
+int taskPid(int tid)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT pid FROM tasks WHERE tid = :tid LIMIT 1"));
+    query.bindValue(QStringLiteral(":tid"), tid);
+    if (execQuery(query) && query.next())
+        return query.value(0).toInt();
+    return 0;
+}
+
+int screenshotCount()
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT Count(*) FROM screenshots"));
+    if (execQuery(query) && query.next())
+        return query.value(0).toInt();
+    return 0;
+}
+
+} // namespace Storage

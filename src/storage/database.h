@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class QSqlDatabase;
+
+namespace Storage {
+
+inline constexpr char DatabaseFileName[] = "tolvy.db";
+inline constexpr char FatalOpenMessage[] =
+    "Failed to connect to the database, can not continue, check file permissions.";
+
+struct OpenResult
+{
+    enum Status
+    {
+        Opened,     // ready; the schema and default rows are there
+        CannotOpen, // the file cannot be created, opened, read or written
+        NotOurs,    // a database of another program: left exactly as it was
+    };
+    Status status = CannotOpen;
+    QString detail;             // why, for the log and the message box
+    bool createdSchema = false; // the file had none of the tables and got them
+};
+
+// Opens db on the file at path. A new or empty file gets the schema and the default
+// project and task, in one transaction; a file that has the tables is used unchanged.
+OpenResult openDatabase(QSqlDatabase &db, const QString &path);
+
+// Queries on the default connection.
+int activeTaskTid();   // -1 when no task is active
+int taskPid(int tid);  // 0 when there is no such task
+int screenshotCount(); // 0 when the query fails
+
+} // namespace Storage

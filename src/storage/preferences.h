@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+// The preference keys and the default each reader uses. Values are read afresh at
+// their point of use; only the capture interval is read once, at start.
+namespace Prefs {
+
+inline constexpr char Organization[] = "Corvane";
+inline constexpr char Application[] = "Brisko-Tolvy";
+
+// The away threshold, as entered and as the total in seconds.
+inline constexpr char InactiveMinutes[] = "inactive_minutes";
+inline constexpr int InactiveMinutesDefault = 0;
+inline constexpr char InactiveSeconds[] = "inactive_seconds";
+inline constexpr int InactiveSecondsDefault = 20;
+inline constexpr char InactiveSecondsTotal[] = "inactive_seconds_total";
+inline constexpr int InactiveSecondsTotalDefault = 20;
+
+// The capture interval, as entered and as the total in seconds.
+inline constexpr char ScreenshotMinutes[] = "screenshot_minutes";
+inline constexpr int ScreenshotMinutesDefault = 0;
+inline constexpr char ScreenshotSeconds[] = "screenshot_seconds";
+inline constexpr int ScreenshotSecondsDefault = 30;
+inline constexpr char ScreenshotSecondsTotal[] = "screenshot_seconds_total";
+inline constexpr int ScreenshotSecondsTotalDefault = 30;
+
+// JPEG quality of the full-size screenshot, -1 to 100 (-1: the writer's own default).
+inline constexpr char ScreenshotQuality[] = "screenshot_quality";
+inline constexpr int ScreenshotQualityDefault = 30;
+
+// Identity of this installation, made at the first upload; empty means none yet.
+inline constexpr char Guid[] = "guid";
+inline constexpr char GuidDefault[] = "";
+
+// Base addresses of the product web site and the maker's site; the build sets the defaults.
+inline constexpr char ServiceUrl[] = "service_url";
+inline constexpr char ServiceUrlDefault[] = TOLVY_SERVICE_URL;
+inline constexpr char MakerUrl[] = "maker_url";
+inline constexpr char MakerUrlDefault[] = TOLVY_MAKER_URL;
+
+// The per-user store. Each operation makes its own and drops it when done.
+inline QSettings store()
+{
+    return QSettings(QString::fromLatin1(Organization), QString::fromLatin1(Application));
+}
+
+inline int readInt(const char *key, int fallback)
+{
+    return store().value(QString::fromLatin1(key), fallback).toInt();
+}
+
+inline QString readString(const char *key, const char *fallback)
+{
+    return store().value(QString::fromLatin1(key), QString::fromUtf8(fallback)).toString();
+}
+
+} // namespace Prefs

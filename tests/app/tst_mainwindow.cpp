@@ -1,0 +1,219 @@
+#include "app/mainwindow.h"
+#include "platform/fakewindowsystem.h"
+#include "storage/datadirs.h"
+#include "testmain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSqlDatabase>
+#include <QTabWidget>
+#include <QToolBar>
+
+namespace {
+
+// The object names of a menu's or toolbar's entries, "-" for a separator.
+QStringList entries(const QWidget *widget)
+{
+    QStringList names;
+    for (const QAction *action : widget->actions()) {
+        if (action->isSeparator())
+            names << QStringLiteral("-");
+        else if (action->objectName().isEmpty() && action->menu())
+            names << action->menu()->objectName(); // a submenu
+        else
+            names << action->objectName();
+    }
+    return names;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+
+    template <typename T> T *child(const char *name)
+    {
+        T *object = m_window->findChild<T *>(QLatin1String(name));
+        if (!object)
+            qWarning() << "no" << name;
+        return object;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_window = std::make_unique<MainWindow>(nullptr, std::make_unique<FakeWindowSystem>());
+        QVERIFY(m_window->startedUp());
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    }
+
+    void menusHoldTheirEntries_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addRow("File") << "menuFile"
+                              << "File"
+                              << QStringList{"actionCapture", "actionSnap", "-",
+                                             "actionMinimize_to_tray", "actionExit"};
+        QTest::addRow("Settings") << "menuSettings"
+                                  << "Settings" << QStringList{"actionPreferences"};
+        QTest::addRow("Help") << "menuHelp"
+                              << "Help"
+                              << QStringList{"menuWebsite", "actionCheckUpdate", "-",
+                                             "actionAbout_Quorvel"};
+        QTest::addRow("Website") << "menuWebsite"
+                                 << "Website" << QStringList{"actionBugs", "action_Support"};
+        QTest::addRow("Online") << "menuOnline"
+                                << "Online" << QStringList();
+        QTest::addRow("Share") << "menuShare"
+                               << "Share"
+                               << QStringList{"actionShare_on_Facebook", "actionGoogle",
+                                              "actionTweet_on_Twitter"};
+    }
+
+    void menusHoldTheirEntries()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, title);
+        QFETCH(QStringList, expected);
+        auto *widget = child<QMenu>(menu.toLatin1().constData());
+        QVERIFY(widget);
+        QCOMPARE(widget->title(), title);
+        QCOMPARE(entries(widget), expected);
+    }
+
+    void menuBarAndToolbars()
+    {
+        QCOMPARE(entries(m_window->menuBar()),
+                 QStringList({"menuFile", "menuSettings", "menuHelp", "menuOnline", "menuShare"}));
+
+        auto *main = child<QToolBar>("mainToolBar");
+        QVERIFY(main);
+        QCOMPARE(
+            entries(main),
+            QStringList({"actionCapture", "actionSnap", "actionOpen_Folder", "actionNew_Project",
+                         "actionTask", "actionReload", "-", "actionOnline", "actionPrevPage",
+                         "actionImagePrev", "actionPages", "actionImageNext", "actionNextPage",
+                         "actionImageZoomOut", "actionImageZoomIn", "actionExit"}));
+        QCOMPARE(main->iconSize(), QSize(32, 32));
+        QCOMPARE(main->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QVERIFY(!main->isMovable());
+        QVERIFY(!main->isFloatable());
+        QCOMPARE(m_window->toolBarArea(main), Qt::TopToolBarArea);
+
+        auto *actions = child<QToolBar>("toolBar");
+        QVERIFY(actions);
+        QCOMPARE(entries(actions),
+                 QStringList({"actionImageDelete", "actionImageSave", "actionUploadImage",
+                              "actionImageCopyToClipboard"}));
+        QCOMPARE(m_window->toolBarArea(actions), Qt::RightToolBarArea);
+        QVERIFY(actions->isHidden());
+    }
+
+    void startState()
+    {
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Brisko Tolvy"));
+        QVERIFY(!(m_window->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(m_window->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+        auto *capture = child<QAction>("actionCapture");
+        QVERIFY(capture->isCheckable());
+        QVERIFY(capture->isChecked());
+        QCOMPARE(capture->text(), QStringLiteral("Enabled"));
+        QVERIFY(!child<QAction>("actionPrevPage")->isEnabled());
+
+        auto *calendar = child<QCalendarWidget>("calendarWidget");
+        QCOMPARE(calendar->minimumDate(), QDate(2012, 9, 14));
+        QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
+
+        auto *list = child<QListWidget>("listView");
+        QCOMPARE(list->viewMode(), QListView::IconMode);
+        QCOMPARE(list->flow(), QListView::TopToBottom);
+        QVERIFY(list->isWrapping());
+        QCOMPARE(list->movement(), QListView::Static);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(list->contextMenuPolicy(), Qt::CustomContextMenu);
+        QVERIFY(list->dragEnabled());
+
+        auto *tabs = child<QTabWidget>("tabWidget");
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("All Screenshots"));
+
+        QMenu *snap = child<QAction>("actionSnap")->menu();
+        QVERIFY(snap);
+        QStringList texts;
+        for (const QAction *action : snap->actions())
+            texts << action->text();
+        QCOMPARE(texts, QStringList({"After 5 seconds", "After 10 seconds"}));
+    }
+
+    void everyIconLoads()
+    {
+        // A missing resource or image plugin gives an icon that draws nothing.
+        int withIcon = 0;
+        for (const QAction *action : m_window->findChildren<QAction *>()) {
+            if (action->icon().isNull())
+                continue;
+            ++withIcon;
+            QVERIFY2(!action->icon().pixmap(32).isNull(), qPrintable(action->objectName()));
+        }
+        QVERIFY(withIcon > 0);
+        QVERIFY(!m_window->windowIcon().pixmap(32).isNull());
+    }
+
+    void dataFilesArePrivate()
+    {
+        const QString dataDir = Storage::dataDirPath();
+        QVERIFY(dataDir.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+        constexpr auto ownerOnlyDir = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+        for (const char *sub : {"", "screenshots", "thumbnails"}) {
+            const QFileInfo info(dataDir + QLatin1String(sub));
+            QVERIFY2(info.isDir(), sub);
+            QCOMPARE(info.permissions() & 0x0777, ownerOnlyDir);
+        }
+        const QFileInfo db(dataDir + QStringLiteral("tolvy.db"));
+        QVERIFY(db.isFile());
+        QCOMPARE(db.permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
+    }
+
+    void exitClosesTheDatabase_data()
+    {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::addRow("File > Exit") << false;
+        QTest::addRow("window closed, no tray") << true;
+    }
+
+    void exitClosesTheDatabase()
+    {
+        QFETCH(bool, closeWindow);
+        QSqlDatabase db =
+            QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        QVERIFY(db.isOpen());
+        m_window->show();
+        if (closeWindow)
+            m_window->close();
+        else
+            child<QAction>("actionExit")->trigger();
+        QVERIFY(!db.isOpen());
+    }
+};
+
+TOLVY_TEST_MAIN(TestMainWindow, QApplication)
+#include "tst_mainwindow.moc"

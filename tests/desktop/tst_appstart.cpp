@@ -1,0 +1,131 @@
+#include "desktoptools.h"
+#include "testmain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+// The real program on a real desktop: its window, its single instance, its fatal start.
+class TestAppStart : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::vector<std::unique_ptr<QProcess>> m_running;
+
+    QString dataDir() const { return m_home->filePath(QStringLiteral("data/BriskoTolvy")); }
+
+    QProcess *start()
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->path());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        process->start(qEnvironmentVariable("TOLVY_BINARY"), {});
+        if (!process->waitForStarted())
+            qWarning() << "cannot start" << process->program();
+        m_running.push_back(std::move(process));
+        return m_running.back().get();
+    }
+
+    QList<quint64> mainWindows() { return windowsNamed(QStringLiteral("Brisko Tolvy")); }
+
+    QString sql(const QString &statement)
+    {
+        return QString::fromUtf8(runTool(QStringLiteral("sqlite3"),
+                                         {dataDir() + QStringLiteral("/tolvy.db"), statement}))
+            .trimmed();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(QFile::exists(qEnvironmentVariable("TOLVY_BINARY"))); }
+
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+    }
+
+    void cleanup()
+    {
+        for (auto &process : m_running) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+        m_running.clear();
+        QVERIFY(waitUntil([&] { return mainWindows().isEmpty(); }, 5000));
+    }
+
+    void firstStartShowsWindowAndCreatesDatabase()
+    {
+        QProcess *app = start();
+        QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
+        QCOMPARE(app->state(), QProcess::Running);
+        QCOMPARE(sql(QStringLiteral("SELECT name FROM projects")),
+                 QStringLiteral("Default project"));
+        QCOMPARE(sql(QStringLiteral("SELECT title, pid, active FROM tasks")),
+                 QStringLiteral("Task #1|1|1"));
+        QVERIFY(QDir(dataDir() + QStringLiteral("/screenshots")).exists());
+        QVERIFY(QDir(dataDir() + QStringLiteral("/thumbnails")).exists());
+    }
+
+    void secondStartShowsTheFirst()
+    {
+        QProcess *first = start();
+        QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
+        const quint64 window = mainWindows().constFirst();
+        runTool(QStringLiteral("xdotool"), {"windowminimize", "--sync", QString::number(window)});
+        QVERIFY(waitUntil([&] { return mainWindows().isEmpty(); }, 5000));
+
+        QProcess *second = start();
+        QVERIFY(second->waitForFinished(15000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+
+        // The running one came back to the front, and it is still the only one.
+        QVERIFY(waitUntil([&] { return mainWindows() == QList<quint64>{window}; }, 5000));
+        QVERIFY(waitUntil([&] { return rootActiveWindow() == window; }, 5000));
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
+    void startWorksAfterACrash()
+    {
+        QProcess *first = start();
+        QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
+        first->kill(); // SIGKILL: no clean-up of the lock or the socket
+        QVERIFY(first->waitForFinished());
+        QVERIFY(waitUntil([&] { return mainWindows().isEmpty(); }, 5000));
+
+        QProcess *again = start();
+        QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
+        QCOMPARE(again->state(), QProcess::Running);
+    }
+
+    void unopenableDatabaseTellsTheUserAndFails()
+    {
+        // A directory where the database file should be.
+        QVERIFY(QDir().mkpath(dataDir() + QStringLiteral("/tolvy.db")));
+        QProcess *app = start();
+        // The message box carries the program's name; the main window never shows.
+        QList<quint64> boxes;
+        QVERIFY(waitUntil([&] { return !(boxes = mainWindows()).isEmpty(); }));
+        runTool(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(boxes[0])});
+        runTool(QStringLiteral("xdotool"),
+                {"key", "--window", QString::number(boxes[0]), "Return"});
+        QVERIFY(app->waitForFinished(10000));
+        QCOMPARE(app->exitStatus(), QProcess::NormalExit);
+        QVERIFY(app->exitCode() != 0);
+        QVERIFY(QFileInfo(dataDir() + QStringLiteral("/tolvy.db")).isDir());
+    }
+};
+
+TOLVY_TEST_MAIN(TestAppStart, QCoreApplication)
+#include "tst_appstart.moc"

@@ -1,0 +1,198 @@
+#include "desktoptools.h"
+#include "platform/x11windowsystem.h"
+#include "testmain.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QWidget>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+// A plain top-level window of one colour, where the test puts it.
+class Swatch : public QWidget
+{
+public:
+    Swatch(const QColor &colour, const QRect &geometry, Qt::WindowFlags flags) : m_colour(colour)
+    {
+        setWindowFlags(flags);
+        setGeometry(geometry);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_colour); }
+
+private:
+    QColor m_colour;
+};
+
+class TestX11WindowSystem : public QObject
+{
+    Q_OBJECT
+
+private:
+    Display *m_display = nullptr;
+    std::unique_ptr<X11WindowSystem> m_ws;
+
+    bool windowManagerRuns()
+    {
+        const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &items, &after, &data);
+        if (data)
+            XFree(data);
+        return type == XA_WINDOW;
+    }
+
+    QSize rootSize()
+    {
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned int w = 0, h = 0, border = 0, depth = 0;
+        XGetGeometry(m_display, DefaultRootWindow(m_display), &root, &x, &y, &w, &h, &border,
+                     &depth);
+        return QSize(int(w), int(h));
+    }
+
+    Window bareWindow()
+    {
+        const Window window =
+            XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 50, 50, 0, 0, 0);
+        XFlush(m_display);
+        return window;
+    }
+
+    void setProperty(Window window, const char *name, const char *type, const QByteArray &bytes)
+    {
+        XChangeProperty(m_display, window, XInternAtom(m_display, name, False),
+                        XInternAtom(m_display, type, False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(bytes.constData()),
+                        int(bytes.size()));
+        XSync(m_display, False);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        QVERIFY2(x11 && x11->display(), "these tests need an X server (QT_QPA_PLATFORM=xcb)");
+        m_display = x11->display();
+        m_ws = std::make_unique<X11WindowSystem>(m_display);
+    }
+
+    void idleTimeGrowsAndDropsOnInput()
+    {
+        runTool(QStringLiteral("xdotool"), {"mousemove", "5", "5"});
+        QTest::qWait(1500);
+        const qint64 quiet = m_ws->idleMilliseconds();
+        QVERIFY2(quiet >= 1200, qPrintable(QString::number(quiet)));
+        runTool(QStringLiteral("xdotool"), {"mousemove", "40", "40"});
+        const qint64 after = m_ws->idleMilliseconds();
+        QVERIFY2(after < quiet && after < 1000, qPrintable(QString::number(after)));
+    }
+
+    void frontWindowIsTheActivatedOne()
+    {
+        Swatch window(Qt::darkCyan, QRect(100, 100, 300, 200), Qt::Window);
+        window.setWindowTitle(QStringLiteral("tolvy front window test"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const quint64 id = window.winId();
+
+        if (windowManagerRuns()) {
+            runTool(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(id)});
+            QVERIFY(waitUntil([&] { return rootActiveWindow() == id; }, 5000));
+            QCOMPARE(quint64(m_ws->activeWindow()), rootActiveWindow());
+        } else {
+            // No EWMH window manager: the input focus, walked up to its top-level window.
+            runTool(QStringLiteral("xdotool"), {"windowfocus", "--sync", QString::number(id)});
+            QCOMPARE(quint64(m_ws->activeWindow()), id);
+        }
+        QCOMPARE(m_ws->windowTitle(m_ws->activeWindow()),
+                 QStringLiteral("tolvy front window test"));
+    }
+
+    void titles_data()
+    {
+        QTest::addColumn<QByteArray>("wmName");    // Latin-1 STRING
+        QTest::addColumn<QByteArray>("netWmName"); // UTF8_STRING
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("Latin-1 WM_NAME") << QByteArray("Caf\xe9 \xd8rsted \xbd") << QByteArray()
+                                         << QStringLiteral(u"Café Ørsted ½");
+        const QString utf8Title = QStringLiteral(u"Ζωή – עברית 🙂");
+        QTest::addRow("UTF-8 _NET_WM_NAME") << QByteArray() << utf8Title.toUtf8() << utf8Title;
+        QTest::addRow("_NET_WM_NAME wins")
+            << QByteArray("old") << QByteArray("new \xe2\x9c\x93") << QStringLiteral(u"new ✓");
+        QTest::addRow("broken UTF-8 is not dropped")
+            << QByteArray() << QByteArray("ok \xff end") << QStringLiteral(u"ok \uFFFD end");
+        QTest::addRow("no title") << QByteArray() << QByteArray() << QString();
+    }
+
+    void titles()
+    {
+        QFETCH(QByteArray, wmName);
+        QFETCH(QByteArray, netWmName);
+        QFETCH(QString, expected);
+        const Window window = bareWindow();
+        if (!wmName.isNull())
+            setProperty(window, "WM_NAME", "STRING", wmName);
+        if (!netWmName.isNull())
+            setProperty(window, "_NET_WM_NAME", "UTF8_STRING", netWmName);
+        QCOMPARE(m_ws->windowTitle(WId(window)), expected);
+        XDestroyWindow(m_display, window);
+        XSync(m_display, False);
+    }
+
+    void vanishedWindowIsNoError()
+    {
+        const Window window = bareWindow();
+        setProperty(window, "_NET_WM_NAME", "UTF8_STRING", "gone soon");
+        XDestroyWindow(m_display, window);
+        XSync(m_display, False);
+        QCOMPARE(m_ws->windowTitle(WId(window)), QString());
+        // Still usable afterwards.
+        QVERIFY(m_ws->idleMilliseconds() >= 0);
+    }
+
+    void grabCoversTheWholeDesktop()
+    {
+        const QSize root = rootSize();
+        // In the far corner: on a desktop of several monitors, that is not the first one.
+        const QRect where(root.width() - 220, root.height() - 160, 200, 120);
+        Swatch marker(QColor(255, 0, 128), where,
+                      Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                          Qt::WindowStaysOnTopHint);
+        marker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&marker));
+        QTest::qWait(300);
+
+        const QImage grab = m_ws->grabDesktop();
+        QCOMPARE(grab.size(), root);
+        QCOMPARE(QColor(grab.pixel(where.center())), QColor(255, 0, 128));
+
+        // The same pixels an independent grab of the root window sees.
+        const QByteArray png = runTool(QStringLiteral("import"), {"-window", "root", "png:-"});
+        QImage reference;
+        QVERIFY(reference.loadFromData(png, "PNG"));
+        QCOMPARE(reference.size(), root);
+        QRandomGenerator rng(7);
+        for (int i = 0; i < 500; ++i) {
+            const QPoint p(rng.bounded(root.width()), rng.bounded(root.height()));
+            if (grab.pixel(p) != reference.pixel(p)) {
+                grab.save(QStringLiteral("/tmp/tolvy-grab.png"));
+                reference.save(QStringLiteral("/tmp/tolvy-reference.png"));
+            }
+            QVERIFY2(QColor(grab.pixel(p)).rgb() == QColor(reference.pixel(p)).rgb(),
+                     qPrintable(QStringLiteral("at %1,%2").arg(p.x()).arg(p.y())));
+        }
+    }
+};
+
+TOLVY_TEST_MAIN(TestX11WindowSystem, QApplication)
+#include "tst_x11windowsystem.moc"

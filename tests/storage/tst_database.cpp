@@ -1,0 +1,261 @@
+#include "storage/database.h"
+#include "testmain.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace {
+
+QStringList columns(const QString &table)
+{
+    QSqlQuery query;
+    query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    QStringList names;
+    while (query.next())
+        names << query.value(1).toString();
+    return names;
+}
+
+QVariantList row(const QString &sql)
+{
+    QSqlQuery query;
+    QVariantList values;
+    if (query.exec(sql) && query.next()) {
+        for (int i = 0; i < query.record().count(); ++i)
+            values << query.value(i);
+    }
+    return values;
+}
+
+int count(const QString &table)
+{
+    return row(QStringLiteral("SELECT Count(*) FROM %1").arg(table)).value(0).toInt();
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QSqlDatabase m_db;
+    QString m_path;
+
+    Storage::OpenResult open() { return Storage::openDatabase(m_db, m_path); }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("%1.db").arg(QTest::currentTestFunction()));
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    }
+
+    void cleanup()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+        QFile::remove(m_path);
+    }
+
+    void firstStartCreatesSchemaAndDefaultRows()
+    {
+        const Storage::OpenResult result = open();
+        QCOMPARE(result.status, Storage::OpenResult::Opened);
+        QVERIFY(result.createdSchema);
+        QCOMPARE(QFile::permissions(m_path) & 0x0777,
+                 QFile::ReadUser | QFile::WriteUser); // nobody else reads the record
+
+        // Readers take SELECT * rows by position.
+        QCOMPARE(
+            columns(QStringLiteral("activity")),
+            QStringList({"aid", "tid", "begin", "end", "length", "title", "description", "type"}));
+        QCOMPARE(columns(QStringLiteral("projects")),
+                 QStringList({"description", "pid", "name", "date_created"}));
+        QCOMPARE(columns(QStringLiteral("screenshots")),
+                 QStringList({"window_id", "window_name", "thumbnail_filename", "sid", "filename",
+                              "date_created", "date_modified", "size"}));
+        QCOMPARE(columns(QStringLiteral("tasks")),
+                 QStringList(
+                     {"tid", "title", "description", "date_created", "pid", "complete", "active"}));
+
+        const QVariantList project = row(QStringLiteral("SELECT * FROM projects"));
+        QCOMPARE(project.value(0).toString(), QStringLiteral("Builtin default project"));
+        QCOMPARE(project.value(1).toInt(), 1);
+        QCOMPARE(project.value(2).toString(), QStringLiteral("Default project"));
+        const qint64 created = project.value(3).toLongLong();
+        QVERIFY(qAbs(created - QDateTime::currentSecsSinceEpoch()) < 60);
+
+        const QVariantList task = row(QStringLiteral("SELECT * FROM tasks"));
+        QCOMPARE(task.value(0).toInt(), 1);
+        QCOMPARE(task.value(1).toString(), QStringLiteral("Task #1"));
+        QCOMPARE(task.value(2).toString(), QStringLiteral("Default task"));
+        QCOMPARE(task.value(3).toLongLong(), created);
+        QCOMPARE(task.value(4).toInt(), 1);
+        QCOMPARE(task.value(5).toInt(), 0);
+        QCOMPARE(task.value(6).toInt(), 1);
+        QCOMPARE(count(QStringLiteral("projects")), 1);
+        QCOMPARE(count(QStringLiteral("tasks")), 1);
+        QCOMPARE(count(QStringLiteral("screenshots")), 0);
+        QCOMPARE(count(QStringLiteral("activity")), 0);
+    }
+
+    void secondStartAddsNothing()
+    {
+        QCOMPARE(open().status, Storage::OpenResult::Opened);
+        QSqlQuery insert;
+        QVERIFY(insert.exec(QStringLiteral(
+            "INSERT INTO projects (description, name, date_created) VALUES ('d', 'Mine', 5)")));
+        insert.finish();
+        m_db.close();
+
+        const Storage::OpenResult again = open();
+        QCOMPARE(again.status, Storage::OpenResult::Opened);
+        QVERIFY(!again.createdSchema);
+        QCOMPARE(count(QStringLiteral("projects")), 2);
+        QCOMPARE(count(QStringLiteral("tasks")), 1);
+    }
+
+    void emptyFileGetsSchema()
+    {
+        // What an interrupted first start leaves behind.
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        const Storage::OpenResult result = open();
+        QCOMPARE(result.status, Storage::OpenResult::Opened);
+        QVERIFY(result.createdSchema);
+        QCOMPARE(count(QStringLiteral("tasks")), 1);
+        QCOMPARE(row(QStringLiteral("SELECT name FROM projects")).value(0).toString(),
+                 QStringLiteral("Default project"));
+    }
+
+    void unusableFileIsRefusedAndLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addRow("directory") << "directory" << int(Storage::OpenResult::CannotOpen);
+        QTest::addRow("random bytes") << "random" << int(Storage::OpenResult::CannotOpen);
+        QTest::addRow("read-only") << "readonly" << int(Storage::OpenResult::CannotOpen);
+        QTest::addRow("another program's") << "foreign" << int(Storage::OpenResult::NotOurs);
+    }
+
+    void unusableFileIsRefusedAndLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        if (kind == QLatin1String("directory")) {
+            QVERIFY(QDir().mkpath(m_path));
+        } else if (kind == QLatin1String("random")) {
+            QFile file(m_path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray bytes(8192, '\0');
+            QRandomGenerator rng(42);
+            for (char &c : bytes)
+                c = char(rng.bounded(256));
+            file.write(bytes);
+        } else if (kind == QLatin1String("readonly")) {
+            if (geteuid() == 0)
+                QSKIP("root may write a read-only file");
+            QVERIFY(open().status == Storage::OpenResult::Opened);
+            m_db.close();
+            QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadUser);
+        } else {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
+            other.setDatabaseName(m_path);
+            QVERIFY(other.open());
+            QSqlQuery(QStringLiteral("CREATE TABLE notes (id INTEGER, body TEXT)"), other);
+            QSqlQuery(QStringLiteral("INSERT INTO notes VALUES (1, 'keep me')"), other);
+            other.close();
+            other = QSqlDatabase();
+            QSqlDatabase::removeDatabase("other");
+        }
+        const QByteArray before = fileHash(m_path);
+
+        const Storage::OpenResult result = open();
+        QCOMPARE(int(result.status), status);
+        QVERIFY(!result.detail.isEmpty());
+        QVERIFY(!m_db.isOpen());
+        QCOMPARE(fileHash(m_path), before);
+        if (kind == QLatin1String("directory"))
+            QDir(m_path).removeRecursively();
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void queries_data()
+    {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<int>("activeTid");
+        QTest::addColumn<int>("activePid");
+        QTest::addColumn<int>("screenshots");
+
+        QTest::addRow("default rows") << QStringList() << 1 << 1 << 0;
+        QTest::addRow("no task active")
+            << QStringList{"UPDATE tasks SET active = 0"} << -1 << 0 << 0;
+        QTest::addRow("task of another project")
+            << QStringList{"INSERT INTO projects (name) VALUES ('Two')",
+                           "UPDATE tasks SET active = 0",
+                           "INSERT INTO tasks (title, pid, active) VALUES ('T', 2, 1)"}
+            << 2 << 2 << 0;
+        QTest::addRow("several active: lowest tid")
+            << QStringList{"UPDATE tasks SET active = 0",
+                           "INSERT INTO tasks (title, pid, active) VALUES ('A', 1, 1)",
+                           "INSERT INTO tasks (title, pid, active) VALUES ('B', 1, 1)"}
+            << 2 << 1 << 0;
+        QTest::addRow("screenshots of every day counted")
+            << QStringList{"INSERT INTO screenshots (filename, date_created) VALUES ('a', 1)",
+                           "INSERT INTO screenshots (filename, date_created) VALUES ('b', "
+                           "2000000000)",
+                           "INSERT INTO screenshots (filename, date_created) VALUES ('c', 3)"}
+            << 1 << 1 << 3;
+    }
+
+    void queries()
+    {
+        QFETCH(QStringList, setup);
+        QFETCH(int, activeTid);
+        QFETCH(int, activePid);
+        QFETCH(int, screenshots);
+        QCOMPARE(open().status, Storage::OpenResult::Opened);
+        for (const QString &sql : setup) {
+            QSqlQuery query;
+            QVERIFY2(query.exec(sql), qPrintable(sql));
+        }
+        QCOMPARE(Storage::activeTaskTid(), activeTid);
+        QCOMPARE(Storage::taskPid(activeTid), activePid);
+        QCOMPARE(Storage::screenshotCount(), screenshots);
+        QCOMPARE(Storage::taskPid(999), 0);
+    }
+
+    void queriesFailSoftlyWithoutDatabase()
+    {
+        // No open connection: the "none" values, not a crash.
+        QCOMPARE(Storage::activeTaskTid(), -1);
+        QCOMPARE(Storage::taskPid(1), 0);
+        QCOMPARE(Storage::screenshotCount(), 0);
+    }
+};
+
+TOLVY_TEST_MAIN(TestDatabase, QCoreApplication)
+#include "tst_database.moc"
