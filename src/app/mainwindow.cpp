@@ -2,6 +2,8 @@
 #include "ui_mainwindow.h"
 
 #include "app/logging.h"
+#include "capture/capture.h"
+#include "gallery/screenshotlist.h"
 #include "platform/windowsystem.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
@@ -15,12 +17,15 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSqlQuery>
+#include <QStatusBar>
+#include <QTime>
 #include <QTimer>
 
 MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSystemBackend)
     : QMainWindow(parent), ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    screenshotList = std::make_unique<Gallery::ScreenshotList>(ui->listView);
     windowSystem = windowSystemBackend ? std::move(windowSystemBackend) : createWindowSystem();
 
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMaximizeButtonHint |
@@ -64,7 +69,9 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 
     ui->listView->setDragEnabled(true);
 
-    // The tray icon and its menu come here.
+    createTrayIcon();
+    setTrayIconImage();
+    trayIcon->setVisible(true);
 
     auto *snapMenu = new QMenu(this);
     QAction *afterFive = snapMenu->addAction(QStringLiteral("After 5 seconds"));
@@ -102,6 +109,8 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 MainWindow::~MainWindow()
 {
     delete ui;
+    delete trayIcon;
+    delete trayIconMenu;
 }
 
 void MainWindow::bringToFront()
@@ -114,11 +123,247 @@ void MainWindow::bringToFront()
     activateWindow();
 }
 
+bool MainWindow::trayUsable() const
+{
+    return trayIcon && trayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // With no tray icon to come back from, closing the window ends the program.
-    event->accept();
-    quit();
+    if (!trayUsable()) {
+        // Hidden with no icon to come back through, the program would run unseen.
+        event->accept();
+        quit();
+        return;
+    }
+    trayIcon->showMessage(tr("Minimized to tray"),
+                          tr("To quit right-click this icon and select \"Exit\""),
+                          QSystemTrayIcon::Information, 10000);
+    setVisible(false);
+    event->ignore();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && trayUsable())
+        setVisible(false);
+}
+
+void MainWindow::createTrayIcon()
+{
+    showAction = new QAction(tr("&Show"), this);
+    // Shown restored: a window hidden while minimised would otherwise come back as an icon.
+    connect(showAction, &QAction::triggered, this, &MainWindow::bringToFront);
+    auto *now = new QAction(tr("&Screenshot now"), this);
+    connect(now, &QAction::triggered, this, &MainWindow::screenshotTimerNow);
+    auto *five = new QAction(tr("&Screenshot in 5 secs"), this);
+    connect(five, &QAction::triggered, this, &MainWindow::screenshotTimerFive);
+    auto *ten = new QAction(tr("&Screenshot in 10 secs"), this);
+    connect(ten, &QAction::triggered, this, &MainWindow::screenshotTimerTen);
+    auto *pause = new QAction(tr("Pause"), this);
+    connect(pause, &QAction::triggered, this, &MainWindow::pauseCapture);
+    auto *pauseFive = new QAction(tr("Pause for 5 mins"), this);
+    connect(pauseFive, &QAction::triggered, this, &MainWindow::pauseCaptureFive);
+    auto *pauseTen = new QAction(tr("Pause for 10 mins"), this);
+    connect(pauseTen, &QAction::triggered, this, &MainWindow::pauseCaptureTen);
+    quitAction = new QAction(tr("&Exit"), this);
+    connect(quitAction, &QAction::triggered, this, &MainWindow::quit);
+
+    trayIconMenu = new QMenu;
+    trayIconMenu->addAction(showAction);
+    trayIconMenu->addSeparator();
+    trayIconMenu->addActions({now, five, ten});
+    trayIconMenu->addSeparator();
+    trayIconMenu->addActions({pause, pauseFive, pauseTen});
+    trayIconMenu->addSeparator();
+    trayIconMenu->addAction(quitAction);
+
+    trayIcon = new QSystemTrayIcon(this);
+    trayIcon->setContextMenu(trayIconMenu);
+    connect(trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::trayIconClicked);
+}
+
+void MainWindow::setTrayIconImage()
+{
+    trayIcon->setIcon(QIcon(QStringLiteral(":/icons/tolvypit.svg")));
+}
+
+void MainWindow::trayIconClicked(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::DoubleClick)
+        showHideWindow();
+}
+
+void MainWindow::showHideWindow()
+{
+    if (isVisible())
+        hide();
+    else
+        bringToFront();
+}
+
+void MainWindow::trayNotice(const QString &title, const QString &text)
+{
+    if (trayUsable())
+        trayIcon->showMessage(title, text, QSystemTrayIcon::Information, 10000);
+}
+
+void MainWindow::pauseCapture()
+{
+    ui->actionCapture->setChecked(!ui->actionCapture->isChecked());
+}
+
+void MainWindow::pauseCaptureFive()
+{
+    pauseCaptureFor(5);
+}
+
+void MainWindow::pauseCaptureTen()
+{
+    pauseCaptureFor(10);
+}
+
+void MainWindow::pauseCaptureFor(int minutes)
+{
+    ui->actionCapture->setChecked(false);
+    if (!captureResumeTimer) {
+        captureResumeTimer = new QTimer(this);
+        captureResumeTimer->setSingleShot(true);
+        connect(captureResumeTimer, &QTimer::timeout, this,
+                [this] { ui->actionCapture->setChecked(true); });
+    }
+    captureResumeTimer->start(minutes * 60 * 1000);
+    const QString until =
+        QLocale().toString(QTime::currentTime().addSecs(minutes * 60), QLocale::ShortFormat);
+    trayNotice(tr("Capture paused"), tr("No screenshots will be taken until %1.").arg(until));
+}
+
+void MainWindow::screenshotTimerNow()
+{
+    scheduleScreenshot(0);
+}
+
+void MainWindow::screenshotTimerFive()
+{
+    scheduleScreenshot(5);
+}
+
+void MainWindow::screenshotTimerTen()
+{
+    scheduleScreenshot(10);
+}
+
+void MainWindow::scheduleScreenshot(int seconds)
+{
+    QString text;
+    if (seconds == 5) {
+        text = tr("Taking a screenshot in five seconds. No screenshots will be taken if Brisko "
+                  "Tolvy is focused as the top most window.");
+    } else if (seconds == 10) {
+        text = tr("Taking a screenshot in ten seconds. No screenshots will be taken if Brisko "
+                  "Tolvy is focused as the top most window.");
+    } else if (seconds == 0) {
+        text = tr("Taking a screenshot now. No screenshots will be taken if Brisko Tolvy is "
+                  "focused as the top most window.");
+    }
+    if (!text.isEmpty())
+        trayNotice(tr("Taking a screenshot"), text);
+    QTimer::singleShot(seconds * 1000, this, &MainWindow::shootScreen);
+}
+
+void MainWindow::on_actionCapture_toggled(bool enabled)
+{
+    ui->actionCapture->setText(enabled ? tr("Enabled") : tr("Enable"));
+    // Switched on by hand: a timed pause has nothing left to end.
+    if (enabled && captureResumeTimer)
+        captureResumeTimer->stop();
+}
+
+void MainWindow::shootScreen()
+{
+    const WId front = windowSystem->activeWindow();
+    // internalWinId(): 0 before the window exists, and asking creates nothing.
+    const Capture::Skip skip = Capture::decide(
+        ui->actionCapture->isChecked(), front, internalWinId(), windowSystem->idleMilliseconds(),
+        Prefs::readInt(Prefs::InactiveSecondsTotal, Prefs::InactiveSecondsTotalDefault));
+    if (skip != Capture::Skip::None)
+        return;
+
+    Capture::Shot shot;
+    shot.window = front;
+    shot.windowName = windowSystem->windowTitle(front);
+    shot.image = windowSystem->grabDesktop();
+    ui->calendarWidget->setMaximumDate(QDate::currentDate());
+    shot.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
+    shot.quality = Prefs::readInt(Prefs::ScreenshotQuality, Prefs::ScreenshotQualityDefault);
+
+    const Capture::Stored stored = Capture::store(shot, screenshotDir, thumbnailDir);
+    if (!stored.ok) {
+        qCWarning(lcApp).noquote() << "Screenshot not stored:" << stored.error;
+        ui->statusBar->showMessage(stored.error);
+        return;
+    }
+    currentScreenshotFile = stored.filename;
+    currentThumbnailFile = stored.thumbnailFilename;
+    currentWindowName = shot.windowName;
+    addScreenshotItem(stored.sid);
+    ui->statusBar->showMessage(tr("Screenshot saved."));
+}
+
+void MainWindow::loadScreenshots(int page, qint64 begin, qint64 end)
+{
+    screenshotList->load(page, begin, end);
+}
+
+void MainWindow::addScreenshotItem(int sid)
+{
+    screenshotList->addOnTop(sid);
+}
+
+void MainWindow::changeDateRange(const QDate &date)
+{
+    const qint64 begin = date.startOfDay().toMSecsSinceEpoch() / 1000;
+    loadScreenshots(0, begin, begin + 86400);
+    ui->tabWidget->setCurrentIndex(0);
+}
+
+void MainWindow::on_calendarTodayBtn_clicked()
+{
+    ui->calendarWidget->setSelectedDate(QDate::currentDate());
+    changeDateRange(QDate::currentDate());
+}
+
+void MainWindow::on_toolButton_clicked()
+{
+    pageCounter = 0;
+    loadScreenshots(0, 0, 0);
+}
+
+void MainWindow::on_actionReload_triggered()
+{
+    loadScreenshots(pageCounter, 0, 0);
+}
+
+void MainWindow::on_actionNextPage_triggered()
+{
+    ui->tabWidget->setCurrentIndex(0);
+    if (qint64(pageCounter + 1) * pageSize < screenshotCount()) {
+        ++pageCounter;
+        loadScreenshots(pageCounter, 0, 0);
+        ui->actionPrevPage->setEnabled(true);
+    }
+}
+
+void MainWindow::on_actionPrevPage_triggered()
+{
+    ui->tabWidget->setCurrentIndex(0);
+    if (pageCounter == 0) {
+        ui->actionPrevPage->setEnabled(false);
+        return;
+    }
+    --pageCounter;
+    loadScreenshots(pageCounter, 0, 0);
 }
 
 void MainWindow::quit()
@@ -210,10 +455,5 @@ void MainWindow::checkForUpdates()
     QCoreApplication::processEvents();
 }
 
-void MainWindow::shootScreen() {}
 void MainWindow::activity() {}
-void MainWindow::screenshotTimerFive() {}
-void MainWindow::screenshotTimerTen() {}
-void MainWindow::loadScreenshots(int, qint64, qint64) {}
-void MainWindow::changeDateRange(const QDate &) {}
 void MainWindow::itemMenu(const QPoint &) {}

@@ -6,12 +6,20 @@
 #include <QPoint>
 #include <QSqlDatabase>
 #include <QString>
+#include <QSystemTrayIcon>
 
 #include "platform/windowsystem.h"
 
 #include <memory>
 
+class QAction;
+class QMenu;
 class QProgressBar;
+class QTimer;
+
+namespace Gallery {
+class ScreenshotList;
+}
 
 namespace Ui {
 class MainWindow;
@@ -34,16 +42,37 @@ public:
 public Q_SLOTS:
     // Shows, restores and raises the window, for a second start of the program.
     void bringToFront();
+    void shootScreen();
 
 Q_SIGNALS:
     void updateResume(const QDateTime &resumeBegin, const QDateTime &resumeEnd);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private Q_SLOTS:
     void quit();
     void on_actionExit_triggered();
+
+    void trayIconClicked(QSystemTrayIcon::ActivationReason reason);
+    void showHideWindow();
+    void pauseCapture();
+    void pauseCaptureFive();
+    void pauseCaptureTen();
+
+    void screenshotTimerNow();
+    void screenshotTimerFive();
+    void screenshotTimerTen();
+    void on_actionCapture_toggled(bool enabled);
+
+    void loadScreenshots(int page = 0, qint64 begin = 0, qint64 end = 0);
+    void changeDateRange(const QDate &date);
+    void on_actionReload_triggered();
+    void on_calendarTodayBtn_clicked();
+    void on_toolButton_clicked();
+    void on_actionNextPage_triggered();
+    void on_actionPrevPage_triggered();
 
     bool dbOpen();
     void dbClose();
@@ -52,13 +81,8 @@ private Q_SLOTS:
     int getTaskPid(int tid);
 
     // Not built yet: they keep their place in the start-up order and do nothing.
-    void shootScreen();
     void activity();
     void checkForUpdates();
-    void screenshotTimerFive();
-    void screenshotTimerTen();
-    void loadScreenshots(int page = 0, qint64 begin = 0, qint64 end = 0);
-    void changeDateRange(const QDate &date);
     void itemMenu(const QPoint &point);
 
 private:
@@ -66,6 +90,15 @@ private:
     void ensureThumbnailDir();
     void ensureScreenshotDir();
     int screenshotCount();
+    void addScreenshotItem(int sid);
+
+    void createTrayIcon();
+    void setTrayIconImage();
+    // A tray icon the user can see and come back through.
+    bool trayUsable() const;
+    void trayNotice(const QString &title, const QString &text);
+    void scheduleScreenshot(int seconds);
+    void pauseCaptureFor(int minutes);
 
     Ui::MainWindow *ui = nullptr;
     QString currentScreenshotFile;
@@ -82,7 +115,14 @@ private:
     int activeTaskTid = -1;
     QMap<int, QWidget *> taskTabs;
     QMap<QWidget *, int> taskTabPids;
+    QSystemTrayIcon *trayIcon = nullptr;
+    QMenu *trayIconMenu = nullptr;
+    QAction *showAction = nullptr;
+    QAction *quitAction = nullptr;
     QProgressBar *progressBar = nullptr;
+
+    std::unique_ptr<Gallery::ScreenshotList> screenshotList;
+    QTimer *captureResumeTimer = nullptr; // ends a timed pause
 
     std::unique_ptr<WindowSystem> windowSystem;
     bool m_startedUp = false;

@@ -1,0 +1,94 @@
+#include "capture/capture.h"
+
+#include "storage/datadirs.h"
+#include "storage/sqlerror.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace Capture {
+
+Skip decide(bool enabled, WId front, WId mainWindow, qint64 idleMs, int thresholdSeconds)
+{
+    if (!enabled)
+        return Skip::Disabled;
+    if (mainWindow != 0 && front == mainWindow)
+        return Skip::OwnWindowInFront;
+    if (idleMs / 1000 > qMax(0, thresholdSeconds))
+        return Skip::UserAway;
+    return Skip::None;
+}
+
+namespace {
+
+// Written to a temporary file and renamed into place: a full disk or a crash never
+// leaves half a JPEG under the real name.
+QString writeJpeg(const QImage &image, const QString &path, int quality)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    QImageWriter writer(&file, "jpg");
+    writer.setQuality(quality);
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return QStringLiteral("Cannot write %1: %2").arg(path, writer.errorString());
+    }
+    if (!file.commit())
+        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    return {};
+}
+
+} // namespace
+
+Stored store(const Shot &shot, const QString &screenshotDir, const QString &thumbnailDir)
+{
+    Stored result;
+    if (shot.image.isNull()) {
+        result.error = QStringLiteral("The screen could not be grabbed; no screenshot taken.");
+        return result;
+    }
+    const QString file = screenshotDir + Storage::screenshotFileName(shot.msecsSinceEpoch);
+    const QString thumb = thumbnailDir + Storage::thumbnailFileName(shot.msecsSinceEpoch);
+
+    result.error = writeJpeg(shot.image, file, shot.quality);
+    if (!result.error.isEmpty())
+        return result;
+    result.error = writeJpeg(shot.image.scaledToHeight(ThumbnailHeight, Qt::SmoothTransformation),
+                             thumb, ThumbnailQuality);
+    if (!result.error.isEmpty()) {
+        QFile::remove(file);
+        return result;
+    }
+
+    QSqlQuery query;
+    query.prepare(QStringLiteral(
+        "INSERT INTO screenshots "
+        "(window_id,window_name,filename,thumbnail_filename,date_created,date_modified,size) "
+        "VALUES(:window_id,:window_name,:filename,:thumbnail_filename,:date_created,:date_"
+        "modified,:size);"));
+    query.bindValue(QStringLiteral(":filename"), file);
+    query.bindValue(QStringLiteral(":thumbnail_filename"), thumb);
+    // Stored as the signed 32-bit decimal older files hold.
+    query.bindValue(QStringLiteral(":window_id"), QString::number(qint32(shot.window)));
+    query.bindValue(QStringLiteral(":date_created"), QDateTime::currentMSecsSinceEpoch() / 1000);
+    query.bindValue(QStringLiteral(":date_modified"), QDateTime::currentMSecsSinceEpoch() / 1000);
+    query.bindValue(QStringLiteral(":window_name"), shot.windowName);
+    query.bindValue(QStringLiteral(":size"), QFile(file).size() + QFile(thumb).size());
+    if (!Storage::execQuery(query, &result.error)) {
+        QFile::remove(file);
+        QFile::remove(thumb);
+        return result;
+    }
+    result.ok = true;
+    result.sid = query.lastInsertId().toInt();
+    result.filename = file;
+    result.thumbnailFilename = thumb;
+    return result;
+}
+
+} // namespace Capture

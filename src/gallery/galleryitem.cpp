@@ -1,0 +1,37 @@
+#include "gallery/galleryitem.h"
+
+#include <QDateTime>
+#include <QIcon>
+#include <QListWidgetItem>
+#include <QLocale>
+
+namespace Gallery {
+
+QString timeText(qint64 secsSinceEpoch)
+{
+    // QLocale(): the user's day and month names, as the rest of the desktop shows them.
+    return QLocale().toString(QDateTime::fromSecsSinceEpoch(secsSinceEpoch),
+                              QStringLiteral("\nddd MMM d, yyyy hh:mm:ss"));
+}
+
+QString caption(const QString &windowName, qint64 secsSinceEpoch)
+{
+    return windowName.trimmed().left(20) + QStringLiteral(" ...") + timeText(secsSinceEpoch);
+}
+
+QListWidgetItem *makeItem(const Screenshot &shot, bool withTimeInToolTip)
+{
+    auto *item = new QListWidgetItem;
+    item->setText(caption(shot.windowName, shot.dateCreated));
+    item->setIcon(QIcon(shot.thumbnailFilename));
+    item->setToolTip(withTimeInToolTip
+                         ? shot.windowName + QStringLiteral(" - ") + timeText(shot.dateCreated)
+                         : shot.windowName);
+    item->setData(SidRole, QString::number(shot.sid));
+    item->setData(FileRole, shot.filename);
+    item->setData(ThumbnailRole, shot.thumbnailFilename);
+    item->setData(WindowNameRole, shot.windowName);
+    return item;
+}
+
+} // namespace Gallery

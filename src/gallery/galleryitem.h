@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+class QListWidgetItem;
+
+namespace Gallery {
+
+// Data roles of a gallery list item, read by the viewer, the item actions and task tabs.
+enum Role
+{
+    SidRole = Qt::UserRole,           // the row's sid, as text
+    FileRole = Qt::UserRole + 1,      // full-size JPEG
+    ThumbnailRole = Qt::UserRole + 2, // thumbnail JPEG
+    WindowNameRole = Qt::UserRole + 3 // window title as stored
+};
+
+struct Screenshot
+{
+    int sid = 0;
+    QString windowName;
+    QString filename;
+    QString thumbnailFilename;
+    qint64 dateCreated = 0; // seconds since the epoch
+};
+
+// "\nddd MMM d, yyyy hh:mm:ss" in local time: the time on a caption's second line.
+QString timeText(qint64 secsSinceEpoch);
+
+// The title trimmed and cut to 20 characters, " ...", then the time on the next line.
+QString caption(const QString &windowName, qint64 secsSinceEpoch);
+
+// An item for the strip. A new capture's item has the longer tool tip (title - time).
+QListWidgetItem *makeItem(const Screenshot &shot, bool withTimeInToolTip);
+
+} // namespace Gallery

@@ -1,0 +1,254 @@
+#include "capture/capture.h"
+#include "storage/preferences.h"
+#include "testmain.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QImageReader>
+#include <QPainter>
+#include <QSqlRecord>
+
+#include <unistd.h>
+
+namespace {
+
+QImage testDesktop()
+{
+    // Not a flat colour, so a broken encoder shows.
+    QImage image(640, 360, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), Qt::white);
+    painter.fillRect(QRect(0, 0, 320, 180), Qt::blue);
+    painter.drawText(QRect(340, 200, 300, 100), QStringLiteral("Brisko Tolvy test desktop"));
+    return image;
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+QSqlRecord lastRow()
+{
+    QSqlQuery query;
+    query.exec(QStringLiteral("SELECT * FROM screenshots ORDER BY sid DESC LIMIT 1"));
+    return query.next() ? query.record() : QSqlRecord();
+}
+
+} // namespace
+
+class TestCapture : public QObject
+{
+    Q_OBJECT
+
+    QString screenshotDir() const
+    {
+        return Storage::dataDirPath() + QStringLiteral("screenshots/");
+    }
+    QString thumbnailDir() const { return Storage::dataDirPath() + QStringLiteral("thumbnails/"); }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        Prefs::store().clear();
+        for (const QString &dir : {screenshotDir(), thumbnailDir()}) {
+            QDir(dir).mkpath(QStringLiteral("."));
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            for (const QString &name : filesIn(dir))
+                QFile::remove(dir + name);
+        }
+    }
+
+    void decide_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<quint64>("front");
+        QTest::addColumn<qint64>("idleMs");
+        QTest::addColumn<int>("threshold");
+        QTest::addColumn<int>("skip");
+        const quint64 main = 0x400001, dialog = 0x400077;
+        using S = Capture::Skip;
+        QTest::addRow("switch off") << false << quint64(5) << qint64(0) << 20 << int(S::Disabled);
+        QTest::addRow("main window in front")
+            << true << main << qint64(0) << 20 << int(S::OwnWindowInFront);
+        QTest::addRow("own dialog in front") << true << dialog << qint64(0) << 20 << int(S::None);
+        QTest::addRow("no window in front")
+            << true << quint64(0) << qint64(0) << 20 << int(S::None);
+        QTest::addRow("20 idle seconds of 20")
+            << true << dialog << qint64(20999) << 20 << int(S::None);
+        QTest::addRow("21 idle seconds of 20")
+            << true << dialog << qint64(21000) << 20 << int(S::UserAway);
+        QTest::addRow("threshold 0, 1 s idle")
+            << true << dialog << qint64(1000) << 0 << int(S::UserAway);
+        QTest::addRow("threshold 0, 0.9 s idle")
+            << true << dialog << qint64(999) << 0 << int(S::None);
+        QTest::addRow("negative threshold is 0")
+            << true << dialog << qint64(5000) << -3 << int(S::UserAway);
+    }
+
+    void decide()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(quint64, front);
+        QFETCH(qint64, idleMs);
+        QFETCH(int, threshold);
+        QFETCH(int, skip);
+        QCOMPARE(int(Capture::decide(enabled, WId(front), WId(0x400001), idleMs, threshold)), skip);
+    }
+
+    void oneCapture_data()
+    {
+        QTest::addColumn<int>("quality");
+        QTest::addRow("default quality") << -2; // nothing stored: the default 30
+        QTest::addRow("quality -1") << -1;
+        QTest::addRow("quality 100") << 100;
+    }
+
+    void oneCapture()
+    {
+        QFETCH(int, quality);
+        if (quality != -2)
+            Prefs::store().setValue(QLatin1String(Prefs::ScreenshotQuality), quality);
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        WindowFixture f(testDesktop());
+        f.ws->frontWindow = WId(0x3c00007);
+        f.ws->titles.insert(f.ws->frontWindow, QStringLiteral("Editor – ü 'x'; DROP TABLE x;"));
+        f.invoke("shootScreen");
+        QCOMPARE(WindowFixture::rows(), 2); // the start and this one
+        QCOMPARE(f.status(), QStringLiteral("Screenshot saved."));
+
+        const QSqlRecord row = lastRow();
+        const QString file = row.value("filename").toString();
+        const QString thumb = row.value("thumbnail_filename").toString();
+        QVERIFY(file.startsWith(screenshotDir()));
+        QVERIFY(thumb.startsWith(thumbnailDir()));
+        const QString ms = QFileInfo(file).fileName().section('-', 0, 0);
+        QCOMPARE(QFileInfo(file).fileName(), ms + QStringLiteral("-screenshot.jpg"));
+        QCOMPARE(QFileInfo(thumb).fileName(), ms + QStringLiteral("-t-screenshot.jpg"));
+        QVERIFY(ms.toLongLong() >= before &&
+                ms.toLongLong() <= QDateTime::currentMSecsSinceEpoch());
+
+        QImageReader full(file);
+        QCOMPARE(full.format(), QByteArray("jpeg"));
+        QCOMPARE(full.size(), QSize(640, 360));
+        QImageReader small(thumb);
+        QCOMPARE(small.format(), QByteArray("jpeg"));
+        QCOMPARE(small.size().height(), 100);
+        QVERIFY(qAbs(small.size().width() - 178) <= 1); // 640 / 360 * 100
+
+        QCOMPARE(row.value("window_id").toString(), QStringLiteral("62914567"));
+        QCOMPARE(row.value("window_name").toString(),
+                 QStringLiteral("Editor – ü 'x'; DROP TABLE x;"));
+        const qint64 created = row.value("date_created").toLongLong();
+        QVERIFY(created * 1000 >= before - 1000);
+        QVERIFY(row.value("date_modified").toLongLong() - created <= 1);
+        QCOMPARE(row.value("size").toLongLong(), QFileInfo(file).size() + QFileInfo(thumb).size());
+        QCOMPARE(f.child<QCalendarWidget>("calendarWidget")->maximumDate(), QDate::currentDate());
+    }
+
+    void qualityChangesTheFile()
+    {
+        // The preference reaches the encoder: a higher quality makes a larger file.
+        qint64 sizes[2] = {};
+        int i = 0;
+        for (int quality : {10, 95}) {
+            Prefs::store().setValue(QLatin1String(Prefs::ScreenshotQuality), quality);
+            WindowFixture f(testDesktop());
+            sizes[i++] = QFileInfo(lastRow().value("filename").toString()).size();
+        }
+        QVERIFY2(sizes[0] < sizes[1],
+                 qPrintable(QStringLiteral("%1 %2").arg(sizes[0]).arg(sizes[1])));
+    }
+
+    void writeFailureStoresNothing_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addRow("thumbnail folder removed") << "thumbnails" << false;
+        QTest::addRow("screenshot folder removed") << "screenshots" << false;
+        QTest::addRow("thumbnail folder read-only") << "thumbnails" << true;
+    }
+
+    void writeFailureStoresNothing()
+    {
+        QFETCH(QString, which);
+        QFETCH(bool, readOnly);
+        if (readOnly && geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        WindowFixture f(testDesktop());
+        QCOMPARE(WindowFixture::rows(), 1);
+        const QString dir = Storage::dataDirPath() + which;
+        const QString away = dir + QStringLiteral(".away");
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+        else
+            QVERIFY(QDir().rename(dir, away));
+
+        f.invoke("shootScreen");
+        QCOMPARE(WindowFixture::rows(), 1);
+        QVERIFY(f.status().contains(which));
+        // Nothing half-written or orphaned is left in either folder.
+        for (const QString &folder : {screenshotDir(), thumbnailDir()}) {
+            if (QDir(folder).exists())
+                QCOMPARE(filesIn(folder).size(), 1);
+        }
+
+        // The folder is back: every row points at files that are there, and the next
+        // capture works.
+        if (readOnly)
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        else
+            QVERIFY(QDir().rename(away, dir));
+        f.invoke("shootScreen");
+        QCOMPARE(WindowFixture::rows(), 2);
+        QSqlQuery all(QStringLiteral("SELECT filename, thumbnail_filename FROM screenshots"));
+        while (all.next()) {
+            QVERIFY(QFile::exists(all.value(0).toString()));
+            QVERIFY(QFile::exists(all.value(1).toString()));
+        }
+        QCOMPARE(f.status(), QStringLiteral("Screenshot saved."));
+    }
+
+    void nullGrabStoresNothing()
+    {
+        WindowFixture f; // the fake desktop is a null image
+        QCOMPARE(WindowFixture::rows(), 0);
+        QVERIFY(!f.status().isEmpty());
+        QVERIFY(filesIn(screenshotDir()).isEmpty());
+        QVERIFY(filesIn(thumbnailDir()).isEmpty());
+    }
+
+    void mainWindowInFrontSkips()
+    {
+        WindowFixture f(testDesktop());
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.ws->frontWindow = f.window->winId();
+        const int before = WindowFixture::rows();
+        f.invoke("shootScreen");
+        QCOMPARE(WindowFixture::rows(), before);
+        f.ws->frontWindow = f.window->winId() + 1; // anything else, a dialog of ours too
+        f.invoke("shootScreen");
+        QCOMPARE(WindowFixture::rows(), before + 1);
+    }
+
+    void switchOffChangesNothing()
+    {
+        WindowFixture f(testDesktop());
+        auto *calendar = f.child<QCalendarWidget>("calendarWidget");
+        calendar->setMaximumDate(QDate(2020, 1, 1));
+        auto *capture = f.child<QAction>("actionCapture");
+        capture->setChecked(false);
+        QCOMPARE(capture->text(), QStringLiteral("Enable"));
+        const int before = WindowFixture::rows();
+        f.invoke("shootScreen");
+        QCOMPARE(WindowFixture::rows(), before);
+        QCOMPARE(calendar->maximumDate(), QDate(2020, 1, 1));
+        capture->setChecked(true);
+        QCOMPARE(capture->text(), QStringLiteral("Enabled"));
+    }
+};
+
+TOLVY_TEST_MAIN(TestCapture, QApplication)
+#include "tst_capture.moc"

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/mainwindow.h"
+#include "platform/fakewindowsystem.h"
+#include "storage/datadirs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTest>
+
+// A main window on the fake window system, in the test's own profile, with an empty
+// database each time.
+class WindowFixture
+{
+public:
+    explicit WindowFixture(const QImage &desktop = QImage())
+    {
+        QFile::remove(Storage::dataDirPath() + QStringLiteral("tolvy.db"));
+        auto fake = std::make_unique<FakeWindowSystem>();
+        ws = fake.get();
+        ws->desktop = desktop;
+        window = std::make_unique<MainWindow>(nullptr, std::move(fake));
+    }
+    ~WindowFixture()
+    {
+        window.reset();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    }
+
+    template <typename T> T *child(const char *name) const
+    {
+        return window->findChild<T *>(QLatin1String(name));
+    }
+    void trigger(const char *action) const { child<QAction>(action)->trigger(); }
+    void invoke(const char *slot) const { QMetaObject::invokeMethod(window.get(), slot); }
+    QString status() const { return window->statusBar()->currentMessage(); }
+
+    static int rows(const QString &sql = QStringLiteral("SELECT Count(*) FROM screenshots"))
+    {
+        QSqlQuery query;
+        return query.exec(sql) && query.next() ? query.value(0).toInt() : -1;
+    }
+
+    // n screenshot rows with date_created first, first + 1, ...: one transaction.
+    static void addRows(int n, qint64 first, const QString &title = QStringLiteral("Row"))
+    {
+        QSqlDatabase db = QSqlDatabase::database();
+        db.transaction();
+        QSqlQuery query;
+        query.prepare(QStringLiteral("INSERT INTO screenshots (window_id, window_name, "
+                                     "thumbnail_filename, filename, date_created, date_modified) "
+                                     "VALUES ('1', :name, 't.jpg', 'f.jpg', :date, :date)"));
+        for (int i = 0; i < n; ++i) {
+            query.bindValue(QStringLiteral(":name"), title);
+            query.bindValue(QStringLiteral(":date"), first + i);
+            query.exec();
+        }
+        db.commit();
+    }
+
+    FakeWindowSystem *ws = nullptr;
+    std::unique_ptr<MainWindow> window;
+};
