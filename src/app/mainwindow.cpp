@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
+#include <climits>
 
 MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSystemBackend)
     : QMainWindow(parent), ui(new Ui::MainWindow)
@@ -33,9 +34,10 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     ui->toolBar->hide();
 
     // Read once: a changed interval takes effect at the next start. Below one second the
-    // timer would spin and fill the disk.
-    const int captureSeconds = qMax(
-        1, Prefs::readInt(Prefs::ScreenshotSecondsTotal, Prefs::ScreenshotSecondsTotalDefault));
+    // timer would spin and fill the disk; above 24 days the milliseconds overflow.
+    const int captureSeconds = qBound(
+        1, Prefs::readInt(Prefs::ScreenshotSecondsTotal, Prefs::ScreenshotSecondsTotalDefault),
+        INT_MAX / 1000);
 
     auto *captureTimer = new QTimer(this);
     captureTimer->start(captureSeconds * 1000);
@@ -87,7 +89,9 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     // The resume dialog is made here.
 
     activeTaskTid = getActiveTaskTid();
-    // The resume dialog preselects the active task and the tree marks its project here.
+    // The resume dialog preselects the active task and the tree marks this project here.
+    const int activePid = getTaskPid(activeTaskTid);
+    Q_UNUSED(activePid)
 
     progressBar = new QProgressBar();
     progressBar->setMaximumWidth(160);
@@ -115,10 +119,8 @@ MainWindow::~MainWindow()
 
 void MainWindow::bringToFront()
 {
-    if (isMinimized())
-        showNormal();
-    else
-        show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
     raise();
     activateWindow();
 }
@@ -369,7 +371,9 @@ void MainWindow::on_actionPrevPage_triggered()
 void MainWindow::quit()
 {
     dbClose();
-    QCoreApplication::quit();
+    // Not quit(): in Qt 6 it first closes every window, and a close with the tray icon
+    // shown only hides the window, which would refuse the quit.
+    QCoreApplication::exit(0);
 }
 
 void MainWindow::on_actionExit_triggered()
@@ -409,15 +413,20 @@ bool MainWindow::dbOpen()
     if (result.status == Storage::OpenResult::Opened)
         return true;
 
-    const QString text = result.status == Storage::OpenResult::NotOurs
-                             ? QStringLiteral("The file %1 is not a Brisko Tolvy database and was "
-                                              "left unchanged, can not continue.")
-                                   .arg(QDir::toNativeSeparators(path))
-                             : QString::fromLatin1(Storage::FatalOpenMessage);
-    qCCritical(lcStorage).noquote() << text << result.detail;
+    const QString text = QString::fromLatin1(Storage::FatalOpenMessage);
+    const QString detail =
+        result.status == Storage::OpenResult::NotOurs
+            ? QStringLiteral("The file %1 is not a Brisko Tolvy database; it was left unchanged. "
+                             "(%2)")
+                  .arg(QDir::toNativeSeparators(path), result.detail)
+            : result.detail;
+    qCCritical(lcStorage).noquote() << text << detail;
+    // The message box runs an event loop; nothing may fire into a half-built window.
+    for (QTimer *timer : findChildren<QTimer *>())
+        timer->stop();
     // A desktop user sees no terminal.
     QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok);
-    box.setInformativeText(result.detail);
+    box.setInformativeText(detail);
     box.exec();
     return false;
 }

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace Storage {
 
 namespace {
@@ -37,9 +39,9 @@ constexpr TableDef tables[] = {
               "DEFAULT (0));"},
 };
 
-bool run(const char *sql, QString *error)
+bool run(QSqlDatabase &db, const char *sql, QString *error)
 {
-    QSqlQuery query;
+    QSqlQuery query(db);
     if (!query.prepare(QString::fromLatin1(sql))) {
         *error = query.lastError().text();
         return false;
@@ -47,11 +49,11 @@ bool run(const char *sql, QString *error)
     return execQuery(query, error);
 }
 
-bool insertDefaultRows(QString *error)
+bool insertDefaultRows(QSqlDatabase &db, QString *error)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
 
-    QSqlQuery project;
+    QSqlQuery project(db);
     project.prepare(QStringLiteral("INSERT INTO projects (description, name, date_created) VALUES "
                                    "(:description, :name, :date_created)"));
     project.bindValue(QStringLiteral(":name"), QStringLiteral("Default project"));
@@ -60,7 +62,7 @@ bool insertDefaultRows(QString *error)
     if (!execQuery(project, error))
         return false;
 
-    QSqlQuery task;
+    QSqlQuery task(db);
     task.prepare(QStringLiteral("INSERT INTO tasks (title, description, date_created, pid, active) "
                                 "VALUES (:title, :description, :date_created, :pid, :active);"));
     task.bindValue(QStringLiteral(":title"), QStringLiteral("Task #1"));
@@ -85,11 +87,11 @@ OpenResult fail(QSqlDatabase &db, OpenResult::Status status, const QString &deta
 bool createPrivateFile(const QString &path, QString *error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser)) {
         *error = file.errorString();
         return false;
     }
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     return true;
 }
 
@@ -113,7 +115,7 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
     if (!db.open())
         return fail(db, OpenResult::CannotOpen, db.lastError().text());
 
-    QSqlQuery list;
+    QSqlQuery list(db);
     list.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     if (!execQuery(list, &error))
         return fail(db, OpenResult::CannotOpen, error);
@@ -134,7 +136,10 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
 
     QStringList foreign;
     for (const QString &name : std::as_const(present)) {
-        if (!name.startsWith(QLatin1String("sqlite_")))
+        const bool ours = std::any_of(std::begin(tables), std::end(tables), [&](const TableDef &t) {
+            return name == QLatin1String(t.name);
+        });
+        if (!ours && !name.startsWith(QLatin1String("sqlite_")))
             foreign << name;
     }
     if (!foreign.isEmpty()) {
@@ -151,10 +156,13 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
     bool ok = true;
     for (const TableDef &table : tables) {
         if (ok && missing.contains(QLatin1String(table.name)))
-            ok = run(table.create, &error);
+            ok = run(db, table.create, &error);
     }
-    if (ok && missing.contains(QLatin1String("projects")))
-        ok = insertDefaultRows(&error);
+    // The default project and task belong to a new file only: a file that lost some of its
+    // tables keeps the rows it has and gets no second active task.
+    const bool fresh = missing.size() == int(std::size(tables));
+    if (ok && fresh)
+        ok = insertDefaultRows(db, &error);
     if (ok && !db.commit()) {
         ok = false;
         error = db.lastError().text();
@@ -163,7 +171,7 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
         db.rollback();
         return fail(db, OpenResult::CannotOpen, error);
     }
-    result.createdSchema = missing.size() == int(std::size(tables));
+    result.createdSchema = fresh;
     return result;
 }
 

@@ -30,6 +30,11 @@ inline constexpr int ScreenshotSecondsTotalDefault = 30;
 inline constexpr char ScreenshotQuality[] = "screenshot_quality";
 inline constexpr int ScreenshotQualityDefault = 30;
 
+// An empty store behaves like a settings dialog confirmed with its own defaults.
+static_assert(InactiveMinutesDefault * 60 + InactiveSecondsDefault == InactiveSecondsTotalDefault);
+static_assert(ScreenshotMinutesDefault * 60 + ScreenshotSecondsDefault ==
+              ScreenshotSecondsTotalDefault);
+
 // Identity of this installation, made at the first upload; empty means none yet.
 inline constexpr char Guid[] = "guid";
 inline constexpr char GuidDefault[] = "";

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QSqlDatabase>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -207,10 +208,15 @@ private Q_SLOTS:
             QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
         QVERIFY(db.isOpen());
         m_window->show();
-        if (closeWindow)
-            m_window->close();
-        else
-            child<QAction>("actionExit")->trigger();
+        QTimer::singleShot(0, this, [&] {
+            if (closeWindow)
+                m_window->close();
+            else
+                child<QAction>("actionExit")->trigger();
+        });
+        // Watchdog: a refused quit would leave the loop running.
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
+        QCOMPARE(qApp->exec(), 0);
         QVERIFY(!db.isOpen());
     }
 };

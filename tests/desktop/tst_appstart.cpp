@@ -2,6 +2,7 @@
 #include "testmain.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -107,6 +108,57 @@ private Q_SLOTS:
         QProcess *again = start();
         QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
         QCOMPARE(again->state(), QProcess::Running);
+    }
+
+    void capturesTheScreenWhileTheUserWorks()
+    {
+        // Every second, away after 3 idle seconds.
+        QDir().mkpath(m_home->filePath(QStringLiteral("config/Corvane")));
+        QFile conf(m_home->filePath(QStringLiteral("config/Corvane/Brisko-Tolvy.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[General]\nscreenshot_seconds_total=1\ninactive_seconds_total=3\n");
+        conf.close();
+
+        const QString title = QStringLiteral("Front window of the capture test");
+        QProcess other;
+        other.start(QStringLiteral("xmessage"), {"-title", title, "Some work going on"});
+        QVERIFY(other.waitForStarted());
+        QList<quint64> found;
+        QVERIFY(waitUntil([&] { return !(found = windowsNamed(title)).isEmpty(); }));
+        const quint64 front = found.first();
+
+        start();
+        QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
+        runTool(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(front)});
+        for (int i = 0; i < 16; ++i) {
+            runTool(QStringLiteral("xdotool"), {"mousemove", QString::number(300 + i * 7), "300"});
+            QTest::qWait(250);
+        }
+        const QString where =
+            QStringLiteral(" FROM screenshots WHERE window_name = '%1'").arg(title);
+        QVERIFY(sql("SELECT Count(*)" + where).toInt() >= 2);
+        QCOMPARE(sql("SELECT DISTINCT window_id" + where), QString::number(qint32(front)));
+
+        const QString root =
+            QString::fromUtf8(runTool(QStringLiteral("xdotool"), {"getdisplaygeometry"})).trimmed();
+        const QStringList files =
+            sql("SELECT filename || '|' || thumbnail_filename" + where).split('\n');
+        for (const QString &pair : files) {
+            const QString shot = pair.section('|', 0, 0), thumb = pair.section('|', 1, 1);
+            QCOMPARE(QString::fromUtf8(runTool("identify", {"-format", "%m %w %h", shot})),
+                     "JPEG " + root);
+            QCOMPARE(QString::fromUtf8(runTool("identify", {"-format", "%m %h", thumb})),
+                     QStringLiteral("JPEG 100"));
+        }
+
+        // No input for longer than the threshold: no more screenshots.
+        const qint64 quietSince = QDateTime::currentSecsSinceEpoch();
+        QTest::qWait(8000);
+        QCOMPARE(sql(QStringLiteral("SELECT Count(*) FROM screenshots WHERE date_created > %1")
+                         .arg(quietSince + 4)),
+                 QStringLiteral("0"));
+        other.kill();
+        other.waitForFinished();
     }
 
     void unopenableDatabaseTellsTheUserAndFails()

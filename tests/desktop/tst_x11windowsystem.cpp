@@ -110,9 +110,18 @@ private Q_SLOTS:
             QVERIFY(waitUntil([&] { return rootActiveWindow() == id; }, 5000));
             QCOMPARE(quint64(m_ws->activeWindow()), rootActiveWindow());
         } else {
-            // No EWMH window manager: the input focus, walked up to its top-level window.
-            runTool(QStringLiteral("xdotool"), {"windowfocus", "--sync", QString::number(id)});
+            // No EWMH window manager: the input focus, on a child window, walked up to its
+            // top-level window.
+            const Window inner =
+                XCreateSimpleWindow(m_display, Window(id), 10, 10, 50, 50, 0, 0, 0);
+            XMapWindow(m_display, inner);
+            XSync(m_display, False);
+            QTest::qWait(200);
+            XSetInputFocus(m_display, inner, RevertToParent, CurrentTime);
+            XSync(m_display, False);
             QCOMPARE(quint64(m_ws->activeWindow()), id);
+            XDestroyWindow(m_display, inner);
+            XSync(m_display, False);
         }
         QCOMPARE(m_ws->windowTitle(m_ws->activeWindow()),
                  QStringLiteral("tolvy front window test"));
@@ -156,13 +165,20 @@ private Q_SLOTS:
         XDestroyWindow(m_display, window);
         XSync(m_display, False);
         QCOMPARE(m_ws->windowTitle(WId(window)), QString());
-        // Still usable afterwards.
-        QVERIFY(m_ws->idleMilliseconds() >= 0);
+        // The error is caught, not left to end the connection: the next window still reads.
+        const Window next = bareWindow();
+        setProperty(next, "_NET_WM_NAME", "UTF8_STRING", "still here");
+        QCOMPARE(m_ws->windowTitle(WId(next)), QStringLiteral("still here"));
+        XDestroyWindow(m_display, next);
     }
 
     void grabCoversTheWholeDesktop()
     {
         const QSize root = rootSize();
+        if (qEnvironmentVariableIntValue("TOLVY_WIDER_DESKTOP")) {
+            // The case this desktop is for: more desktop than Qt's first screen shows.
+            QVERIFY(QGuiApplication::primaryScreen()->geometry().width() < root.width());
+        }
         // In the far corner: on a desktop of several monitors, that is not the first one.
         const QRect where(root.width() - 220, root.height() - 160, 200, 120);
         Swatch marker(QColor(255, 0, 128), where,

@@ -151,6 +151,23 @@ private Q_SLOTS:
                  QStringLiteral("Default project"));
     }
 
+    void missingTablesAreAddedWithoutDefaultRows()
+    {
+        QCOMPARE(open().status, Storage::OpenResult::Opened);
+        QSqlQuery drop;
+        QVERIFY(drop.exec(QStringLiteral("DROP TABLE activity")));
+        QVERIFY(drop.exec(QStringLiteral("DROP TABLE projects")));
+        drop.finish();
+        m_db.close();
+
+        const Storage::OpenResult again = open();
+        QVERIFY2(again.status == Storage::OpenResult::Opened, qPrintable(again.detail));
+        QVERIFY(!again.createdSchema);
+        QCOMPARE(columns(QStringLiteral("activity")).size(), 8);
+        QCOMPARE(count(QStringLiteral("projects")), 0);
+        QCOMPARE(count(QStringLiteral("tasks")), 1); // no second active task
+    }
+
     void unusableFileIsRefusedAndLeftAlone_data()
     {
         QTest::addColumn<QString>("kind");

@@ -40,15 +40,6 @@ private Q_SLOTS:
         QCOMPARE(Prefs::readString(Prefs::Guid, Prefs::GuidDefault), QString());
     }
 
-    void defaultsAgreeWithEachOther()
-    {
-        // An empty store must behave like a dialog confirmed with its own defaults.
-        QCOMPARE(Prefs::InactiveMinutesDefault * 60 + Prefs::InactiveSecondsDefault,
-                 Prefs::InactiveSecondsTotalDefault);
-        QCOMPARE(Prefs::ScreenshotMinutesDefault * 60 + Prefs::ScreenshotSecondsDefault,
-                 Prefs::ScreenshotSecondsTotalDefault);
-    }
-
     void storeIsTheUsersOwn()
     {
         Prefs::store().setValue(QLatin1String(Prefs::ScreenshotQuality), 55);

@@ -1,0 +1,168 @@
+#include "desktoptools.h"
+#include "testmain.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+// Runs on a desktop with a system tray and on one without; TOLVY_EXPECT_TRAY says which.
+class TestTray : public QObject
+{
+    Q_OBJECT
+
+    bool m_tray = false;
+
+    static QImage desktop()
+    {
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        return image;
+    }
+
+    static QMenu *trayMenu(const WindowFixture &f)
+    {
+        const auto icons = f.window->findChildren<QSystemTrayIcon *>();
+        return icons.isEmpty() ? nullptr : icons.first()->contextMenu();
+    }
+
+    static QAction *entry(const WindowFixture &f, const QString &text)
+    {
+        for (QAction *action : trayMenu(f)->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+
+    static QTimer *pendingResume(const WindowFixture &f)
+    {
+        for (QTimer *timer : f.window->findChildren<QTimer *>()) {
+            if (timer->isSingleShot() && timer->isActive())
+                return timer;
+        }
+        return nullptr;
+    }
+
+    static bool databaseOpen()
+    {
+        return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)
+            .isOpen();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Trayer may still be claiming the tray when the test starts.
+        m_tray = qEnvironmentVariableIntValue("TOLVY_EXPECT_TRAY") == 1;
+        if (m_tray)
+            QVERIFY(waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+        QCOMPARE(QSystemTrayIcon::isSystemTrayAvailable(), m_tray);
+    }
+
+    static bool waitFor(std::function<bool()> check)
+    {
+        for (int i = 0; i < 100 && !check(); ++i)
+            QTest::qWait(100);
+        return check();
+    }
+
+    void menuEntries()
+    {
+        WindowFixture f(desktop());
+        QMenu *menu = trayMenu(f);
+        QVERIFY(menu);
+        QStringList texts;
+        for (const QAction *action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(texts, QStringList({"&Show", "-", "&Screenshot now", "&Screenshot in 5 secs",
+                                     "&Screenshot in 10 secs", "-", "Pause", "Pause for 5 mins",
+                                     "Pause for 10 mins", "-", "&Exit"}));
+
+        const int before = WindowFixture::rows();
+        entry(f, "&Screenshot now")->trigger();
+        QVERIFY(waitFor([&] { return WindowFixture::rows() == before + 1; }));
+
+        entry(f, "&Screenshot in 5 secs")->trigger();
+        QTest::qWait(1000);
+        QCOMPARE(WindowFixture::rows(), before + 1); // not yet
+        QVERIFY(QTest::qWaitFor([&] { return WindowFixture::rows() == before + 2; }, 6000));
+
+        entry(f, "&Exit")->trigger();
+        QVERIFY(!databaseOpen());
+    }
+
+    void closeAndMinimise()
+    {
+        WindowFixture f(desktop());
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+
+        f.window->close();
+        if (m_tray) {
+            // Hidden to the tray; the program and its database go on.
+            QVERIFY(!f.window->isVisible());
+            QVERIFY(databaseOpen());
+            entry(f, "&Show")->trigger();
+            QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+            // Minimised (openbox refuses to iconify a window without a minimise button, so
+            // the state is set as the window manager would report it): hidden, no balloon.
+            f.window->setWindowState(Qt::WindowMinimized);
+            QVERIFY(waitFor([&] { return !f.window->isVisible(); }));
+            entry(f, "&Show")->trigger();
+            QVERIFY(waitFor([&] { return f.window->isVisible() && !f.window->isMinimized(); }));
+        } else {
+            // No way back from a hidden window: closing ends the program like Exit.
+            QVERIFY(!databaseOpen());
+        }
+    }
+
+    void minimiseWithoutTrayStaysReachable()
+    {
+        if (m_tray)
+            QSKIP("covered with a tray in closeAndMinimise");
+        WindowFixture f(desktop());
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.window->showMinimized();
+        QTest::qWait(300);
+        QVERIFY(f.window->isVisible());
+        QVERIFY(f.window->isMinimized());
+    }
+
+    void pauses()
+    {
+        WindowFixture f(desktop());
+        auto *capture = f.child<QAction>("actionCapture");
+        entry(f, "Pause")->trigger();
+        QVERIFY(!capture->isChecked());
+        QCOMPARE(capture->text(), QStringLiteral("Enable"));
+        const int before = WindowFixture::rows();
+        f.invoke("shootScreen");
+        QCOMPARE(WindowFixture::rows(), before);
+        entry(f, "Pause")->trigger();
+        QVERIFY(capture->isChecked());
+
+        entry(f, "Pause for 5 mins")->trigger();
+        QVERIFY(!capture->isChecked());
+        QTimer *resume = pendingResume(f);
+        QVERIFY(resume);
+        QVERIFY(qAbs(resume->remainingTime() - 5 * 60 * 1000) < 5000);
+        entry(f, "Pause for 10 mins")->trigger();
+        QVERIFY(qAbs(pendingResume(f)->remainingTime() - 10 * 60 * 1000) < 5000);
+
+        // The resume switches capture back on.
+        pendingResume(f)->start(0); // as if the ten minutes were over
+        QVERIFY(QTest::qWaitFor([&] { return capture->isChecked(); }, 2000));
+
+        // Switched on by hand: the pending resume is dropped.
+        entry(f, "Pause for 5 mins")->trigger();
+        capture->setChecked(true);
+        QVERIFY(!pendingResume(f));
+    }
+};
+
+TOLVY_TEST_MAIN(TestTray, QApplication)
+#include "tst_tray.moc"
