@@ -154,23 +154,20 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::createTrayIcon()
 {
-    showAction = new QAction(tr("&Show"), this);
+    auto entry = [this](const QString &text, void (MainWindow::*slot)()) {
+        auto *action = new QAction(text, this);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
     // Shown restored: a window hidden while minimised would otherwise come back as an icon.
-    connect(showAction, &QAction::triggered, this, &MainWindow::bringToFront);
-    auto *now = new QAction(tr("&Screenshot now"), this);
-    connect(now, &QAction::triggered, this, &MainWindow::screenshotTimerNow);
-    auto *five = new QAction(tr("&Screenshot in 5 secs"), this);
-    connect(five, &QAction::triggered, this, &MainWindow::screenshotTimerFive);
-    auto *ten = new QAction(tr("&Screenshot in 10 secs"), this);
-    connect(ten, &QAction::triggered, this, &MainWindow::screenshotTimerTen);
-    auto *pause = new QAction(tr("Pause"), this);
-    connect(pause, &QAction::triggered, this, &MainWindow::pauseCapture);
-    auto *pauseFive = new QAction(tr("Pause for 5 mins"), this);
-    connect(pauseFive, &QAction::triggered, this, &MainWindow::pauseCaptureFive);
-    auto *pauseTen = new QAction(tr("Pause for 10 mins"), this);
-    connect(pauseTen, &QAction::triggered, this, &MainWindow::pauseCaptureTen);
-    quitAction = new QAction(tr("&Exit"), this);
-    connect(quitAction, &QAction::triggered, this, &MainWindow::quit);
+    showAction = entry(tr("&Show"), &MainWindow::bringToFront);
+    QAction *now = entry(tr("&Screenshot now"), &MainWindow::screenshotTimerNow);
+    QAction *five = entry(tr("&Screenshot in 5 secs"), &MainWindow::screenshotTimerFive);
+    QAction *ten = entry(tr("&Screenshot in 10 secs"), &MainWindow::screenshotTimerTen);
+    QAction *pause = entry(tr("Pause"), &MainWindow::pauseCapture);
+    QAction *pauseFive = entry(tr("Pause for 5 mins"), &MainWindow::pauseCaptureFive);
+    QAction *pauseTen = entry(tr("Pause for 10 mins"), &MainWindow::pauseCaptureTen);
+    quitAction = entry(tr("&Exit"), &MainWindow::quit);
 
     trayIconMenu = new QMenu;
     trayIconMenu->addAction(showAction);

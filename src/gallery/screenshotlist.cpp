@@ -10,6 +10,30 @@
 
 namespace Gallery {
 
+namespace {
+
+struct Columns
+{
+    int sid, windowName, filename, thumbnailFilename, dateCreated;
+};
+
+// Every SELECT * reader relies on the table's column order.
+constexpr Columns selectStar{3, 1, 4, 2, 5};
+constexpr Columns selectOne{0, 1, 2, 3, 4};
+
+Screenshot readRow(const QSqlQuery &query, const Columns &c)
+{
+    Screenshot shot;
+    shot.sid = query.value(c.sid).toInt();
+    shot.windowName = query.value(c.windowName).toString();
+    shot.filename = query.value(c.filename).toString();
+    shot.thumbnailFilename = query.value(c.thumbnailFilename).toString();
+    shot.dateCreated = query.value(c.dateCreated).toLongLong();
+    return shot;
+}
+
+} // namespace
+
 bool ScreenshotList::load(int page, qint64 begin, qint64 end)
 {
     const qint64 offset = qint64(page) * PageSize;
@@ -31,17 +55,8 @@ bool ScreenshotList::load(int page, qint64 begin, qint64 end)
 
     QPixmapCache::clear();
     m_list->clear();
-    // SELECT * by position: 1 window_name, 2 thumbnail_filename, 3 sid, 4 filename,
-    // 5 date_created.
-    while (query.next()) {
-        Screenshot shot;
-        shot.windowName = query.value(1).toString();
-        shot.thumbnailFilename = query.value(2).toString();
-        shot.sid = query.value(3).toInt();
-        shot.filename = query.value(4).toString();
-        shot.dateCreated = query.value(5).toLongLong();
-        m_list->addItem(makeItem(shot, false));
-    }
+    while (query.next())
+        m_list->addItem(makeItem(readRow(query, selectStar), false));
     m_list->setCurrentRow(0);
     m_list->viewport()->update();
     return true;
@@ -55,13 +70,7 @@ bool ScreenshotList::addOnTop(int sid)
     query.bindValue(QStringLiteral(":sid"), sid);
     if (!Storage::execQuery(query) || !query.next())
         return false;
-    Screenshot shot;
-    shot.sid = query.value(0).toInt();
-    shot.windowName = query.value(1).toString();
-    shot.filename = query.value(2).toString();
-    shot.thumbnailFilename = query.value(3).toString();
-    shot.dateCreated = query.value(4).toLongLong();
-    m_list->insertItem(0, makeItem(shot, true));
+    m_list->insertItem(0, makeItem(readRow(query, selectOne), true));
     return true;
 }
 
