@@ -7,6 +7,9 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The program lives on in the tray: a dialog closed while the window is hidden must not
+    // end it. Every way out goes through MainWindow::quit().
+    QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance guard(Storage::dataDirPath());
     if (!guard.acquire())
