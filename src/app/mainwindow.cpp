@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "activity/activitytracker.h"
+#include "activity/resumedialog.h"
 #include "app/logging.h"
 #include "capture/capture.h"
 #include "gallery/screenshotlist.h"
@@ -47,7 +49,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     activityTimer->start(1000);
     connect(activityTimer, &QTimer::timeout, this, &MainWindow::activity);
 
-    activityBegin = QDateTime::currentMSecsSinceEpoch() / 1000;
+    activityTracker = std::make_unique<ActivityTracker>(QDateTime::currentMSecsSinceEpoch() / 1000);
 
     auto *updateTimer = new QTimer(this);
     updateTimer->start(86400000);
@@ -86,12 +88,14 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 
     shootScreen();
 
-    // The resume dialog is made here.
+    resume = new resumeDialog(this, windowSystem.get());
 
     activeTaskTid = getActiveTaskTid();
-    // The resume dialog preselects the active task and the tree marks this project here.
+    resume->selectTask(activeTaskTid);
+    // The tree marks this project here.
     const int activePid = getTaskPid(activeTaskTid);
     Q_UNUSED(activePid)
+    connect(resume, &resumeDialog::taskChangedSignal, this, &MainWindow::changeTaskResultSlot);
 
     progressBar = new QProgressBar();
     progressBar->setMaximumWidth(160);
@@ -461,5 +465,53 @@ void MainWindow::checkForUpdates()
     QCoreApplication::processEvents();
 }
 
-void MainWindow::activity() {}
+void MainWindow::activity()
+{
+    const ActivityTracker::Step step = activityTracker->tick(
+        windowSystem->idleMilliseconds() / 1000, QDateTime::currentMSecsSinceEpoch() / 1000,
+        Prefs::awayThresholdSeconds());
+    if (step.closed) {
+        if (step.used)
+            recordDesktopActivity(step.used->begin, step.used->end, step.used->length);
+        else
+            ui->statusBar->clearMessage();
+    }
+    if (step.absence) {
+        qCDebug(lcApp) << "Activity begin" << activityTracker->begin();
+        Q_EMIT updateResume(QDateTime::fromSecsSinceEpoch(step.absence->begin),
+                            QDateTime::fromSecsSinceEpoch(step.absence->end));
+    }
+}
+
+void MainWindow::recordDesktopActivity(qint64 begin, qint64 end, qint64 length)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("INSERT INTO activity (tid, begin, end, length, type) "
+                                 "VALUES(:tid, :begin, :end, :length, :type)"));
+    query.bindValue(QStringLiteral(":tid"), activeTaskTid);
+    query.bindValue(QStringLiteral(":begin"), begin);
+    query.bindValue(QStringLiteral(":end"), end);
+    query.bindValue(QStringLiteral(":length"), length);
+    query.bindValue(QStringLiteral(":type"), QStringLiteral("Desktop"));
+    QString error;
+    if (Storage::execQuery(query, &error)) {
+        // "Screenshot saved." stays up only while the user is at the computer.
+        ui->statusBar->clearMessage();
+    } else {
+        // A lost interval of use must not go unnoticed.
+        ui->statusBar->showMessage(tr("The time at the computer was not saved: %1").arg(error));
+    }
+}
+
+void MainWindow::changeTaskResultSlot(int pid, int tid)
+{
+    Q_UNUSED(pid)
+    QString error;
+    if (!Storage::setActiveTask(tid, &error)) {
+        ui->statusBar->showMessage(tr("The task was not made active: %1").arg(error));
+        return;
+    }
+    activeTaskTid = tid;
+    resume->selectTask(tid);
+}
 void MainWindow::itemMenu(const QPoint &) {}

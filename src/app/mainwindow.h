@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class ActivityTracker;
+class resumeDialog;
 class QAction;
 class QMenu;
 class QProgressBar;
@@ -80,8 +82,10 @@ private Q_SLOTS:
     int getActiveTaskTid();
     int getTaskPid(int tid);
 
-    // Not built yet: they keep their place in the start-up order and do nothing.
     void activity();
+    void changeTaskResultSlot(int pid, int tid);
+
+    // Not built yet: they keep their place in the start-up order and do nothing.
     void checkForUpdates();
     void itemMenu(const QPoint &point);
 
@@ -91,6 +95,7 @@ private:
     void ensureScreenshotDir();
     int screenshotCount();
     void addScreenshotItem(int sid);
+    void recordDesktopActivity(qint64 begin, qint64 end, qint64 length);
 
     void createTrayIcon();
     void setTrayIconImage();
@@ -107,8 +112,10 @@ private:
     QSqlDatabase db;
     int pageCounter = 0;
     int pageSize = 1000;
-    qint64 activityBegin = 0;
-    qint64 activityEnd = 0;
+    // The running interval of use and the end of the last one (activityBegin and
+    // activityEnd) live in the tracker.
+    std::unique_ptr<ActivityTracker> activityTracker;
+    resumeDialog *resume = nullptr;
     QString dataDir;
     QString screenshotDir;
     QString thumbnailDir;

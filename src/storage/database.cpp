@@ -194,6 +194,23 @@ int taskPid(int tid)
     return 0;
 }
 
+bool setActiveTask(int tid, QString *error)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("UPDATE tasks SET active = (tid = :tid) "
+                                 "WHERE EXISTS (SELECT 1 FROM tasks WHERE tid = :tid2)"));
+    query.bindValue(QStringLiteral(":tid"), tid);
+    query.bindValue(QStringLiteral(":tid2"), tid);
+    if (!execQuery(query, error))
+        return false;
+    if (query.numRowsAffected() <= 0) {
+        if (error)
+            *error = QStringLiteral("There is no task %1.").arg(tid);
+        return false;
+    }
+    return true;
+}
+
 int screenshotCount()
 {
     QSqlQuery query;

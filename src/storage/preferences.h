@@ -56,6 +56,13 @@ inline int readInt(const char *key, int fallback)
     return store().value(QString::fromLatin1(key), fallback).toInt();
 }
 
+// The away threshold as the activity tracking uses it: 0 would close and reopen an
+// interval every second, so at least 1.
+inline int awayThresholdSeconds()
+{
+    return qMax(1, readInt(InactiveSecondsTotal, InactiveSecondsTotalDefault));
+}
+
 inline QString readString(const char *key, const char *fallback)
 {
     return store().value(QString::fromLatin1(key), QString::fromUtf8(fallback)).toString();

@@ -19,15 +19,16 @@ public:
     explicit WindowFixture(const QImage &desktop = QImage())
     {
         QFile::remove(Storage::dataDirPath() + QStringLiteral("tolvy.db"));
-        auto fake = std::make_unique<FakeWindowSystem>();
-        ws = fake.get();
-        ws->desktop = desktop;
-        window = std::make_unique<MainWindow>(nullptr, std::move(fake));
+        start(desktop);
     }
-    ~WindowFixture()
+    ~WindowFixture() { stop(); }
+
+    // A new start of the program on the same database.
+    void restart()
     {
-        window.reset();
-        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+        const QImage desktop = ws->desktop;
+        stop();
+        start(desktop);
     }
 
     template <typename T> T *child(const char *name) const
@@ -63,4 +64,18 @@ public:
 
     FakeWindowSystem *ws = nullptr;
     std::unique_ptr<MainWindow> window;
+
+private:
+    void start(const QImage &desktop)
+    {
+        auto fake = std::make_unique<FakeWindowSystem>();
+        ws = fake.get();
+        ws->desktop = desktop;
+        window = std::make_unique<MainWindow>(nullptr, std::move(fake));
+    }
+    void stop()
+    {
+        window.reset();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    }
 };

@@ -161,6 +161,37 @@ private Q_SLOTS:
         other.waitForFinished();
     }
 
+    void awayAndBackAsksHowTheTimeWasSpent()
+    {
+        QDir().mkpath(m_home->filePath(QStringLiteral("config/Corvane")));
+        QFile conf(m_home->filePath(QStringLiteral("config/Corvane/Brisko-Tolvy.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[General]\ninactive_seconds_total=3\n");
+        conf.close();
+
+        start();
+        QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
+        for (int i = 0; i < 8; ++i) {
+            runTool(QStringLiteral("xdotool"), {"mousemove", QString::number(200 + i * 9), "200"});
+            QTest::qWait(250);
+        }
+        // No input for longer than the threshold: the interval of use is booked.
+        QVERIFY(waitUntil(
+            [&] { return sql("SELECT Count(*) FROM activity WHERE type = 'Desktop'") == "1"; },
+            10000));
+        QCOMPARE(sql("SELECT tid, title IS NULL, length > 0 FROM activity"),
+                 QStringLiteral("1|1|1"));
+
+        runTool(QStringLiteral("xdotool"), {"mousemove", "600", "500"});
+        QList<quint64> dialogs;
+        QVERIFY(waitUntil(
+            [&] { return !(dialogs = windowsNamed(QStringLiteral("Welcome back..."))).isEmpty(); },
+            10000));
+        const QByteArray state =
+            runTool(QStringLiteral("xprop"), {"-id", QString::number(dialogs[0]), "_NET_WM_STATE"});
+        QVERIFY2(state.contains("_NET_WM_STATE_ABOVE"), state.constData());
+    }
+
     void unopenableDatabaseTellsTheUserAndFails()
     {
         // A directory where the database file should be.

@@ -89,8 +89,13 @@ private Q_SLOTS:
     void idleTimeGrowsAndDropsOnInput()
     {
         runTool(QStringLiteral("xdotool"), {"mousemove", "5", "5"});
-        QTest::qWait(1500);
-        const qint64 quiet = m_ws->idleMilliseconds();
+        // Another client on the desktop may make an input of its own now and then; one
+        // quiet stretch of 1.5 s in three tries is enough.
+        qint64 quiet = 0;
+        for (int attempt = 0; attempt < 3 && quiet < 1200; ++attempt) {
+            QTest::qWait(1500);
+            quiet = m_ws->idleMilliseconds();
+        }
         QVERIFY2(quiet >= 1200, qPrintable(QString::number(quiet)));
         runTool(QStringLiteral("xdotool"), {"mousemove", "40", "40"});
         const qint64 after = m_ws->idleMilliseconds();

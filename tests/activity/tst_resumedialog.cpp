@@ -1,0 +1,255 @@
+#include "activity/resumedialog.h"
+#include "testmain.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlRecord>
+#include <QTimer>
+#include <QToolButton>
+
+// The dialog of the running main window, against its real database. Its modal run is
+// answered from inside, as the user would.
+class TestResumeDialog : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_f;
+    resumeDialog *m_dialog = nullptr;
+    QDateTime m_begin, m_end;
+
+    template <typename T> T *child(const char *name)
+    {
+        return m_dialog->findChild<T *>(QLatin1String(name));
+    }
+    void click(const char *button) { child<QAbstractButton>(button)->click(); }
+
+    // Shows the absence and runs answer() while the dialog waits; returns when it is gone.
+    template <typename Answer>
+    void showAndAnswer(const QDateTime &begin, const QDateTime &end, Answer answer)
+    {
+        // Answered once it is up: the dialog lets pending events run before it shows.
+        auto *poll = new QTimer(m_dialog);
+        connect(poll, &QTimer::timeout, m_dialog, [this, poll, answer] {
+            if (!m_dialog->isVisible())
+                return;
+            poll->deleteLater();
+            poll->stop();
+            answer();
+        });
+        poll->start(10);
+        // Never hang the suite: a dialog still up after 10 s is dismissed.
+        QTimer::singleShot(10000, m_dialog, [this] { m_dialog->hide(); });
+        m_dialog->updateTime(begin, end);
+    }
+
+    static QList<QSqlRecord> awayRows()
+    {
+        QList<QSqlRecord> rows;
+        QSqlQuery query(QStringLiteral("SELECT * FROM activity WHERE type = 'Away' ORDER BY aid"));
+        while (query.next())
+            rows << query.record();
+        return rows;
+    }
+
+    static void exec(const QString &sql) { QVERIFY2(QSqlQuery().exec(sql), qPrintable(sql)); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_f = std::make_unique<WindowFixture>();
+        m_dialog = m_f->window->findChild<resumeDialog *>();
+        QVERIFY(m_dialog);
+        // Its one-second tick is driven by hand where a test needs it.
+        for (QTimer *timer : m_dialog->findChildren<QTimer *>())
+            timer->stop();
+        m_end = QDateTime::currentDateTime().addSecs(-60);
+        m_begin = m_end.addSecs(-1606);
+    }
+
+    void cleanup() { m_f.reset(); }
+
+    void workWithTheSameTask()
+    {
+        QSignalSpy changed(m_dialog, &resumeDialog::taskChangedSignal);
+        QSignalSpy added(m_dialog, &resumeDialog::activityAdded);
+        bool shownRange = false;
+        showAndAnswer(m_begin, m_end, [&] {
+            shownRange = child<QDateTimeEdit>("beginTime")->dateTime() == m_begin &&
+                         child<QDateTimeEdit>("endTime")->dateTime() == m_end &&
+                         child<QDateTimeEdit>("beginTime")->minimumDateTime() == m_begin &&
+                         child<QDateTimeEdit>("endTime")->maximumDateTime() == m_end;
+            child<QPlainTextEdit>("description")->setPlainText(QStringLiteral("Planning; 'x'"));
+            click("btnWork");
+        });
+        QVERIFY(shownRange);
+        QVERIFY(!m_dialog->isVisible());
+        const QList<QSqlRecord> rows = awayRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value("tid").toInt(), 1);
+        QCOMPARE(rows[0].value("begin").toLongLong(), m_begin.toSecsSinceEpoch());
+        QCOMPARE(rows[0].value("end").toLongLong(), m_end.toSecsSinceEpoch());
+        QCOMPARE(rows[0].value("length").toLongLong(), 1606);
+        QCOMPARE(rows[0].value("title").toString(), QStringLiteral("Work"));
+        QCOMPARE(rows[0].value("description").toString(), QStringLiteral("Planning; 'x'"));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(added.count(), 1);
+        QCOMPARE(added[0][0].toInt(), rows[0].value("aid").toInt());
+    }
+
+    void workWithAnotherTask()
+    {
+        exec(QStringLiteral("INSERT INTO projects (name, description, date_created) "
+                            "VALUES ('Client B', '', 4000000000)"));
+        exec(
+            QStringLiteral("INSERT INTO tasks (title, pid, date_created) VALUES ('Report', 2, 5)"));
+        QSignalSpy changed(m_dialog, &resumeDialog::taskChangedSignal);
+        showAndAnswer(m_begin, m_end, [&] {
+            auto *projects = child<QComboBox>("projectComboxBox");
+            projects->setCurrentIndex(projects->findData(2));
+            auto *tasks = child<QComboBox>("taskComboBox");
+            tasks->setCurrentIndex(tasks->findData(2));
+            click("btnWork");
+        });
+        const QList<QSqlRecord> rows = awayRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value("tid").toInt(), 1); // the absence belongs to the old task
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed[0][0].toInt(), 2);
+        QCOMPARE(changed[0][1].toInt(), 2);
+        QCOMPARE(m_dialog->currentTaskTid(), 2);
+        // And the main window made it the one active task.
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM tasks WHERE active = 1")),
+                 1);
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT tid FROM tasks WHERE active = 1")), 2);
+    }
+
+    void saveNeedsATitle()
+    {
+        bool stayedOpen = false;
+        showAndAnswer(m_begin, m_end, [&] {
+            child<QPlainTextEdit>("description")->setPlainText(QStringLiteral("sandwich"));
+            QVERIFY(child<QPushButton>("btnSave")->isEnabled());
+            click("btnSave"); // the title is empty
+            stayedOpen = m_dialog->isVisible();
+            child<QComboBox>("title")->lineEdit()->setText(QStringLiteral("Lunch 🥪"));
+            click("btnSave");
+        });
+        QVERIFY(stayedOpen);
+        QCOMPARE(awayRows().size(), 1);
+        QCOMPARE(awayRows()[0].value("title").toString(), QStringLiteral("Lunch 🥪"));
+    }
+
+    void typedTitleGoesOnTopAndPresetsStillBook()
+    {
+        QString first;
+        bool stayedOpen = false;
+        showAndAnswer(m_begin, m_end, [&] {
+            child<QPlainTextEdit>("description")->setPlainText(QStringLiteral("with notes"));
+            auto *title = child<QComboBox>("title");
+            title->lineEdit()->setText(QStringLiteral("Call with Anna"));
+            // Enter confirms the title; it does not press Save.
+            QTest::keyClick(title->lineEdit(), Qt::Key_Return);
+            first = title->itemText(0);
+            stayedOpen = m_dialog->isVisible();
+            click("btnWork");
+        });
+        QCOMPARE(first, QStringLiteral("Call with Anna"));
+        QVERIFY(stayedOpen);
+        QCOMPARE(awayRows().size(), 1);
+        QCOMPARE(awayRows()[0].value("title").toString(), QStringLiteral("Work"));
+    }
+
+    void withoutProjectsOnlyNothingLeaves()
+    {
+        exec(QStringLiteral("DELETE FROM projects"));
+        bool stayedOpen = false;
+        showAndAnswer(m_begin, m_end, [&] {
+            for (const char *button : {"btnWork", "btnBreak", "btnOther", "btnNotAway"})
+                click(button);
+            m_dialog->close(); // the window's close button
+            stayedOpen = m_dialog->isVisible();
+            click("btnNothing");
+        });
+        QVERIFY(stayedOpen);
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(awayRows().size(), 0);
+    }
+
+    void toJumpsToNowAfterTenMinutes()
+    {
+        const QDateTime end = QDateTime::currentDateTime().addSecs(-700);
+        QDateTime shownTo;
+        showAndAnswer(end.addSecs(-300), end, [&] {
+            QMetaObject::invokeMethod(m_dialog, "activity");
+            shownTo = child<QDateTimeEdit>("endTime")->dateTime();
+            click("btnBreak");
+        });
+        QVERIFY(qAbs(shownTo.secsTo(QDateTime::currentDateTime())) <= 2);
+        QCOMPARE(awayRows()[0].value("title").toString(), QStringLiteral("Break"));
+        QVERIFY(qAbs(awayRows()[0].value("length").toLongLong() - 1000) <= 2);
+    }
+
+    void absenceAcrossMidnight()
+    {
+        const QDate day = QDate::currentDate().addDays(-2);
+        const QDateTime begin(day, QTime(23, 50)), end(day.addDays(1), QTime(0, 10));
+        QDateTime from;
+        showAndAnswer(begin, end, [&] {
+            auto *edit = child<QDateTimeEdit>("beginTime");
+            edit->setDateTime(QDateTime(day, QTime(23, 55)));
+            from = edit->dateTime();
+            click("btnPersonal");
+        });
+        QCOMPARE(from, QDateTime(day, QTime(23, 55)));
+        const QSqlRecord row = awayRows().value(0);
+        QCOMPARE(row.value("begin").toLongLong(), QDateTime(day, QTime(23, 55)).toSecsSinceEpoch());
+        QCOMPARE(row.value("end").toLongLong(), end.toSecsSinceEpoch());
+        QCOMPARE(row.value("length").toLongLong(), 15 * 60);
+    }
+
+    void fromLaterThanToIsRefused()
+    {
+        bool stayedOpen = false;
+        QString said;
+        showAndAnswer(m_begin, m_end, [&] {
+            child<QDateTimeEdit>("beginTime")->setDateTime(m_begin.addSecs(500));
+            child<QDateTimeEdit>("endTime")->setDateTime(m_begin.addSecs(100));
+            click("btnWork");
+            stayedOpen = m_dialog->isVisible();
+            said = child<QLabel>("message")->text();
+            click("btnNothing");
+        });
+        QVERIFY(stayedOpen);
+        QVERIFY(!said.isEmpty());
+        QCOMPARE(awayRows().size(), 0);
+    }
+
+    void secondReportWhileShownMovesTo()
+    {
+        const QDateTime laterEnd = m_end.addSecs(45);
+        bool returnedAtOnce = false;
+        QDateTime from, to;
+        showAndAnswer(m_begin, m_end, [&] {
+            m_dialog->updateTime(m_end.addSecs(30), laterEnd);
+            returnedAtOnce = m_dialog->isVisible(); // a second modal run would still be going
+            from = child<QDateTimeEdit>("beginTime")->dateTime();
+            to = child<QDateTimeEdit>("endTime")->dateTime();
+            click("btnOther");
+        });
+        QVERIFY(returnedAtOnce);
+        QCOMPARE(from, m_begin);
+        QCOMPARE(to, laterEnd);
+        QCOMPARE(awayRows().size(), 1);
+        QCOMPARE(awayRows()[0].value("end").toLongLong(), laterEnd.toSecsSinceEpoch());
+    }
+};
+
+TOLVY_TEST_MAIN(TestResumeDialog, QApplication)
+#include "tst_resumedialog.moc"
