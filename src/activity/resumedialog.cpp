@@ -151,7 +151,14 @@ void resumeDialog::updateTime(const QDateTime &begin, const QDateTime &end)
         extendTo(end);
         return;
     }
-    setTimeRange(begin, end);
+    // While the dialog waited, its own tick moved To along with the clock; a report of the
+    // same seconds that comes after the answer asks only about what is left.
+    QDateTime from = begin;
+    if (answeredUntil.isValid() && from <= answeredUntil)
+        from = answeredUntil.addSecs(1);
+    if (from > end)
+        return;
+    setTimeRange(from, end);
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
     centreOnFirstScreen();
     QCoreApplication::processEvents();
@@ -211,6 +218,7 @@ void resumeDialog::on_btnSave_clicked()
 
 void resumeDialog::on_btnNothing_clicked()
 {
+    answeredUntil = ui->endTime->dateTime();
     hide();
 }
 
@@ -250,6 +258,7 @@ bool resumeDialog::saveActivity()
     }
     Q_EMIT activityAdded(query.lastInsertId().toInt());
 
+    answeredUntil = end;
     const int selected = getSelectedTaskTid();
     if (currentTid != selected) {
         currentTid = selected;

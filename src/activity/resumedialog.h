@@ -62,4 +62,7 @@ private:
     Ui::resumeDialog *ui;
     WindowSystem *windowSystem;
     int currentTid = -1;
+    // The end of the last absence the user answered (booked or dismissed): those seconds
+    // are not asked about again.
+    QDateTime answeredUntil;
 };

@@ -231,6 +231,27 @@ private Q_SLOTS:
         QCOMPARE(awayRows().size(), 0);
     }
 
+    void answeredSecondsAreNotAskedAgain()
+    {
+        showAndAnswer(m_begin, m_end, [&] { click("btnWork"); });
+        QCOMPARE(awayRows().size(), 1);
+
+        // The same absence reported once more, a little longer: only the rest is asked.
+        QDateTime from;
+        showAndAnswer(m_end.addSecs(-100), m_end.addSecs(20), [&] {
+            from = child<QDateTimeEdit>("beginTime")->dateTime();
+            click("btnBreak");
+        });
+        QCOMPARE(from, m_end.addSecs(1));
+        QCOMPARE(awayRows().size(), 2);
+        QCOMPARE(awayRows()[1].value("begin").toLongLong(), m_end.toSecsSinceEpoch() + 1);
+
+        // Nothing left to ask: the dialog does not come up.
+        m_dialog->updateTime(m_begin, m_end);
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(awayRows().size(), 2);
+    }
+
     void secondReportWhileShownMovesTo()
     {
         const QDateTime laterEnd = m_end.addSecs(45);
