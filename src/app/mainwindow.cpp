@@ -5,7 +5,10 @@
 #include "activity/resumedialog.h"
 #include "app/logging.h"
 #include "capture/capture.h"
+#include "gallery/galleryitem.h"
+#include "gallery/itemactions.h"
 #include "gallery/screenshotlist.h"
+#include "gallery/viewer.h"
 #include "platform/windowsystem.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
@@ -13,12 +16,17 @@
 #include "storage/sqlerror.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -29,6 +37,13 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 {
     ui->setupUi(this);
     screenshotList = std::make_unique<Gallery::ScreenshotList>(ui->listView);
+    viewer = std::make_unique<Gallery::ScreenshotViewer>(ui->graphicsView);
+    // The image actions live in the hidden toolbar; on the window itself their shortcuts
+    // work.
+    ui->actionImageDelete->setShortcut(QKeySequence::Delete);
+    ui->actionImageSave->setShortcut(QKeySequence::Save);
+    ui->actionImageCopyToClipboard->setShortcut(QKeySequence::Copy);
+    addActions({ui->actionImageDelete, ui->actionImageSave, ui->actionImageCopyToClipboard});
     windowSystem = windowSystemBackend ? std::move(windowSystemBackend) : createWindowSystem();
 
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMaximizeButtonHint |
@@ -514,4 +529,169 @@ void MainWindow::changeTaskResultSlot(int pid, int tid)
     activeTaskTid = tid;
     resume->selectTask(tid);
 }
-void MainWindow::itemMenu(const QPoint &) {}
+void MainWindow::on_uploadBtn_clicked() {}
+
+void MainWindow::on_listView_itemSelectionChanged()
+{
+    selectScreenshot();
+}
+
+void MainWindow::selectScreenshot()
+{
+    QListWidgetItem *item = ui->listView->currentItem();
+    if (!item) {
+        viewer->clear();
+        return;
+    }
+    ui->actionPages->setText(
+        Gallery::positionText(pageCounter, ui->listView->currentRow(), screenshotCount()));
+    currentScreenshotFile = item->data(Gallery::FileRole).toString();
+    currentThumbnailFile = item->data(Gallery::ThumbnailRole).toString();
+    currentWindowName = item->data(Gallery::WindowNameRole).toString();
+    viewer->show(currentScreenshotFile);
+}
+
+void MainWindow::nextScreenshot()
+{
+    ui->tabWidget->setCurrentIndex(0);
+    const int target = ui->listView->currentRow() + 1;
+    if (ui->listView->currentItem() && target < ui->listView->count())
+        ui->listView->setCurrentRow(target);
+}
+
+void MainWindow::prevScreenshot()
+{
+    ui->tabWidget->setCurrentIndex(0);
+    const int target = ui->listView->currentRow() - 1;
+    if (ui->listView->currentItem() && target >= 0)
+        ui->listView->setCurrentRow(target);
+}
+
+void MainWindow::on_actionImageNext_triggered()
+{
+    nextScreenshot();
+}
+
+void MainWindow::on_actionImagePrev_triggered()
+{
+    prevScreenshot();
+}
+
+void MainWindow::on_actionImageZoomIn_triggered()
+{
+    ui->tabWidget->setCurrentIndex(0);
+    viewer->zoom(Gallery::ZoomStep);
+}
+
+void MainWindow::on_actionImageZoomOut_triggered()
+{
+    ui->tabWidget->setCurrentIndex(0);
+    viewer->zoom(1.0 / Gallery::ZoomStep);
+}
+
+void MainWindow::on_tabWidget_currentChanged(int index)
+{
+    // Only the first tab shows a full-size image; the others do not keep one in memory.
+    if (index == 0)
+        viewer->show(currentScreenshotFile);
+    else
+        viewer->clear();
+}
+
+void MainWindow::itemMenu(const QPoint &)
+{
+    std::unique_ptr<QMenu> menu(
+        Gallery::buildItemMenu(int(ui->listView->selectedItems().size()), this));
+    if (menu)
+        menu->exec(QCursor::pos());
+}
+
+void MainWindow::openScreenshot()
+{
+    const QList<QListWidgetItem *> items = ui->listView->selectedItems();
+    if (!items.isEmpty())
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(items.first()->data(Gallery::FileRole).toString()));
+}
+
+void MainWindow::copyScreenshotToClipboard()
+{
+    const QList<QListWidgetItem *> items = ui->listView->selectedItems();
+    if (!items.isEmpty())
+        Gallery::copyImageToClipboard(items.first()->data(Gallery::FileRole).toString());
+}
+
+void MainWindow::saveListItems()
+{
+    QStringList paths;
+    for (const QListWidgetItem *item : ui->listView->selectedItems())
+        paths << item->data(Gallery::FileRole).toString();
+    if (paths.isEmpty())
+        return;
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, tr("Select Directory to Save Screenshots"),
+        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (folder.isEmpty())
+        return;
+    const Gallery::SaveResult result = Gallery::saveImages(paths, folder);
+    ui->statusBar->showMessage(
+        tr("%1 screenshot(s) saved, %2 skipped: a file of that name was there or the image "
+           "is missing.")
+            .arg(result.saved)
+            .arg(result.skipped));
+}
+
+void MainWindow::deleteListItems()
+{
+    QMessageBox question(QMessageBox::Warning, tr("Delete image(s)"),
+                         tr("Are you sure you want to delete these image(s)?"),
+                         QMessageBox::NoButton, this);
+    QPushButton *deleteNow = question.addButton(tr("Delete Now"), QMessageBox::AcceptRole);
+    QPushButton *cancel = question.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    question.setDefaultButton(cancel);
+    question.setEscapeButton(static_cast<QAbstractButton *>(nullptr));
+    question.exec();
+    if (question.clickedButton() != deleteNow)
+        return;
+
+    for (QListWidgetItem *item : ui->listView->selectedItems()) {
+        const QString error = Gallery::deleteScreenshot(
+            item->data(Gallery::SidRole).toInt(), item->data(Gallery::FileRole).toString(),
+            item->data(Gallery::ThumbnailRole).toString());
+        if (!error.isEmpty()) {
+            ui->statusBar->showMessage(error);
+            continue;
+        }
+        if (ui->listView->count() > 1)
+            delete ui->listView->takeItem(ui->listView->row(item));
+        else
+            loadScreenshots(pageCounter, 0, 0);
+    }
+    ui->listView->viewport()->update();
+    viewer->showEmpty();
+}
+
+void MainWindow::on_actionImageDelete_triggered()
+{
+    if (!ui->listView->selectedItems().isEmpty())
+        deleteListItems();
+}
+
+void MainWindow::on_actionImageSave_triggered()
+{
+    saveListItems();
+}
+
+void MainWindow::on_actionImageCopyToClipboard_triggered()
+{
+    copyScreenshotToClipboard();
+}
+
+void MainWindow::on_actionMinimize_to_tray_triggered()
+{
+    if (trayUsable())
+        hide();
+    else
+        showMinimized();
+}

@@ -21,7 +21,8 @@ class QTimer;
 
 namespace Gallery {
 class ScreenshotList;
-}
+class ScreenshotViewer;
+} // namespace Gallery
 
 namespace Ui {
 class MainWindow;
@@ -85,9 +86,29 @@ private Q_SLOTS:
     void activity();
     void changeTaskResultSlot(int pid, int tid);
 
+    void selectScreenshot();
+    void nextScreenshot();
+    void prevScreenshot();
+    void on_listView_itemSelectionChanged();
+    void on_tabWidget_currentChanged(int index);
+    void on_actionImageNext_triggered();
+    void on_actionImagePrev_triggered();
+    void on_actionImageZoomIn_triggered();
+    void on_actionImageZoomOut_triggered();
+
+    void itemMenu(const QPoint &point);
+    void deleteListItems();
+    void saveListItems();
+    void copyScreenshotToClipboard();
+    void openScreenshot();
+    void on_actionImageDelete_triggered();
+    void on_actionImageSave_triggered();
+    void on_actionImageCopyToClipboard_triggered();
+    void on_actionMinimize_to_tray_triggered();
+
     // Not built yet: they keep their place in the start-up order and do nothing.
     void checkForUpdates();
-    void itemMenu(const QPoint &point);
+    void on_uploadBtn_clicked();
 
 private:
     void ensureDataDir();
@@ -129,6 +150,7 @@ private:
     QProgressBar *progressBar = nullptr;
 
     std::unique_ptr<Gallery::ScreenshotList> screenshotList;
+    std::unique_ptr<Gallery::ScreenshotViewer> viewer;
     QTimer *captureResumeTimer = nullptr; // ends a timed pause
 
     std::unique_ptr<WindowSystem> windowSystem;

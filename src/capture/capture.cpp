@@ -52,8 +52,14 @@ Stored store(const Shot &shot, const QString &screenshotDir, const QString &thum
         result.error = QStringLiteral("The screen could not be grabbed; no screenshot taken.");
         return result;
     }
-    const QString file = screenshotDir + Storage::screenshotFileName(shot.msecsSinceEpoch);
-    const QString thumb = thumbnailDir + Storage::thumbnailFileName(shot.msecsSinceEpoch);
+    // Two captures in one millisecond ("Screenshot now" and the timer) must not share files.
+    qint64 ms = shot.msecsSinceEpoch;
+    while (QFile::exists(screenshotDir + Storage::screenshotFileName(ms)) ||
+           QFile::exists(thumbnailDir + Storage::thumbnailFileName(ms))) {
+        ++ms;
+    }
+    const QString file = screenshotDir + Storage::screenshotFileName(ms);
+    const QString thumb = thumbnailDir + Storage::thumbnailFileName(ms);
 
     result.error = writeJpeg(shot.image, file, shot.quality);
     if (!result.error.isEmpty())

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class QGraphicsScene;
+class QGraphicsView;
+
+namespace Gallery {
+
+inline constexpr double ZoomStep = 1.15;
+
+// "position / total": the item's place in the whole collection when the list shows a
+// page of it; total always counts every screenshot.
+QString positionText(int page, int row, int total);
+
+// One screenshot at a time in a graphics view; every picture gets a new scene and the
+// old one is deleted, so full-size images do not pile up. The zoom is the view's own
+// and stays.
+class ScreenshotViewer
+{
+public:
+    explicit ScreenshotViewer(QGraphicsView *view) : m_view(view) {}
+
+    void show(const QString &path);
+    void clear();     // no scene; the pixmap cache emptied too
+    void showEmpty(); // an empty scene
+    void zoom(double factor);
+
+private:
+    void replaceScene(QGraphicsScene *scene);
+    QGraphicsView *m_view;
+};
+
+} // namespace Gallery

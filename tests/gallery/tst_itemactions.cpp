@@ -1,0 +1,250 @@
+#include "gallery/galleryitem.h"
+#include "gallery/itemactions.h"
+#include "testmain.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGraphicsView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+class TestItemActions : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_f;
+    QListWidget *m_list = nullptr;
+
+    static QImage desktop()
+    {
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(QColor(10, 120, 200));
+        return image;
+    }
+
+    // n real captures, listed newest first.
+    void capture(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            m_f->invoke("shootScreen");
+        m_f->trigger("actionReload");
+    }
+
+    QString roleOf(int row, int role) const { return m_list->item(row)->data(role).toString(); }
+
+    // Runs answer on the next modal dialog of type T once it is up.
+    template <typename T, typename Answer> static void whenModal(Answer answer)
+    {
+        auto *poll = new QTimer(qApp);
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, qApp, [=] {
+            auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+            if (!dialog && ++*tries < 250)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            if (dialog)
+                answer(dialog);
+        });
+        poll->start(20);
+    }
+
+    // Answers the delete question with the button of that text; notes the default.
+    static void answerQuestion(const QString &button, QString *defaultButton = nullptr)
+    {
+        whenModal<QMessageBox>([=](QMessageBox *box) {
+            if (defaultButton)
+                *defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            for (QAbstractButton *b : box->buttons()) {
+                if (b->text() == button)
+                    b->click();
+            }
+        });
+    }
+
+    // Answers the folder dialog with folder, or cancels it when folder is empty.
+    static void answerFolder(const QString &folder)
+    {
+        whenModal<QFileDialog>([=](QFileDialog *dialog) {
+            if (folder.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->setDirectory(folder);
+                dialog->selectFile(folder);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        });
+    }
+
+    void select(const QList<int> &rows)
+    {
+        m_list->clearSelection();
+        for (int row : rows)
+            m_list->item(row)->setSelected(true);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_f = std::make_unique<WindowFixture>(desktop());
+        m_list = m_f->child<QListWidget>("listView");
+    }
+    void cleanup() { m_f.reset(); }
+
+    void menuFitsTheSelection_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addRow("one") << 1 << QStringList{"Upload and copy URL to clipboard",
+                                                 "-",
+                                                 "Open",
+                                                 "Copy to clipboard",
+                                                 "Delete",
+                                                 "Save image"};
+        QTest::addRow("two") << 2 << QStringList{"Delete", "Save image"};
+        QTest::addRow("none") << 0 << QStringList();
+    }
+
+    void menuFitsTheSelection()
+    {
+        QFETCH(int, selected);
+        QFETCH(QStringList, entries);
+        std::unique_ptr<QMenu> menu(Gallery::buildItemMenu(selected, m_f->window.get()));
+        QStringList texts;
+        if (menu) {
+            for (const QAction *action : menu->actions())
+                texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        QCOMPARE(texts, entries);
+        QCOMPARE(bool(menu), selected > 0);
+    }
+
+    void deleteThreeOfTen()
+    {
+        capture(9); // and the one at start
+        QCOMPARE(m_list->count(), 10);
+        select({2, 5, 7});
+        QStringList gone;
+        for (int row : {2, 5, 7})
+            gone << roleOf(row, Gallery::SidRole) << roleOf(row, Gallery::FileRole)
+                 << roleOf(row, Gallery::ThumbnailRole);
+        QString defaultButton;
+        answerQuestion(QStringLiteral("Delete Now"), &defaultButton);
+        m_f->trigger("actionImageDelete");
+
+        QCOMPARE(defaultButton, QStringLiteral("Cancel"));
+        QCOMPARE(m_list->count(), 7);
+        QCOMPARE(WindowFixture::rows(), 7);
+        for (int i = 0; i < gone.size(); i += 3) {
+            QCOMPARE(WindowFixture::rows("SELECT Count(*) FROM screenshots WHERE sid = " + gone[i]),
+                     0);
+            QVERIFY(!QFile::exists(gone[i + 1]));
+            QVERIFY(!QFile::exists(gone[i + 2]));
+            for (int row = 0; row < m_list->count(); ++row)
+                QVERIFY(roleOf(row, Gallery::SidRole) != gone[i]);
+        }
+        auto *view = m_f->child<QGraphicsView>("graphicsView");
+        QVERIFY(view->scene() && view->scene()->items().isEmpty());
+    }
+
+    void cancelDeletesNothing()
+    {
+        capture(2);
+        select({0, 1});
+        answerQuestion(QStringLiteral("Cancel"));
+        QMetaObject::invokeMethod(m_f->window.get(), "deleteListItems");
+        QCOMPARE(m_list->count(), 3);
+        QCOMPARE(WindowFixture::rows(), 3);
+        QVERIFY(QFile::exists(roleOf(0, Gallery::FileRole)));
+    }
+
+    void failedRemovalKeepsTheRow_data()
+    {
+        QTest::addColumn<int>("missing");
+        QTest::addRow("image gone elsewhere") << int(Gallery::FileRole);
+        QTest::addRow("thumbnail gone elsewhere") << int(Gallery::ThumbnailRole);
+    }
+
+    void failedRemovalKeepsTheRow()
+    {
+        QFETCH(int, missing);
+        capture(1);
+        const QString image = roleOf(0, Gallery::FileRole);
+        const QString thumb = roleOf(0, Gallery::ThumbnailRole);
+        QVERIFY(QFile::remove(roleOf(0, missing)));
+        select({0});
+        answerQuestion(QStringLiteral("Delete Now"));
+        QMetaObject::invokeMethod(m_f->window.get(), "deleteListItems");
+
+        QVERIFY(m_f->status().contains(roleOf(0, missing)));
+        QCOMPARE(m_list->count(), 2);
+        QCOMPARE(WindowFixture::rows(), 2);
+        if (missing == Gallery::FileRole)
+            QVERIFY(QFile::exists(thumb)); // nothing else was touched
+        else
+            QVERIFY(!QFile::exists(image)); // the image went first
+    }
+
+    void deletingTheLastItemOfADayReloadsThePage()
+    {
+        capture(2);
+        WindowFixture::addRows(1, 1000000000, QStringLiteral("old"));
+        QMetaObject::invokeMethod(m_f->window.get(), "changeDateRange",
+                                  Q_ARG(QDate, QDateTime::fromSecsSinceEpoch(1000000000).date()));
+        QCOMPARE(m_list->count(), 1);
+        select({0});
+        // Its files do not exist; stand-ins let the deletion go through.
+        for (int role : {Gallery::FileRole, Gallery::ThumbnailRole}) {
+            QFile file(roleOf(0, role));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        answerQuestion(QStringLiteral("Delete Now"));
+        QMetaObject::invokeMethod(m_f->window.get(), "deleteListItems");
+        QCOMPARE(m_list->count(), 3); // page 0 of the whole collection
+    }
+
+    void saveLeavesExistingFilesAlone()
+    {
+        capture(1);
+        QTemporaryDir target;
+        const QString kept = target.filePath(QFileInfo(roleOf(1, Gallery::FileRole)).fileName());
+        QFile existing(kept);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("mine");
+        existing.close();
+
+        select({0, 1});
+        answerFolder(target.path());
+        m_f->trigger("actionImageSave");
+        QCOMPARE(QFileInfo(kept).size(), 4);
+        const QString copied = target.filePath(QFileInfo(roleOf(0, Gallery::FileRole)).fileName());
+        QCOMPARE(QFileInfo(copied).size(), QFileInfo(roleOf(0, Gallery::FileRole)).size());
+        QVERIFY(m_f->status().startsWith(QStringLiteral("1 screenshot(s) saved, 1 skipped")));
+
+        // Cancelled: nothing copied.
+        QTemporaryDir other;
+        answerFolder(QString());
+        QMetaObject::invokeMethod(m_f->window.get(), "saveListItems");
+        QVERIFY(QDir(other.path()).isEmpty());
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    void copyPutsTheImageOnTheClipboard()
+    {
+        capture(0);
+        QApplication::clipboard()->clear();
+        select({0});
+        m_f->trigger("actionImageCopyToClipboard");
+        const QImage image = QApplication::clipboard()->image();
+        QCOMPARE(image.size(), QSize(300, 200));
+        QVERIFY(QColor(image.pixel(150, 100)).blue() > 150);
+    }
+};
+
+TOLVY_TEST_MAIN(TestItemActions, QApplication)
+#include "tst_itemactions.moc"

@@ -1,0 +1,116 @@
+#include "gallery/galleryitem.h"
+#include "testmain.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsView>
+#include <QListWidget>
+#include <QTabWidget>
+
+class TestViewer : public QObject
+{
+    Q_OBJECT
+
+    static QImage desktop()
+    {
+        QImage image(400, 250, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        return image;
+    }
+
+    // The size of the picture the view shows, or an empty size for none.
+    static QSize shownPixmap(QGraphicsView *view)
+    {
+        if (!view->scene())
+            return {};
+        for (QGraphicsItem *item : view->scene()->items()) {
+            if (auto *pixmap = dynamic_cast<QGraphicsPixmapItem *>(item))
+                return pixmap->pixmap().size();
+        }
+        return {};
+    }
+
+private Q_SLOTS:
+    void positionLabel_data()
+    {
+        QTest::addColumn<bool>("dayView");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("page 2, row 4") << false << 4 << "2005 / 2500";
+        QTest::addRow("a day counts all screenshots") << true << 0 << "1 / 2500";
+    }
+
+    void positionLabel()
+    {
+        QFETCH(bool, dayView);
+        QFETCH(int, row);
+        QFETCH(QString, expected);
+        WindowFixture f;
+        WindowFixture::addRows(2495, 1600000000);
+        WindowFixture::addRows(5, 1000000000); // one old day
+        if (dayView) {
+            QMetaObject::invokeMethod(
+                f.window.get(), "changeDateRange",
+                Q_ARG(QDate, QDateTime::fromSecsSinceEpoch(1000000000).date()));
+        } else {
+            f.trigger("actionNextPage");
+            f.trigger("actionNextPage");
+        }
+        f.child<QListWidget>("listView")->setCurrentRow(row);
+        QCOMPARE(f.child<QAction>("actionPages")->text(), expected);
+    }
+
+    void steppingStopsAtTheEnds()
+    {
+        WindowFixture f;
+        WindowFixture::addRows(3, 1600000000);
+        f.child<QAction>("actionReload")->trigger();
+        auto *list = f.child<QListWidget>("listView");
+        QCOMPARE(list->currentRow(), 0);
+        f.trigger("actionImagePrev");
+        QCOMPARE(list->currentRow(), 0);
+        f.trigger("actionImageNext");
+        QCOMPARE(list->currentRow(), 1);
+        QCOMPARE(list->selectedItems().size(), 1);
+        f.trigger("actionImageNext");
+        f.trigger("actionImageNext");
+        QCOMPARE(list->currentRow(), 2); // no wrap, no page turn
+    }
+
+    void zoomStaysAcrossScreenshotsAndTabs()
+    {
+        WindowFixture f(desktop());
+        f.invoke("shootScreen");
+        f.child<QAction>("actionReload")->trigger();
+        auto *view = f.child<QGraphicsView>("graphicsView");
+        auto *list = f.child<QListWidget>("listView");
+        auto *tabs = f.child<QTabWidget>("tabWidget");
+        QCOMPARE(shownPixmap(view), QSize(400, 250));
+
+        f.trigger("actionImageZoomIn");
+        f.trigger("actionImageZoomIn");
+        list->setCurrentRow(1);
+        QCOMPARE(view->transform().m11(), 1.3225);
+        QCOMPARE(view->transform().m22(), 1.3225);
+        f.trigger("actionImageZoomOut");
+        QCOMPARE(view->transform().m11(), 1.15);
+
+        // A task tab frees the picture; back on the first tab it is shown again.
+        tabs->addTab(new QWidget, QStringLiteral("Project"));
+        tabs->setCurrentIndex(1);
+        QVERIFY(!view->scene());
+        tabs->setCurrentIndex(0);
+        QCOMPARE(shownPixmap(view), QSize(400, 250));
+        QCOMPARE(view->transform().m11(), 1.15);
+
+        // Zooming from a task tab goes to the first tab first.
+        tabs->setCurrentIndex(1);
+        f.trigger("actionImageZoomIn");
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(view->transform().m11(), 1.3225);
+    }
+};
+
+TOLVY_TEST_MAIN(TestViewer, QApplication)
+#include "tst_viewer.moc"
