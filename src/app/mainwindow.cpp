@@ -9,12 +9,18 @@
 #include "gallery/itemactions.h"
 #include "gallery/screenshotlist.h"
 #include "gallery/viewer.h"
+#include "online/network.h"
+#include "online/updatemanager.h"
+#include "online/upload.h"
+#include "online/weblinks.h"
 #include "platform/windowsystem.h"
+#include "settings/settings.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
 #include "storage/preferences.h"
 #include "storage/sqlerror.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
@@ -23,6 +29,8 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -124,7 +132,8 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     connect(ui->listView, &QWidget::customContextMenuRequested, this, &MainWindow::itemMenu);
     connect(ui->calendarWidget, &QCalendarWidget::clicked, this, &MainWindow::changeDateRange);
 
-    // The update manager is made and asked for a first check here.
+    updateManager = new UpdateManager(this);
+    updateManager->startCheck();
 
     m_startedUp = true;
 }
@@ -478,6 +487,7 @@ int MainWindow::screenshotCount()
 void MainWindow::checkForUpdates()
 {
     QCoreApplication::processEvents();
+    updateManager->startCheck();
 }
 
 void MainWindow::activity()
@@ -529,7 +539,116 @@ void MainWindow::changeTaskResultSlot(int pid, int tid)
     activeTaskTid = tid;
     resume->selectTask(tid);
 }
-void MainWindow::on_uploadBtn_clicked() {}
+void MainWindow::on_uploadBtn_clicked()
+{
+    QFile image(currentScreenshotFile), thumbnail(currentThumbnailFile);
+    if (currentScreenshotFile.isEmpty() || !image.open(QIODevice::ReadOnly) ||
+        !thumbnail.open(QIODevice::ReadOnly)) {
+        ui->statusBar->showMessage(tr("There is no screenshot to upload."));
+        return;
+    }
+    if (Online::knownOffline()) {
+        ui->statusBar->showMessage(tr("No network: the screenshot was not uploaded."));
+        return;
+    }
+    QNetworkRequest request(Upload::address(Upload::machineId(), currentWindowName));
+    request.setRawHeader("Content-Type",
+                         QByteArray("multipart/form-data; boundary=") + Upload::Boundary);
+    const QByteArray body = Upload::buildBody(currentScreenshotFile, image.readAll(),
+                                              currentThumbnailFile, thumbnail.readAll());
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    request.setTransferTimeout(Online::TransferTimeoutMs);
+    // One manager per upload, gone with its reply.
+    auto *manager = new QNetworkAccessManager(this);
+    connect(manager, &QNetworkAccessManager::finished, this, &MainWindow::serviceRequestFinished);
+    QNetworkReply *reply = manager->post(request, body);
+    connect(reply, &QNetworkReply::uploadProgress, this, &MainWindow::updateDataTransferProgress);
+}
+
+void MainWindow::on_actionUploadImage_triggered()
+{
+    on_uploadBtn_clicked();
+}
+
+void MainWindow::updateDataTransferProgress(qint64 sent, qint64 total)
+{
+    progressBar->setMaximum(int(qMin<qint64>(total, INT_MAX)));
+    progressBar->setValue(int(qMin<qint64>(sent, INT_MAX)));
+}
+
+void MainWindow::serviceRequestFinished(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+        ui->statusBar->showMessage(tr("The upload failed: %1")
+                                       .arg(reply->error() != QNetworkReply::NoError
+                                                ? reply->errorString()
+                                                : tr("HTTP status %1").arg(status)));
+    } else {
+        const QString address = Upload::answerAddress(reply->readAll());
+        if (!address.isEmpty()) {
+            QGuiApplication::clipboard()->setText(address, QClipboard::Clipboard);
+            const QUrl url(address, QUrl::TolerantMode);
+            // Only web pages are opened; any other scheme stays on the clipboard.
+            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+                QDesktopServices::openUrl(url);
+            ui->statusBar->showMessage(tr("Uploaded; the address is on the clipboard."));
+        }
+    }
+    progressBar->setValue(0);
+    reply->deleteLater();
+    reply->manager()->deleteLater();
+}
+
+void MainWindow::on_actionCheckUpdate_triggered()
+{
+    updateManager->startCheck();
+}
+
+void MainWindow::on_actionPreferences_triggered()
+{
+    Settings dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::on_actionAbout_Quorvel_triggered()
+{
+    const QString site = WebLinks::serviceUrl(QStringLiteral("/")).toString().toHtmlEscaped();
+    QMessageBox::about(this, tr("Brisko Tolvy"),
+                       tr("<h3>Brisko Tolvy %1</h3><h4>2026 Corvane</h4>"
+                          "<p><a href=\"%2\">%2</a></p><p>An honest record of your time.</p>")
+                           .arg(QLatin1String(WebLinks::Version), site));
+}
+
+void MainWindow::on_actionBugs_triggered()
+{
+    QDesktopServices::openUrl(WebLinks::bugPage());
+}
+
+void MainWindow::on_actionOnline_triggered()
+{
+    QDesktopServices::openUrl(WebLinks::homePage());
+}
+
+void MainWindow::on_actionOpen_Folder_triggered()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(screenshotDir));
+}
+
+void MainWindow::on_actionTweet_on_Twitter_triggered()
+{
+    QDesktopServices::openUrl(WebLinks::twitterShare());
+}
+
+void MainWindow::on_actionGoogle_triggered()
+{
+    QDesktopServices::openUrl(WebLinks::googleShare());
+}
+
+void MainWindow::on_actionShare_on_Facebook_triggered()
+{
+    QDesktopServices::openUrl(WebLinks::facebookShare());
+}
 
 void MainWindow::on_listView_itemSelectionChanged()
 {

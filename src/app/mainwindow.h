@@ -15,6 +15,8 @@
 class ActivityTracker;
 class resumeDialog;
 class QAction;
+class QNetworkReply;
+class UpdateManager;
 class QMenu;
 class QProgressBar;
 class QTimer;
@@ -106,9 +108,21 @@ private Q_SLOTS:
     void on_actionImageCopyToClipboard_triggered();
     void on_actionMinimize_to_tray_triggered();
 
-    // Not built yet: they keep their place in the start-up order and do nothing.
-    void checkForUpdates();
     void on_uploadBtn_clicked();
+    void on_actionUploadImage_triggered();
+    void serviceRequestFinished(QNetworkReply *reply);
+    void updateDataTransferProgress(qint64 sent, qint64 total);
+    void checkForUpdates();
+    void on_actionCheckUpdate_triggered();
+    void on_actionPreferences_triggered();
+
+    void on_actionAbout_Quorvel_triggered();
+    void on_actionBugs_triggered();
+    void on_actionOnline_triggered();
+    void on_actionOpen_Folder_triggered();
+    void on_actionTweet_on_Twitter_triggered();
+    void on_actionGoogle_triggered();
+    void on_actionShare_on_Facebook_triggered();
 
 private:
     void ensureDataDir();
@@ -148,6 +162,7 @@ private:
     QAction *showAction = nullptr;
     QAction *quitAction = nullptr;
     QProgressBar *progressBar = nullptr;
+    UpdateManager *updateManager = nullptr;
 
     std::unique_ptr<Gallery::ScreenshotList> screenshotList;
     std::unique_ptr<Gallery::ScreenshotViewer> viewer;

@@ -1,0 +1,80 @@
+#include "online/updatemanager.h"
+#include "ui_updatemanager.h"
+
+#include "app/logging.h"
+#include "online/network.h"
+#include "online/weblinks.h"
+
+#include <QCloseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+UpdateManager::UpdateManager(QWidget *parent) : QDialog(parent), ui(new Ui::UpdateManager)
+{
+    ui->setupUi(this);
+    m_template = ui->textBrowser->toHtml();
+}
+
+UpdateManager::~UpdateManager()
+{
+    delete ui;
+}
+
+void UpdateManager::startCheck()
+{
+    if (Online::knownOffline()) {
+        qCDebug(lcApp) << "Session is not working";
+        hide();
+        return;
+    }
+    QUrl url = WebLinks::serviceUrl(QStringLiteral("/update"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("version"), QLatin1String(WebLinks::Version));
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(Online::TransferTimeoutMs);
+    auto *manager = new QNetworkAccessManager(this);
+    connect(manager, &QNetworkAccessManager::finished, this, &UpdateManager::processUpdate);
+    manager->get(request);
+}
+
+QString UpdateManager::messageFor(const QString &answer) const
+{
+    QString html = m_template;
+    html.replace(QLatin1String("DOWNLOAD_URL"),
+                 WebLinks::serviceUrl(QStringLiteral("/download")).toString().toHtmlEscaped());
+    html.replace(QLatin1String("CHANGELOG_URL"),
+                 WebLinks::serviceUrl(QStringLiteral("/changelog")).toString().toHtmlEscaped());
+    html.replace(QLatin1String("EXISTING_VERSION"), QLatin1String(WebLinks::Version));
+    // Text from the network is shown, never rendered or linked.
+    html.replace(QLatin1String("NEW_VERSION"), answer.left(100).toHtmlEscaped());
+    return html;
+}
+
+void UpdateManager::processUpdate(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // An error page is no version: only a successful answer can announce one.
+    const bool answered = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    const QByteArray body = answered ? reply->readAll() : QByteArray();
+    if (body.isEmpty()) {
+        hide();
+    } else {
+        ui->textBrowser->setHtml(messageFor(QString::fromUtf8(body)));
+        setVisible(true);
+    }
+    reply->close();
+    reply->deleteLater();
+    reply->manager()->deleteLater();
+}
+
+void UpdateManager::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+}
+
+void UpdateManager::on_btnClose_clicked()
+{
+    hide();
+}

@@ -1,0 +1,53 @@
+#include "online/upload.h"
+
+#include "online/weblinks.h"
+#include "storage/preferences.h"
+
+#include <QFileInfo>
+#include <QUrlQuery>
+#include <QUuid>
+
+namespace Upload {
+
+QByteArray buildBody(const QString &imagePath, const QByteArray &image,
+                     const QString &thumbnailPath, const QByteArray &thumbnail)
+{
+    const QByteArray delimiter = QByteArray("\r\n--") + Boundary;
+    const auto part = [&](const char *name, const QString &path, const QByteArray &bytes) {
+        return delimiter + "\r\n" + "Content-Disposition: form-data; name=\"" + name +
+               "\"; filename=\"" + QFileInfo(path).fileName().toLatin1() + "\"\r\n" +
+               "Content-Type: image/jpeg\r\n\r\n" + bytes;
+    };
+    return part("file", imagePath, image) + part("thumbfile", thumbnailPath, thumbnail) +
+           delimiter + "--\r\n";
+}
+
+QUrl address(const QString &machine, const QString &windowName)
+{
+    QUrl url = WebLinks::serviceUrl(QStringLiteral("/upload"));
+    QUrlQuery query;
+    query.setQueryItems(
+        {{QStringLiteral("machine"), machine}, {QStringLiteral("window_name"), windowName}});
+    url.setQuery(query.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
+QString machineId()
+{
+    QString id = Prefs::readString(Prefs::Guid, Prefs::GuidDefault);
+    if (id.isEmpty()) {
+        id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        Prefs::store().setValue(QLatin1String(Prefs::Guid), id);
+    }
+    return id;
+}
+
+QString answerAddress(const QByteArray &body)
+{
+    const int zero = body.indexOf('\0');
+    const QString text = QString::fromLatin1(zero < 0 ? body : body.left(zero));
+    const QUrl url(text, QUrl::TolerantMode);
+    return !text.isEmpty() && url.isValid() ? text : QString();
+}
+
+} // namespace Upload

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+namespace Upload {
+
+inline constexpr char Boundary[] = "-----------------------------7d935033608e2";
+
+// The multipart body the service reads: parts "file" and "thumbfile". The filename
+// fields carry only the files' names: the full path would tell the server the user's
+// account and folders.
+QByteArray buildBody(const QString &imagePath, const QByteArray &image,
+                     const QString &thumbnailPath, const QByteArray &thumbnail);
+
+// POST address: service_url + "/upload" with the machine and window_name query items.
+QUrl address(const QString &machine, const QString &windowName);
+
+// The installation identity, made and stored at the first use or when stored empty.
+QString machineId();
+
+// What the service's answer means: the picture's address, or empty. A body that is not
+// a valid address counts as none; it stops at the first zero byte.
+QString answerAddress(const QByteArray &body);
+
+} // namespace Upload

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QUrl>
+
+// The web addresses the program opens. The hosts of the product and maker sites come from
+// the settings service_url and maker_url; paths and query keys are fixed.
+namespace WebLinks {
+
+inline constexpr char Version[] = "0.1 Alpha";
+
+QUrl serviceUrl(const QString &path); // the product web site
+QUrl makerUrl(const QString &path);   // the maker's web site
+QUrl productPage();                   // the program's page on the maker's site
+
+QUrl bugPage();
+QUrl homePage();
+QUrl twitterShare();
+QUrl googleShare();
+QUrl facebookShare();
+
+} // namespace WebLinks

@@ -1,0 +1,41 @@
+#include "settings/settings.h"
+#include "ui_settings.h"
+
+#include "storage/preferences.h"
+
+Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings)
+{
+    ui->setupUi(this);
+    QSettings store = Prefs::store();
+    const auto load = [&store](const char *key, int fallback) {
+        return store.value(QLatin1String(key), fallback).toInt();
+    };
+    ui->minutes->setValue(load(Prefs::InactiveMinutes, Prefs::InactiveMinutesDefault));
+    ui->seconds->setValue(load(Prefs::InactiveSeconds, Prefs::InactiveSecondsDefault));
+    ui->screenshot_minutes->setValue(
+        load(Prefs::ScreenshotMinutes, Prefs::ScreenshotMinutesDefault));
+    ui->screenshot_seconds->setValue(
+        load(Prefs::ScreenshotSeconds, Prefs::ScreenshotSecondsDefault));
+    ui->quality->setValue(load(Prefs::ScreenshotQuality, Prefs::ScreenshotQualityDefault));
+}
+
+Settings::~Settings()
+{
+    delete ui;
+}
+
+void Settings::on_buttonBox_accepted()
+{
+    QSettings store = Prefs::store();
+    const auto save = [&store](const char *key, int value) {
+        store.setValue(QLatin1String(key), value);
+    };
+    save(Prefs::InactiveMinutes, ui->minutes->value());
+    save(Prefs::InactiveSeconds, ui->seconds->value());
+    save(Prefs::InactiveSecondsTotal, ui->minutes->value() * 60 + ui->seconds->value());
+    save(Prefs::ScreenshotMinutes, ui->screenshot_minutes->value());
+    save(Prefs::ScreenshotSeconds, ui->screenshot_seconds->value());
+    save(Prefs::ScreenshotSecondsTotal,
+         ui->screenshot_minutes->value() * 60 + ui->screenshot_seconds->value());
+    save(Prefs::ScreenshotQuality, ui->quality->value());
+}

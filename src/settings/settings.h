@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+
+namespace Ui {
+class Settings;
+}
+
+// Edits the away threshold, the capture interval and the JPEG quality. OK writes them
+// with their totals; Cancel writes nothing.
+class Settings : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Settings(QWidget *parent);
+    ~Settings() override;
+
+private Q_SLOTS:
+    void on_buttonBox_accepted();
+
+private:
+    Ui::Settings *ui;
+};

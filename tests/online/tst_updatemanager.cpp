@@ -1,0 +1,107 @@
+#include "httpserver.h"
+#include "online/updatemanager.h"
+#include "storage/preferences.h"
+#include "testmain.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QUrlQuery>
+
+class TestUpdateManager : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<HttpServer> m_server;
+    std::unique_ptr<UpdateManager> m_window;
+
+    // One check answered with answer; returns when the answer was handled.
+    bool check(const QByteArray &answer, int status = 200)
+    {
+        m_server->answer = answer;
+        m_server->status = status;
+        const int before = int(m_server->requests.size());
+        m_window->startCheck();
+        if (!QTest::qWaitFor([&] { return m_server->requests.size() > before; }, 5000))
+            return false;
+        QTest::qWait(200); // the reply reaches the window
+        return true;
+    }
+
+    QString shownText() const
+    {
+        return m_window->findChild<QTextBrowser *>("textBrowser")->toPlainText();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_server = std::make_unique<HttpServer>();
+        Prefs::store().setValue(QLatin1String(Prefs::ServiceUrl), m_server->base());
+        m_window = std::make_unique<UpdateManager>(nullptr);
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        Prefs::store().clear();
+    }
+
+    void asksForTheLatestVersion()
+    {
+        QVERIFY(check(QByteArray()));
+        const QUrl target(QString::fromLatin1(m_server->requests[0].target));
+        QCOMPARE(m_server->requests[0].method, QByteArray("GET"));
+        QCOMPARE(target.path(), QStringLiteral("/update"));
+        QCOMPARE(QUrlQuery(target).queryItemValue("version", QUrl::FullyDecoded),
+                 QStringLiteral("0.1 Alpha"));
+        QVERIFY(!m_window->isVisible()); // nothing new
+    }
+
+    void newVersionIsShownWithLinks()
+    {
+        QVERIFY(check("0.2 Beta"));
+        QVERIFY(m_window->isVisible());
+        QVERIFY(
+            shownText().contains(QStringLiteral("You are currently running version: 0.1 Alpha")));
+        QVERIFY(shownText().contains(QStringLiteral("The latest version is: 0.2 Beta")));
+        const QString html = m_window->findChild<QTextBrowser *>("textBrowser")->toHtml();
+        QVERIFY(html.contains(m_server->base() + "/download"));
+        QVERIFY(html.contains(m_server->base() + "/changelog"));
+
+        QVERIFY(check("0.3"));
+        QVERIFY(shownText().contains(QStringLiteral("The latest version is: 0.3")));
+        QVERIFY(!shownText().contains(QStringLiteral("0.2 Beta")));
+
+        QVERIFY(check(QByteArray())); // and the next empty answer hides it
+        QVERIFY(!m_window->isVisible());
+    }
+
+    void answerIsShownAsText()
+    {
+        const QByteArray hostile =
+            "<a href=\"file:///etc/passwd\">1.0</a><img src=x>" + QByteArray(200, 'z');
+        QVERIFY(check(hostile));
+        const QString html = m_window->findChild<QTextBrowser *>("textBrowser")->toHtml();
+        QVERIFY(!html.contains(QStringLiteral("file:///etc/passwd\"")));
+        QVERIFY(shownText().contains(QStringLiteral("<a href=\"file:///etc/passwd\">1.0</a>")));
+        QVERIFY(!shownText().contains(QString(101, 'z'))); // cut at 100 characters
+    }
+
+    void errorPageIsNoVersion()
+    {
+        QVERIFY(check("<html>Not Found</html>", 404));
+        QVERIFY(!m_window->isVisible());
+    }
+
+    void closeButtonLeavesItOpen()
+    {
+        QVERIFY(check("0.2 Beta"));
+        m_window->close();
+        QVERIFY(m_window->isVisible());
+        m_window->findChild<QPushButton *>("btnClose")->click();
+        QVERIFY(!m_window->isVisible());
+    }
+};
+
+TOLVY_TEST_MAIN(TestUpdateManager, QApplication)
+#include "tst_updatemanager.moc"

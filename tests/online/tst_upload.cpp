@@ -1,0 +1,229 @@
+#include "httpserver.h"
+#include "online/upload.h"
+#include "storage/preferences.h"
+#include "testmain.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QUrlQuery>
+
+// Receives what the program opens in the browser.
+class Browser : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class TestUpload : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<HttpServer> m_server;
+    Browser m_browser;
+
+    static QImage desktop()
+    {
+        QImage image(320, 180, QImage::Format_RGB32);
+        image.fill(QColor(200, 60, 20));
+        return image;
+    }
+
+    // The uploads the server got; the update check at start also calls it.
+    QList<HttpServer::Request> uploads() const
+    {
+        QList<HttpServer::Request> posts;
+        for (const HttpServer::Request &r : m_server->requests) {
+            if (r.target.startsWith("/upload"))
+                posts << r;
+        }
+        return posts;
+    }
+
+    static QProgressBar *progress(WindowFixture &f)
+    {
+        return f.window->findChild<QProgressBar *>();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("ftp"), &m_browser, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_browser, "open");
+    }
+
+    void init()
+    {
+        m_server = std::make_unique<HttpServer>();
+        QVERIFY(m_server->isListening());
+        Prefs::store().setValue(QLatin1String(Prefs::ServiceUrl), m_server->base());
+        m_browser.opened.clear();
+        QApplication::clipboard()->clear();
+    }
+
+    void cleanup() { Prefs::store().clear(); }
+
+    void bodyHasItsFixedLayout()
+    {
+        const QByteArray body = Upload::buildBody("/home/ann/x/1-screenshot.jpg", "IMAGE",
+                                                  "/home/ann/x/1-t-screenshot.jpg", "THUMB");
+        const int names = int(strlen("1-screenshot.jpg") + strlen("1-t-screenshot.jpg"));
+        QCOMPARE(body.size() - names - 10, 323);
+        QVERIFY(body.startsWith("\r\n-------------------------------7d935033608e2\r\n"));
+        QVERIFY(body.endsWith("\r\n-------------------------------7d935033608e2--\r\n"));
+        QVERIFY(!body.contains("/home/ann")); // only the names leave the machine
+    }
+
+    void uploadSendsTheScreenshot()
+    {
+        WindowFixture f(desktop());
+        f.ws->titles.insert(0, QStringLiteral("Q&A = notes + more"));
+        f.invoke("shootScreen");
+        f.trigger("actionReload");
+        auto *list = f.window->findChild<QListWidget *>("listView");
+        for (int row = 0; row < list->count(); ++row) {
+            if (!list->item(row)->data(Qt::UserRole + 3).toString().isEmpty())
+                list->setCurrentRow(row); // the current screenshot, with its title
+        }
+        m_server->answer = "http://pics.example/abc";
+        f.trigger("actionUploadImage");
+        QVERIFY(QTest::qWaitFor([&] { return !m_browser.opened.isEmpty(); }, 10000));
+
+        QCOMPARE(uploads().size(), 1);
+        const HttpServer::Request r = uploads()[0];
+        QCOMPARE(r.method, QByteArray("POST"));
+        const QUrl target(QString::fromLatin1(r.target));
+        QCOMPARE(target.path(), QStringLiteral("/upload"));
+        const QUrlQuery query(target);
+        QCOMPARE(query.queryItems().size(), 2);
+        QCOMPARE(query.queryItems()[0].first, QStringLiteral("machine"));
+        QCOMPARE(query.queryItemValue("machine"), Prefs::readString(Prefs::Guid, ""));
+        QCOMPARE(query.queryItemValue("window_name", QUrl::FullyDecoded),
+                 QStringLiteral("Q&A = notes + more"));
+        QCOMPARE(r.headers.value("content-type"),
+                 QByteArray("multipart/form-data; boundary=-----------------------------"
+                            "7d935033608e2"));
+        QCOMPARE(r.headers.value("content-length").toInt(), r.body.size());
+
+        // Exactly the two parts, with the two files' bytes.
+        QFile image(list->currentItem()->data(Qt::UserRole + 1).toString());
+        QFile thumb(list->currentItem()->data(Qt::UserRole + 2).toString());
+        QVERIFY(image.open(QIODevice::ReadOnly) && thumb.open(QIODevice::ReadOnly));
+        const QByteArray expected =
+            Upload::buildBody(image.fileName(), image.readAll(), thumb.fileName(), thumb.readAll());
+        QCOMPARE(r.body, expected);
+        QCOMPARE(r.body.count("Content-Disposition: form-data;"), 2);
+
+        // The answer: on the clipboard and in the browser; the bar back at 0.
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("http://pics.example/abc"));
+        QCOMPARE(m_browser.opened, QList<QUrl>{QUrl("http://pics.example/abc")});
+        QTRY_COMPARE(progress(f)->value(), 0);
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("failureShown");
+        QTest::addRow("ftp address") << 200 << QByteArray("ftp://files.example/1")
+                                     << "ftp://files.example/1" << false << false;
+        QTest::addRow("empty body") << 200 << QByteArray() << "" << false << false;
+        QTest::addRow("server error")
+            << 500 << QByteArray("http://x.example/") << "" << false << true;
+    }
+
+    void answers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, clipboard);
+        QFETCH(bool, opened);
+        QFETCH(bool, failureShown);
+        WindowFixture f(desktop());
+        f.trigger("actionReload");
+        m_server->status = status;
+        m_server->answer = answer;
+        f.trigger("actionUploadImage");
+        QVERIFY(QTest::qWaitFor([&] { return uploads().size() == 1; }, 5000));
+        QTRY_COMPARE(progress(f)->value(), 0);
+        QCOMPARE(QApplication::clipboard()->text(), clipboard);
+        QCOMPARE(!m_browser.opened.isEmpty(), opened);
+        QCOMPARE(f.status().startsWith(QStringLiteral("The upload failed")), failureShown);
+    }
+
+    void webActionsOpenTheirPages_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("expected"); // after the service address, or a folder
+        QTest::addRow("Bugs") << "actionBugs"
+                              << "/site/bug";
+        QTest::addRow("Online") << "actionOnline"
+                                << "/";
+        QTest::addRow("screenshot folder") << "actionOpen_Folder"
+                                           << "screenshots";
+    }
+
+    void webActionsOpenTheirPages()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, expected);
+        WindowFixture f;
+        f.trigger(action.toLatin1().constData());
+        QCOMPARE(m_browser.opened.size(), 1);
+        const QUrl url = m_browser.opened[0];
+        if (url.isLocalFile()) {
+            QCOMPARE(QDir(url.toLocalFile()).dirName(), expected);
+            QVERIFY(QDir(url.toLocalFile()).exists());
+        } else {
+            QCOMPARE(url, QUrl(m_server->base() + expected));
+        }
+    }
+
+    void identityIsMadeOnceAndRemadeWhenEmpty()
+    {
+        const QString first = Upload::machineId();
+        QCOMPARE(first.size(), 36);
+        QVERIFY(!first.contains('{'));
+        QCOMPARE(Upload::machineId(), first);
+        Prefs::store().setValue(QLatin1String(Prefs::Guid), QString());
+        const QString again = Upload::machineId();
+        QCOMPARE(again.size(), 36);
+        QVERIFY(again != first);
+    }
+
+    void nothingToSend_data()
+    {
+        QTest::addColumn<bool>("withScreenshot");
+        QTest::addRow("no current screenshot") << false;
+        QTest::addRow("its file is gone") << true;
+    }
+
+    void nothingToSend()
+    {
+        QFETCH(bool, withScreenshot);
+        WindowFixture f(withScreenshot ? desktop() : QImage());
+        if (withScreenshot) {
+            f.trigger("actionReload");
+            QVERIFY(QFile::remove(f.window->findChild<QListWidget *>("listView")
+                                      ->item(0)
+                                      ->data(Qt::UserRole + 1)
+                                      .toString()));
+        }
+        f.trigger("actionUploadImage");
+        QTest::qWait(300);
+        QCOMPARE(uploads().size(), 0);
+        QVERIFY(!f.status().isEmpty());
+    }
+};
+
+TOLVY_TEST_MAIN(TestUpload, QApplication)
+#include "tst_upload.moc"

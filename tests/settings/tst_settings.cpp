@@ -1,0 +1,121 @@
+#include "online/weblinks.h"
+#include "settings/settings.h"
+#include "storage/preferences.h"
+#include "testmain.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QUrlQuery>
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+    static QSpinBox *box(Settings &dialog, const char *name)
+    {
+        return dialog.findChild<QSpinBox *>(QLatin1String(name));
+    }
+    static void press(Settings &dialog, QDialogButtonBox::StandardButton which)
+    {
+        dialog.findChild<QDialogButtonBox *>("buttonBox")->button(which)->click();
+    }
+    static int stored(const char *key)
+    {
+        return Prefs::store().value(QLatin1String(key), -99).toInt();
+    }
+
+private Q_SLOTS:
+    void cleanup() { Prefs::store().clear(); }
+
+    void firstRunShowsTheDefaults()
+    {
+        Settings dialog(nullptr);
+        QCOMPARE(box(dialog, "minutes")->value(), 0);
+        QCOMPARE(box(dialog, "seconds")->value(), 20);
+        QCOMPARE(box(dialog, "screenshot_minutes")->value(), 0);
+        QCOMPARE(box(dialog, "screenshot_seconds")->value(), 30);
+        QCOMPARE(box(dialog, "quality")->value(), 30);
+    }
+
+    void okStoresTheValuesAndTotals_data()
+    {
+        QTest::addColumn<QList<int>>("entered"); // min, sec, capture min, capture sec, quality
+        QTest::addColumn<int>("awayTotal");
+        QTest::addColumn<int>("captureTotal");
+        QTest::addRow("2 min 60 s away") << QList<int>{2, 60, 0, 30, 30} << 180 << 30;
+        QTest::addRow("capture every 0 s") << QList<int>{0, 20, 0, 0, 30} << 20 << 0;
+        QTest::addRow("largest interval") << QList<int>{0, 20, 1440, 60, 30} << 20 << 86460;
+        QTest::addRow("quality -1") << QList<int>{1, 5, 0, 30, -1} << 65 << 30;
+    }
+
+    void okStoresTheValuesAndTotals()
+    {
+        QFETCH(QList<int>, entered);
+        QFETCH(int, awayTotal);
+        QFETCH(int, captureTotal);
+        {
+            Settings dialog(nullptr);
+            const char *names[] = {"minutes", "seconds", "screenshot_minutes", "screenshot_seconds",
+                                   "quality"};
+            for (int i = 0; i < 5; ++i)
+                box(dialog, names[i])->setValue(entered[i]);
+            dialog.findChild<QLineEdit *>("lineEdit")->setText(QStringLiteral("secret"));
+            press(dialog, QDialogButtonBox::Ok);
+        }
+        QCOMPARE(stored(Prefs::InactiveMinutes), entered[0]);
+        QCOMPARE(stored(Prefs::InactiveSeconds), entered[1]);
+        QCOMPARE(stored(Prefs::InactiveSecondsTotal), awayTotal);
+        QCOMPARE(stored(Prefs::ScreenshotMinutes), entered[2]);
+        QCOMPARE(stored(Prefs::ScreenshotSeconds), entered[3]);
+        QCOMPARE(stored(Prefs::ScreenshotSecondsTotal), captureTotal);
+        QCOMPARE(stored(Prefs::ScreenshotQuality), entered[4]);
+
+        // Opened again: the stored values, and no API key kept anywhere.
+        Settings again(nullptr);
+        QCOMPARE(box(again, "quality")->value(), entered[4]);
+        QVERIFY(again.findChild<QLineEdit *>("lineEdit")->text().isEmpty());
+        QVERIFY(!Prefs::store().allKeys().join(' ').contains(QStringLiteral("secret")));
+    }
+
+    void cancelStoresNothing()
+    {
+        Settings dialog(nullptr);
+        box(dialog, "seconds")->setValue(45);
+        press(dialog, QDialogButtonBox::Cancel);
+        QVERIFY(Prefs::store().allKeys().isEmpty());
+    }
+
+    void sharePagesCarryTheirQueries_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addRow("Twitter") << WebLinks::twitterShare() << QStringList{"text", "url"};
+        QTest::addRow("Google+") << WebLinks::googleShare() << QStringList{"url"};
+        QTest::addRow("Facebook") << WebLinks::facebookShare() << QStringList{"u"};
+    }
+
+    void sharePagesCarryTheirQueries()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(QStringList, keys);
+        const QUrlQuery query(url);
+        QStringList found;
+        for (const auto &item : query.queryItems())
+            found << item.first;
+        QCOMPARE(found, keys);
+        const QString product = WebLinks::productPage().toString();
+        QCOMPARE(query.queryItemValue(keys.last(), QUrl::FullyDecoded), product);
+        QVERIFY(product.endsWith(QStringLiteral("/software/automatic-screenshots/")));
+        if (keys.first() == QLatin1String("text")) {
+            QVERIFY(query.queryItemValue("text", QUrl::FullyDecoded)
+                        .startsWith(QStringLiteral("Check out Brisko Tolvy,")));
+            QVERIFY(!url.toString(QUrl::FullyEncoded).contains(' '));
+        }
+    }
+};
+
+TOLVY_TEST_MAIN(TestSettings, QApplication)
+#include "tst_settings.moc"
