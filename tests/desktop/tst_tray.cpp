@@ -39,8 +39,9 @@ class TestTray : public QObject
 
     static QTimer *pendingResume(const WindowFixture &f)
     {
+        // Minutes long: the network code has short single-shot timers of its own.
         for (QTimer *timer : f.window->findChildren<QTimer *>()) {
-            if (timer->isSingleShot() && timer->isActive())
+            if (timer->isSingleShot() && timer->isActive() && timer->interval() >= 60000)
                 return timer;
         }
         return nullptr;
