@@ -572,6 +572,10 @@ void MainWindow::on_actionUploadImage_triggered()
 
 void MainWindow::updateDataTransferProgress(qint64 sent, qint64 total)
 {
+    // The last report of a finished request carries no total; a maximum of 0 would turn the
+    // bar into a busy indicator.
+    if (total <= 0)
+        return;
     progressBar->setMaximum(int(qMin<qint64>(total, INT_MAX)));
     progressBar->setValue(int(qMin<qint64>(sent, INT_MAX)));
 }

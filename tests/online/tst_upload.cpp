@@ -125,6 +125,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("http://pics.example/abc"));
         QCOMPARE(m_browser.opened, QList<QUrl>{QUrl("http://pics.example/abc")});
         QTRY_COMPARE(progress(f)->value(), 0);
+        QVERIFY(progress(f)->maximum() > 0); // a bar, not a busy indicator
     }
 
     void answers_data()
