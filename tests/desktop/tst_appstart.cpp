@@ -35,6 +35,14 @@ private:
         return m_running.back().get();
     }
 
+    // The settings file the program finds at its start.
+    bool writeSettings(const QByteArray &lines)
+    {
+        QDir().mkpath(m_home->filePath(QStringLiteral("config/Corvane")));
+        QFile conf(m_home->filePath(QStringLiteral("config/Corvane/Brisko-Tolvy.conf")));
+        return conf.open(QIODevice::WriteOnly) && conf.write("[General]\n" + lines) > 0;
+    }
+
     QList<quint64> mainWindows() { return windowsNamed(QStringLiteral("Brisko Tolvy")); }
 
     QString sql(const QString &statement)
@@ -113,11 +121,7 @@ private Q_SLOTS:
     void capturesTheScreenWhileTheUserWorks()
     {
         // Every second, away after 3 idle seconds.
-        QDir().mkpath(m_home->filePath(QStringLiteral("config/Corvane")));
-        QFile conf(m_home->filePath(QStringLiteral("config/Corvane/Brisko-Tolvy.conf")));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write("[General]\nscreenshot_seconds_total=1\ninactive_seconds_total=3\n");
-        conf.close();
+        QVERIFY(writeSettings("screenshot_seconds_total=1\ninactive_seconds_total=3\n"));
 
         const QString title = QStringLiteral("Front window of the capture test");
         QProcess other;
@@ -163,11 +167,7 @@ private Q_SLOTS:
 
     void awayAndBackAsksHowTheTimeWasSpent()
     {
-        QDir().mkpath(m_home->filePath(QStringLiteral("config/Corvane")));
-        QFile conf(m_home->filePath(QStringLiteral("config/Corvane/Brisko-Tolvy.conf")));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write("[General]\ninactive_seconds_total=3\n");
-        conf.close();
+        QVERIFY(writeSettings("inactive_seconds_total=3\n"));
 
         start();
         QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
