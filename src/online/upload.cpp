@@ -4,7 +4,6 @@
 #include "storage/preferences.h"
 
 #include <QFileInfo>
-#include <QUrlQuery>
 #include <QUuid>
 
 namespace Upload {
@@ -24,12 +23,9 @@ QByteArray buildBody(const QString &imagePath, const QByteArray &image,
 
 QUrl address(const QString &machine, const QString &windowName)
 {
-    QUrl url = WebLinks::serviceUrl(QStringLiteral("/upload"));
-    QUrlQuery query;
-    query.setQueryItems(
+    return WebLinks::withQuery(
+        WebLinks::serviceUrl(QStringLiteral("/upload")),
         {{QStringLiteral("machine"), machine}, {QStringLiteral("window_name"), windowName}});
-    url.setQuery(query.toString(QUrl::FullyEncoded), QUrl::StrictMode);
-    return url;
 }
 
 QString machineId()

@@ -2,7 +2,7 @@
 
 #include "storage/preferences.h"
 
-#include <QUrlQuery>
+#include <QStringList>
 
 namespace WebLinks {
 
@@ -18,17 +18,19 @@ QUrl under(const char *key, const char *fallback, const QString &path)
     return url;
 }
 
-QUrl withQuery(const QString &endpoint, const QList<QPair<QString, QString>> &items)
+} // namespace
+
+QUrl withQuery(const QUrl &base, const QList<QPair<QString, QString>> &items)
 {
-    QUrl url(endpoint);
-    QUrlQuery query;
-    query.setQueryItems(items);
-    // Values fully encoded: "&", "=" and "+" in them stay part of the value.
-    url.setQuery(query.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+    QStringList pairs;
+    for (const auto &[key, value] : items) {
+        pairs << QString::fromLatin1(QUrl::toPercentEncoding(key) + '=' +
+                                     QUrl::toPercentEncoding(value));
+    }
+    QUrl url = base;
+    url.setQuery(pairs.join(QLatin1Char('&')), QUrl::StrictMode);
     return url;
 }
-
-} // namespace
 
 QUrl serviceUrl(const QString &path)
 {
@@ -57,7 +59,7 @@ QUrl homePage()
 
 QUrl twitterShare()
 {
-    return withQuery(QStringLiteral("https://twitter.com/share"),
+    return withQuery(QUrl(QStringLiteral("https://twitter.com/share")),
                      {{QStringLiteral("text"),
                        QStringLiteral("Check out Brisko Tolvy, it automatically takes screenshots. "
                                       "Improves productivity and great for billing too.")},
@@ -66,13 +68,13 @@ QUrl twitterShare()
 
 QUrl googleShare()
 {
-    return withQuery(QStringLiteral("https://plus.google.com/_/+1/confirm"),
+    return withQuery(QUrl(QStringLiteral("https://plus.google.com/_/+1/confirm")),
                      {{QStringLiteral("url"), productPage().toString()}});
 }
 
 QUrl facebookShare()
 {
-    return withQuery(QStringLiteral("http://www.facebook.com/share.php"),
+    return withQuery(QUrl(QStringLiteral("http://www.facebook.com/share.php")),
                      {{QStringLiteral("u"), productPage().toString()}});
 }
 

@@ -8,6 +8,10 @@ namespace WebLinks {
 
 inline constexpr char Version[] = "0.1 Alpha";
 
+// base with its query replaced by items, each key and value percent-encoded whole:
+// "&", "=", "+" and "%" in a value stay part of it.
+QUrl withQuery(const QUrl &base, const QList<QPair<QString, QString>> &items);
+
 QUrl serviceUrl(const QString &path); // the product web site
 QUrl makerUrl(const QString &path);   // the maker's web site
 QUrl productPage();                   // the program's page on the maker's site

@@ -4,6 +4,7 @@
 #include "testmain.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrlQuery>
@@ -15,17 +16,17 @@ class TestUpdateManager : public QObject
     std::unique_ptr<HttpServer> m_server;
     std::unique_ptr<UpdateManager> m_window;
 
-    // One check answered with answer; returns when the answer was handled.
+    // One check answered with answer; returns when the window has handled it.
     bool check(const QByteArray &answer, int status = 200)
     {
         m_server->answer = answer;
         m_server->status = status;
-        const int before = int(m_server->requests.size());
         m_window->startCheck();
-        if (!QTest::qWaitFor([&] { return m_server->requests.size() > before; }, 5000))
+        // The check's access manager goes once its reply is handled.
+        auto managers = [&] { return m_window->findChildren<QNetworkAccessManager *>().size(); };
+        if (managers() == 0)
             return false;
-        QTest::qWait(200); // the reply reaches the window
-        return true;
+        return QTest::qWaitFor([&] { return managers() == 0; }, 5000);
     }
 
     QString shownText() const

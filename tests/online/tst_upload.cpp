@@ -59,6 +59,12 @@ private Q_SLOTS:
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_browser, "open");
     }
 
+    void cleanupTestCase()
+    {
+        for (const char *scheme : {"http", "ftp", "file"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+
     void init()
     {
         m_server = std::make_unique<HttpServer>();
@@ -107,6 +113,7 @@ private Q_SLOTS:
         QCOMPARE(query.queryItemValue("machine"), Prefs::readString(Prefs::Guid, ""));
         QCOMPARE(query.queryItemValue("window_name", QUrl::FullyDecoded),
                  QStringLiteral("Q&A = notes + more"));
+        QVERIFY(r.target.endsWith("&window_name=Q%26A%20%3D%20notes%20%2B%20more"));
         QCOMPARE(r.headers.value("content-type"),
                  QByteArray("multipart/form-data; boundary=-----------------------------"
                             "7d935033608e2"));
@@ -116,16 +123,35 @@ private Q_SLOTS:
         QFile image(list->currentItem()->data(Qt::UserRole + 1).toString());
         QFile thumb(list->currentItem()->data(Qt::UserRole + 2).toString());
         QVERIFY(image.open(QIODevice::ReadOnly) && thumb.open(QIODevice::ReadOnly));
-        const QByteArray expected =
-            Upload::buildBody(image.fileName(), image.readAll(), thumb.fileName(), thumb.readAll());
-        QCOMPARE(r.body, expected);
-        QCOMPARE(r.body.count("Content-Disposition: form-data;"), 2);
+        // The body split at its delimiters: empty lead, two parts, closing "--".
+        const QByteArray delimiter = QByteArray("\r\n--") + Upload::Boundary;
+        QList<QByteArray> parts;
+        for (qsizetype from = 0;;) {
+            const qsizetype at = r.body.indexOf(delimiter, from);
+            parts << r.body.mid(from, at < 0 ? -1 : at - from);
+            if (at < 0)
+                break;
+            from = at + delimiter.size();
+        }
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts[0], QByteArray());
+        QCOMPARE(parts[3], QByteArray("--\r\n"));
+        QFile *files[] = {&image, &thumb};
+        const char *names[] = {"file", "thumbfile"};
+        for (int i = 0; i < 2; ++i) {
+            const QByteArray head = QByteArray("\r\nContent-Disposition: form-data; name=\"") +
+                                    names[i] + "\"; filename=\"" +
+                                    QFileInfo(files[i]->fileName()).fileName().toLatin1() +
+                                    "\"\r\nContent-Type: image/jpeg\r\n\r\n";
+            QVERIFY(parts[i + 1].startsWith(head));
+            QCOMPARE(parts[i + 1].mid(head.size()), files[i]->readAll());
+        }
 
         // The answer: on the clipboard and in the browser; the bar back at 0.
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("http://pics.example/abc"));
         QCOMPARE(m_browser.opened, QList<QUrl>{QUrl("http://pics.example/abc")});
         QTRY_COMPARE(progress(f)->value(), 0);
-        QVERIFY(progress(f)->maximum() > 0); // a bar, not a busy indicator
+        QCOMPARE(progress(f)->maximum(), r.body.size()); // the bar followed the upload
     }
 
     void answers_data()
@@ -187,6 +213,26 @@ private Q_SLOTS:
         } else {
             QCOMPARE(url, QUrl(m_server->base() + expected));
         }
+    }
+
+    void titlesTravelAsOneValue_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QByteArray>("encoded");
+        QTest::addRow("percent") << "50%41 done" << QByteArray("50%2541%20done");
+        QTest::addRow("plus") << "a+b" << QByteArray("a%2Bb");
+        QTest::addRow("empty") << "" << QByteArray("");
+        QTest::addRow("null") << QString() << QByteArray("");
+        QTest::addRow("not ASCII")
+            << u"Zoë – 🙂"_qs << QByteArray("Zo%C3%AB%20%E2%80%93%20%F0%9F%99%82");
+    }
+
+    void titlesTravelAsOneValue()
+    {
+        QFETCH(QString, title);
+        QFETCH(QByteArray, encoded);
+        QCOMPARE(Upload::address(QStringLiteral("M"), title).query(QUrl::FullyEncoded).toLatin1(),
+                 "machine=M&window_name=" + encoded);
     }
 
     void identityIsMadeOnceAndRemadeWhenEmpty()

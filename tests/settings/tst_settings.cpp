@@ -77,7 +77,9 @@ private Q_SLOTS:
         Settings again(nullptr);
         QCOMPARE(box(again, "quality")->value(), entered[4]);
         QVERIFY(again.findChild<QLineEdit *>("lineEdit")->text().isEmpty());
-        QVERIFY(!Prefs::store().allKeys().join(' ').contains(QStringLiteral("secret")));
+        QSettings store = Prefs::store();
+        for (const QString &key : store.allKeys())
+            QVERIFY(!store.value(key).toString().contains(QStringLiteral("secret")));
     }
 
     void cancelStoresNothing()
