@@ -18,13 +18,14 @@ ActivityTracker::Interval ActivityTracker::close(qint64 usedUntil, qint64 closed
 }
 
 ActivityTracker::Step ActivityTracker::tick(qint64 idleSeconds, qint64 nowSecs,
-                                            int thresholdSeconds)
+                                            int thresholdSeconds, qint64 monotonicSecs)
 {
     // 0 would close and reopen an interval every second.
     const qint64 threshold = qMax(1, thresholdSeconds);
     Step step;
 
-    if (active() && m_previousTick != 0 && nowSecs - m_previousTick > threshold) {
+    const qint64 slept = (nowSecs - m_previousTick) - (monotonicSecs - m_previousMonotonic);
+    if (active() && m_previousTick != 0 && slept > threshold) {
         // The clock jumped ahead between two ticks: the machine slept. The idle counter may
         // not show it, and sleep is never use: the interval ends at the tick before.
         close(m_previousTick - m_previousIdle, m_previousTick, step);
@@ -42,6 +43,7 @@ ActivityTracker::Step ActivityTracker::tick(qint64 idleSeconds, qint64 nowSecs,
     }
 
     m_previousTick = nowSecs;
+    m_previousMonotonic = monotonicSecs;
     m_previousIdle = idleSeconds;
     return step;
 }

@@ -30,7 +30,9 @@ public:
 
     explicit ActivityTracker(qint64 startSecs);
 
-    Step tick(qint64 idleSeconds, qint64 nowSecs, int thresholdSeconds);
+    // monotonicSecs: a clock that stops while the machine sleeps (QElapsedTimer's). Only
+    // a wall-clock jump it does not share is sleep; a tick late for another reason is not.
+    Step tick(qint64 idleSeconds, qint64 nowSecs, int thresholdSeconds, qint64 monotonicSecs);
 
     bool active() const { return m_begin != 0; }
     qint64 begin() const { return m_begin; } // 0 while away
@@ -42,5 +44,6 @@ private:
     qint64 m_begin;
     qint64 m_end = 0;
     qint64 m_previousTick = 0;
+    qint64 m_previousMonotonic = 0;
     qint64 m_previousIdle = 0;
 };

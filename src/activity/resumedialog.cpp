@@ -222,6 +222,11 @@ void resumeDialog::on_btnNothing_clicked()
     hide();
 }
 
+void resumeDialog::reject()
+{
+    on_btnNothing_clicked();
+}
+
 void resumeDialog::on_description_textChanged()
 {
     ui->btnSave->setEnabled(true);

@@ -33,6 +33,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void reject() override; // Escape: the same as "Nothing"
     void showEvent(QShowEvent *event) override;
 
 private Q_SLOTS:

@@ -73,6 +73,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     connect(activityTimer, &QTimer::timeout, this, &MainWindow::activity);
 
     activityTracker = std::make_unique<ActivityTracker>(QDateTime::currentMSecsSinceEpoch() / 1000);
+    monotonicClock.start();
 
     auto *updateTimer = new QTimer(this);
     updateTimer->start(86400000);
@@ -335,7 +336,7 @@ void MainWindow::shootScreen()
     currentThumbnailFile = stored.thumbnailFilename;
     currentWindowName = shot.windowName;
     addScreenshotItem(stored.sid);
-    ui->statusBar->showMessage(tr("Screenshot saved."));
+    ui->statusBar->showMessage(activityError.isEmpty() ? tr("Screenshot saved.") : activityError);
 }
 
 void MainWindow::loadScreenshots(int page, qint64 begin, qint64 end)
@@ -494,7 +495,7 @@ void MainWindow::activity()
 {
     const ActivityTracker::Step step = activityTracker->tick(
         windowSystem->idleMilliseconds() / 1000, QDateTime::currentMSecsSinceEpoch() / 1000,
-        Prefs::awayThresholdSeconds());
+        Prefs::awayThresholdSeconds(), monotonicClock.elapsed() / 1000);
     if (step.closed) {
         if (step.used)
             recordDesktopActivity(step.used->begin, step.used->end, step.used->length);
@@ -521,10 +522,12 @@ void MainWindow::recordDesktopActivity(qint64 begin, qint64 end, qint64 length)
     QString error;
     if (Storage::execQuery(query, &error)) {
         // "Screenshot saved." stays up only while the user is at the computer.
+        activityError.clear();
         ui->statusBar->clearMessage();
     } else {
-        // A lost interval of use must not go unnoticed.
-        ui->statusBar->showMessage(tr("The time at the computer was not saved: %1").arg(error));
+        // A lost interval of use must not go unnoticed: it stays up, captures included.
+        activityError = tr("The time at the computer was not saved: %1").arg(error);
+        ui->statusBar->showMessage(activityError);
     }
 }
 
@@ -770,8 +773,9 @@ void MainWindow::deleteListItems()
     QMessageBox question(QMessageBox::Warning, tr("Delete image(s)"),
                          tr("Are you sure you want to delete these image(s)?"),
                          QMessageBox::NoButton, this);
-    QPushButton *deleteNow = question.addButton(tr("Delete Now"), QMessageBox::AcceptRole);
-    QPushButton *cancel = question.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    // Action roles keep the buttons in this order on every desktop, and Escape chooses none.
+    QPushButton *deleteNow = question.addButton(tr("Delete Now"), QMessageBox::ActionRole);
+    QPushButton *cancel = question.addButton(tr("Cancel"), QMessageBox::ActionRole);
     question.setDefaultButton(cancel);
     question.setEscapeButton(static_cast<QAbstractButton *>(nullptr));
     question.exec();
@@ -795,20 +799,23 @@ void MainWindow::deleteListItems()
     viewer->showEmpty();
 }
 
+// The shortcuts act on the strip only while it is shown: a task tab hides its selection.
 void MainWindow::on_actionImageDelete_triggered()
 {
-    if (!ui->listView->selectedItems().isEmpty())
+    if (ui->tabWidget->currentIndex() == 0 && !ui->listView->selectedItems().isEmpty())
         deleteListItems();
 }
 
 void MainWindow::on_actionImageSave_triggered()
 {
-    saveListItems();
+    if (ui->tabWidget->currentIndex() == 0)
+        saveListItems();
 }
 
 void MainWindow::on_actionImageCopyToClipboard_triggered()
 {
-    copyScreenshotToClipboard();
+    if (ui->tabWidget->currentIndex() == 0)
+        copyScreenshotToClipboard();
 }
 
 void MainWindow::on_actionMinimize_to_tray_triggered()

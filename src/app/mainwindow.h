@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMap>
 #include <QPoint>
@@ -150,6 +151,8 @@ private:
     // The running interval of use and the end of the last one (activityBegin and
     // activityEnd) live in the tracker.
     std::unique_ptr<ActivityTracker> activityTracker;
+    QElapsedTimer monotonicClock; // stops while the machine sleeps
+    QString activityError;        // a lost interval, shown until one is stored again
     resumeDialog *resume = nullptr;
     QString dataDir;
     QString screenshotDir;

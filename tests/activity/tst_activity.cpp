@@ -79,7 +79,12 @@ private Q_SLOTS:
         WindowFixture f;
         QSqlQuery(QStringLiteral("DROP TABLE activity"));
         QSignalSpy reports(f.window.get(), &MainWindow::updateResume);
+        QImage desktop(64, 40, QImage::Format_RGB32);
+        desktop.fill(Qt::gray);
+        f.ws->desktop = desktop;
         useThenLeave(f);
+        QVERIFY(f.status().contains(QStringLiteral("not saved")));
+        f.invoke("shootScreen"); // a capture does not cover it up
         QVERIFY(f.status().contains(QStringLiteral("not saved")));
         // Away all the same: the return is still reported.
         QTest::qWait(1100);

@@ -30,19 +30,23 @@ private Q_SLOTS:
             << 0 << "1001:0 1002:1 1003:0"
             << "1002 use 1000-1002 length 1; 1003 away 1002-1002";
         QTest::addRow("an hour asleep, woken by input")
-            << 20 << "1001:0 1002:0 4602:0"
+            << 20 << "1001:0 1002:0 4602:0:1003"
             << "4602 use 1000-1002 length 2; 4602 away 1002-4601";
         QTest::addRow("an hour asleep, the idle counter ran on")
-            << 20 << "1001:0 1002:1 4602:3601 4603:3602 4610:0"
+            << 20 << "1001:0 1002:1 4602:3601:1003 4603:3602:1004 4610:0:1011"
             << "4602 use 1000-1002 length 1; 4610 away 1002-4609";
         QTest::addRow("asleep while away adds to the absence")
-            << 20 << "1010:0 1030:20 1031:21 5000:3990 5001:0"
+            << 20 << "1010:0 1030:20 1031:21 5000:3990:1032 5001:0:1033"
             << "1030 use 1000-1030 length 10; 5001 away 1030-5000";
         QTest::addRow("a late tick sees the return a little after")
             << 20 << "1020:20 1040:40 1061:2"
             << "1020 closed, no use; 1061 away 1020-1058";
         QTest::addRow("slow ticks below the threshold are use") << 20 << "1015:0 1030:0 1045:5"
                                                                 << "";
+        QTest::addRow("a busy window delays a tick: no sleep") << 1 << "1001:0 1004:0 1005:0"
+                                                               << "";
+        QTest::addRow("a long freeze while typing is still use") << 20 << "1001:0 1040:0 1041:0"
+                                                                 << "";
     }
 
     void ticks()
@@ -55,7 +59,10 @@ private Q_SLOTS:
         for (const QString &tick : ticks.split(' ')) {
             const qint64 now = tick.section(':', 0, 0).toLongLong();
             const qint64 idle = tick.section(':', 1, 1).toLongLong();
-            const ActivityTracker::Step step = tracker.tick(idle, now, threshold);
+            // A third field is the monotonic clock where it differs: the machine slept.
+            const QString mono = tick.section(':', 2, 2);
+            const ActivityTracker::Step step =
+                tracker.tick(idle, now, threshold, mono.isEmpty() ? now : mono.toLongLong());
             if (step.closed && step.used) {
                 log << QStringLiteral("%1 use %2-%3 length %4")
                            .arg(now)

@@ -166,6 +166,16 @@ private Q_SLOTS:
         QCOMPARE(awayRows()[0].value("title").toString(), QStringLiteral("Work"));
     }
 
+    void escapeIsNothing()
+    {
+        showAndAnswer(m_begin, m_end, [&] { QTest::keyClick(m_dialog, Qt::Key_Escape); });
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(awayRows().size(), 0);
+        // Dismissed seconds are answered too: the same report does not bring it back.
+        m_dialog->updateTime(m_begin, m_end);
+        QVERIFY(!m_dialog->isVisible());
+    }
+
     void withoutProjectsOnlyNothingLeaves()
     {
         exec(QStringLiteral("DELETE FROM projects"));

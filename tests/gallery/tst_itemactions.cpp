@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 class TestItemActions : public QObject
@@ -38,13 +39,13 @@ class TestItemActions : public QObject
     QString roleOf(int row, int role) const { return m_list->item(row)->data(role).toString(); }
 
     // Runs answer on the next modal dialog of type T once it is up.
-    template <typename T, typename Answer> static void whenModal(Answer answer)
+    template <typename T, typename Answer> static void whenModal(Answer answer, int maxTries = 250)
     {
         auto *poll = new QTimer(qApp);
         auto tries = std::make_shared<int>(0);
         QObject::connect(poll, &QTimer::timeout, qApp, [=] {
             auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (!dialog && ++*tries < 250)
+            if (!dialog && ++*tries < maxTries)
                 return;
             poll->stop();
             poll->deleteLater();
@@ -129,6 +130,9 @@ private Q_SLOTS:
         capture(9); // and the one at start
         QCOMPARE(m_list->count(), 10);
         select({2, 5, 7});
+        QList<QListWidgetItem *> kept;
+        for (int row : {0, 1, 3, 4, 6, 8, 9})
+            kept << m_list->item(row);
         QStringList gone;
         for (int row : {2, 5, 7})
             gone << roleOf(row, Gallery::SidRole) << roleOf(row, Gallery::FileRole)
@@ -139,6 +143,8 @@ private Q_SLOTS:
 
         QCOMPARE(defaultButton, QStringLiteral("Cancel"));
         QCOMPARE(m_list->count(), 7);
+        for (int row = 0; row < 7; ++row)
+            QCOMPARE(m_list->item(row), kept[row]); // taken out, not reloaded
         QCOMPARE(WindowFixture::rows(), 7);
         for (int i = 0; i < gone.size(); i += 3) {
             QCOMPARE(WindowFixture::rows("SELECT Count(*) FROM screenshots WHERE sid = " + gone[i]),
@@ -150,6 +156,26 @@ private Q_SLOTS:
         }
         auto *view = m_f->child<QGraphicsView>("graphicsView");
         QVERIFY(view->scene() && view->scene()->items().isEmpty());
+    }
+
+    void shortcutsActOnTheVisibleStripOnly()
+    {
+        capture(1);
+        select({0});
+        auto *tabs = m_f->child<QTabWidget>("tabWidget");
+        tabs->addTab(new QWidget, QStringLiteral("Project"));
+        tabs->setCurrentIndex(1);
+        bool asked = false;
+        whenModal<QMessageBox>(
+            [&](QMessageBox *box) {
+                asked = true;
+                box->buttons().constLast()->click();
+            },
+            10);
+        m_f->trigger("actionImageDelete");
+        QTest::qWait(400); // the watch above has given up by now
+        QVERIFY(!asked);
+        QCOMPARE(WindowFixture::rows(), 2);
     }
 
     void cancelDeletesNothing()
@@ -226,11 +252,11 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(copied).size(), QFileInfo(roleOf(0, Gallery::FileRole)).size());
         QVERIFY(m_f->status().startsWith(QStringLiteral("1 screenshot(s) saved, 1 skipped")));
 
-        // Cancelled: nothing copied.
-        QTemporaryDir other;
+        // Cancelled: nothing copied, nothing said.
+        m_f->window->statusBar()->clearMessage();
         answerFolder(QString());
         QMetaObject::invokeMethod(m_f->window.get(), "saveListItems");
-        QVERIFY(QDir(other.path()).isEmpty());
+        QCOMPARE(m_f->status(), QString());
         QCOMPARE(QDir(target.path()).entryList(QDir::Files).size(), 2);
     }
 
