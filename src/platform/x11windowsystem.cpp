@@ -120,19 +120,30 @@ qint64 X11WindowSystem::idleMilliseconds()
     return idle;
 }
 
-unsigned long X11WindowSystem::ewmhActiveWindow(bool *supported)
+bool X11WindowSystem::windowManagerRunning()
 {
-    const Window root = DefaultRootWindow(m_display);
-    const Atom atom = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
-    const Property prop = readProperty(m_display, root, atom, XA_WINDOW);
-    if (prop.type == XA_WINDOW && prop.format == 32 && prop.items >= 1) {
-        *supported = true;
-        return reinterpret_cast<const unsigned long *>(prop.data.constData())[0];
-    }
-    // An EWMH window manager that has not activated anything yet: nothing is in front.
+    // The check window names itself while its window manager lives; after a crash the
+    // root property can be left pointing at nothing.
+    ErrorTrap trap(m_display);
     const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
-    *supported = readProperty(m_display, root, check, XA_WINDOW).type == XA_WINDOW;
-    return 0;
+    const Property onRoot = readProperty(m_display, DefaultRootWindow(m_display), check, XA_WINDOW);
+    if (onRoot.type != XA_WINDOW || onRoot.format != 32 || onRoot.items < 1)
+        return false;
+    const Window child = reinterpret_cast<const unsigned long *>(onRoot.data.constData())[0];
+    const Property onChild = readProperty(m_display, child, check, XA_WINDOW);
+    const bool alive =
+        onChild.type == XA_WINDOW && onChild.format == 32 && onChild.items >= 1 &&
+        reinterpret_cast<const unsigned long *>(onChild.data.constData())[0] == child;
+    return alive && !trap.failed();
+}
+
+unsigned long X11WindowSystem::ewmhActiveWindow()
+{
+    const Atom atom = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    const Property prop = readProperty(m_display, DefaultRootWindow(m_display), atom, XA_WINDOW);
+    if (prop.type == XA_WINDOW && prop.format == 32 && prop.items >= 1)
+        return reinterpret_cast<const unsigned long *>(prop.data.constData())[0];
+    return 0; // nothing activated yet
 }
 
 unsigned long X11WindowSystem::focusedClient()
@@ -162,11 +173,9 @@ unsigned long X11WindowSystem::focusedClient()
 
 WId X11WindowSystem::activeWindow()
 {
+    const bool ewmh = windowManagerRunning();
     ErrorTrap trap(m_display);
-    bool ewmh = false;
-    unsigned long window = ewmhActiveWindow(&ewmh);
-    if (!ewmh)
-        window = focusedClient();
+    const unsigned long window = ewmh ? ewmhActiveWindow() : focusedClient();
     return trap.failed() ? 0 : WId(window);
 }
 

@@ -115,6 +115,14 @@ private Q_SLOTS:
             QVERIFY(waitUntil([&] { return rootActiveWindow() == id; }, 5000));
             QCOMPARE(quint64(m_ws->activeWindow()), rootActiveWindow());
         } else {
+            // What a crashed window manager leaves on the root window is not trusted.
+            const Window root = DefaultRootWindow(m_display);
+            const unsigned long gone = 0x3fffff1;
+            for (const char *name : {"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW"}) {
+                XChangeProperty(m_display, root, XInternAtom(m_display, name, False), XA_WINDOW, 32,
+                                PropModeReplace, reinterpret_cast<const unsigned char *>(&gone), 1);
+            }
+            XSync(m_display, False);
             // No EWMH window manager: the input focus, on a child window, walked up to its
             // top-level window.
             const Window inner =
@@ -126,6 +134,8 @@ private Q_SLOTS:
             XSync(m_display, False);
             QCOMPARE(quint64(m_ws->activeWindow()), id);
             XDestroyWindow(m_display, inner);
+            for (const char *name : {"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW"})
+                XDeleteProperty(m_display, root, XInternAtom(m_display, name, False));
             XSync(m_display, False);
         }
         QCOMPARE(m_ws->windowTitle(m_ws->activeWindow()),
