@@ -3,6 +3,7 @@
 
 #include "activity/activitytracker.h"
 #include "activity/resumedialog.h"
+#include "app/deletequestion.h"
 #include "app/logging.h"
 #include "capture/capture.h"
 #include "gallery/galleryitem.h"
@@ -14,6 +15,11 @@
 #include "online/upload.h"
 #include "online/weblinks.h"
 #include "platform/windowsystem.h"
+#include "projects/menutree.h"
+#include "projects/project.h"
+#include "projects/projectstore.h"
+#include "projects/task.h"
+#include "projects/tasktab.h"
 #include "settings/settings.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
@@ -108,7 +114,12 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     connect(afterTen, &QAction::triggered, this, &MainWindow::screenshotTimerTen);
     ui->actionSnap->setMenu(snapMenu);
 
-    // The project tree goes here, above the calendar.
+    menuTree = new MenuTree(nullptr);
+    ui->verticalLayout->insertWidget(0, menuTree);
+    menuTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(menuTree, &QWidget::customContextMenuRequested, this, &MainWindow::projectTreeMenu);
+    connect(menuTree, &QTreeWidget::itemDoubleClicked, this,
+            &MainWindow::on_treeWidget_itemDoubleClicked);
 
     shootScreen();
 
@@ -116,9 +127,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 
     activeTaskTid = getActiveTaskTid();
     resume->selectTask(activeTaskTid);
-    // The tree marks this project here.
-    const int activePid = getTaskPid(activeTaskTid);
-    Q_UNUSED(activePid)
+    menuTree->setProjectActiveStyle(getTaskPid(activeTaskTid));
     connect(resume, &resumeDialog::taskChangedSignal, this, &MainWindow::changeTaskResultSlot);
 
     progressBar = new QProgressBar();
@@ -534,13 +543,10 @@ void MainWindow::recordDesktopActivity(qint64 begin, qint64 end, qint64 length)
 void MainWindow::changeTaskResultSlot(int pid, int tid)
 {
     Q_UNUSED(pid)
-    QString error;
-    if (!Storage::setActiveTask(tid, &error)) {
-        ui->statusBar->showMessage(tr("The task was not made active: %1").arg(error));
-        return;
-    }
-    activeTaskTid = tid;
-    resume->selectTask(tid);
+    unmarkActiveProject();
+    setActiveTaskFromTasktabSlot(tid);
+    selectActiveTaskInTab(tid);
+    qCDebug(lcApp) << "chanage task";
 }
 void MainWindow::on_uploadBtn_clicked()
 {
@@ -770,16 +776,8 @@ void MainWindow::saveListItems()
 
 void MainWindow::deleteListItems()
 {
-    QMessageBox question(QMessageBox::Warning, tr("Delete image(s)"),
-                         tr("Are you sure you want to delete these image(s)?"),
-                         QMessageBox::NoButton, this);
-    // Action roles keep the buttons in this order on every desktop, and Escape chooses none.
-    QPushButton *deleteNow = question.addButton(tr("Delete Now"), QMessageBox::ActionRole);
-    QPushButton *cancel = question.addButton(tr("Cancel"), QMessageBox::ActionRole);
-    question.setDefaultButton(cancel);
-    question.setEscapeButton(static_cast<QAbstractButton *>(nullptr));
-    question.exec();
-    if (question.clickedButton() != deleteNow)
+    if (!askDeletion(this, tr("Delete image(s)"),
+                     tr("Are you sure you want to delete these image(s)?")))
         return;
 
     for (QListWidgetItem *item : ui->listView->selectedItems()) {
@@ -824,4 +822,267 @@ void MainWindow::on_actionMinimize_to_tray_triggered()
         hide();
     else
         showMinimized();
+}
+
+void MainWindow::projectTreeMenu(const QPoint &point)
+{
+    Q_UNUSED(point) // the entries act on the current item
+    qCDebug(lcApp) << "Project menu tree activated";
+    QTreeWidgetItem *item = menuTree->currentItem();
+    const int pid = item ? item->data(0, PidRole).toInt() : 0;
+    if (pid < 1)
+        return;
+    QMenu menu;
+    menu.setToolTipsVisible(true);
+    connect(menu.addAction(tr("Edit Project")), &QAction::triggered, this,
+            &MainWindow::editSelectedProject);
+    QAction *remove = menu.addAction(tr("Delete Project"));
+    connect(remove, &QAction::triggered, this, &MainWindow::deleteSelectedProject);
+    if (activeTaskTid > 0 && getTaskPid(activeTaskTid) == pid) {
+        remove->setEnabled(false);
+        remove->setToolTip(tr("This project holds the active task and cannot be deleted: make "
+                              "a task of another project active first."));
+    }
+    menu.addSeparator();
+    connect(menu.addAction(tr("Create new task")), &QAction::triggered, this,
+            &MainWindow::createNewTaskSlot);
+    menu.exec(QCursor::pos());
+}
+
+void MainWindow::on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column)
+{
+    Q_UNUSED(column)
+    const int pid = item->data(0, PidRole).toInt();
+    qCDebug(lcApp) << pid;
+    if (pid > 0) {
+        showTaskTab(pid);
+        return;
+    }
+    const qint64 now = QDateTime::currentDateTime().toMSecsSinceEpoch() / 1000;
+    const QString text = item->text(0);
+    qint64 span = 0;
+    if (text == QLatin1String("Past 24 Hours"))
+        span = 86400;
+    else if (text == QLatin1String("Past 7 Days"))
+        span = 604800;
+    else if (text == QLatin1String("Past 30 Days"))
+        span = 2592000;
+    if (span == 0)
+        return;
+    loadScreenshots(0, now - span, now);
+    // The range shows in the gallery, which a task tab could hide.
+    ui->tabWidget->setCurrentIndex(0);
+}
+
+void MainWindow::runProjectDialog(int pid)
+{
+    auto *dialog = new Project(this, pid);
+    if (pid == -1) {
+        dialog->setParent(this);
+        dialog->setWindowFlags(Qt::Dialog);
+    }
+    connect(dialog, &Project::projectItemAdded, menuTree, &MenuTree::addProjectItem);
+    // An open tab follows a renamed project.
+    connect(dialog, &Project::projectItemAdded, this, [this](int savedPid, const QString &name) {
+        if (taskTabs.contains(savedPid))
+            setTaskTabTitle(savedPid, name, getTaskPid(activeTaskTid) == savedPid);
+    });
+    if (dialog->exec() == QDialog::Accepted && !dialog->saveError().isEmpty())
+        ui->statusBar->showMessage(tr("The project was not saved: %1").arg(dialog->saveError()));
+    dialog->deleteLater();
+}
+
+void MainWindow::editSelectedProject()
+{
+    QTreeWidgetItem *item = menuTree->currentItem();
+    const int pid = item ? item->data(0, PidRole).toInt() : 0;
+    if (pid > 0)
+        runProjectDialog(pid);
+}
+
+void MainWindow::on_actionNew_Project_triggered()
+{
+    runProjectDialog(-1);
+}
+
+void MainWindow::deleteSelectedProject()
+{
+    QTreeWidgetItem *item = menuTree->currentItem();
+    const int pid = item ? item->data(0, PidRole).toInt() : 0;
+    if (pid < 1)
+        return;
+    if (activeTaskTid > 0 && getTaskPid(activeTaskTid) == pid) {
+        ui->statusBar->showMessage(tr("The project of the active task cannot be deleted."));
+        return;
+    }
+    const Projects::Contents contents = Projects::projectContents(pid);
+    const QString text =
+        tr("Delete the project \"%1\" with its %n task(s)?", nullptr, contents.tasks)
+            .arg(contents.name) +
+        (contents.intervals == 0
+             ? QString()
+             : QStringLiteral(" ") + tr("Their %n recorded interval(s) (%1) go too; the "
+                                        "screenshots are kept.",
+                                        nullptr, contents.intervals)
+                                         .arg(tasktab::formatDuration(contents.seconds).trimmed()));
+    if (!askDeletion(this, tr("Delete Project"), text))
+        return;
+    QString error;
+    if (!Projects::deleteProject(pid, &error)) {
+        ui->statusBar->showMessage(tr("The project was not deleted: %1").arg(error));
+        return;
+    }
+    if (QWidget *page = taskTabs.value(pid))
+        on_tabWidget_tabCloseRequested(ui->tabWidget->indexOf(page));
+    menuTree->removeProjectItem(pid);
+}
+
+void MainWindow::openTaskDialog()
+{
+    const int pid = taskTabPids.value(ui->tabWidget->currentWidget(), -1);
+    auto *dialog = new Task(this, -1, pid);
+    connect(dialog, &Task::newTaskSignal, this, &MainWindow::addNewTask);
+    dialog->setParent(this);
+    dialog->setWindowFlags(Qt::Dialog);
+    if (dialog->exec() == QDialog::Accepted && !dialog->saveError().isEmpty())
+        ui->statusBar->showMessage(tr("The task was not saved: %1").arg(dialog->saveError()));
+    dialog->deleteLater();
+}
+
+void MainWindow::createNewTaskSlot()
+{
+    openTaskDialog();
+}
+
+void MainWindow::on_actionTask_triggered()
+{
+    openTaskDialog();
+}
+
+void MainWindow::addNewTask(int pid, int tid)
+{
+    if (tid < 1)
+        return;
+    if (tasktab *tab = taskTab(pid))
+        tab->addTaskItem(tid);
+    // Stored as the active task: every view follows.
+    if (tid != activeTaskTid && Storage::activeTaskTid() == tid)
+        changeTaskResultSlot(pid, tid);
+}
+
+tasktab *MainWindow::taskTab(int pid) const
+{
+    return qobject_cast<tasktab *>(taskTabs.value(pid));
+}
+
+void MainWindow::showTaskTab(int pid)
+{
+    if (QWidget *page = taskTabs.value(pid))
+        ui->tabWidget->setCurrentWidget(page);
+    else
+        ui->tabWidget->setCurrentIndex(openTaskTab(pid));
+}
+
+int MainWindow::openTaskTab(int pid)
+{
+    const int activePid = getTaskPid(activeTaskTid);
+    auto *tab = new tasktab(this, pid, true);
+    QString title = tab->projectName();
+    if (activePid == pid)
+        title += QStringLiteral(" *");
+    const int index = ui->tabWidget->addTab(tab, title);
+    ui->tabWidget->setCurrentIndex(index);
+    QWidget *page = ui->tabWidget->currentWidget();
+    taskTabs.insert(pid, page);
+    taskTabPids.insert(page, pid);
+    connect(tab, &tasktab::activateTask, this, &MainWindow::setActiveTaskFromTasktabSlot);
+    connect(tab, &tasktab::taskMoved, this, &MainWindow::taskMovedSlot);
+    connect(tab, &tasktab::message, ui->statusBar,
+            [this](const QString &text) { ui->statusBar->showMessage(text); });
+    return index;
+}
+
+void MainWindow::on_tabWidget_tabCloseRequested(int index)
+{
+    if (index <= 0)
+        return;
+    QWidget *page = ui->tabWidget->widget(index);
+    if (!page)
+        return;
+    ui->tabWidget->removeTab(index);
+    taskTabs.remove(taskTabPids.value(page, 0));
+    taskTabPids.remove(page);
+    delete page;
+}
+
+void MainWindow::setTaskTabTitle(int pid, const QString &name, bool active)
+{
+    const int index = ui->tabWidget->indexOf(taskTabs.value(pid));
+    if (index > 0)
+        ui->tabWidget->setTabText(index, active ? name + QStringLiteral(" *") : name);
+}
+
+void MainWindow::unmarkActiveProject()
+{
+    if (activeTaskTid <= 0)
+        return;
+    const int pid = getTaskPid(activeTaskTid);
+    menuTree->setProjectNormalStyle(pid);
+    if (QWidget *page = taskTabs.value(pid)) {
+        ui->tabWidget->setCurrentWidget(page);
+        const int index = ui->tabWidget->currentIndex();
+        ui->tabWidget->setTabText(index,
+                                  ui->tabWidget->tabText(index).remove(QStringLiteral(" *")));
+        qCDebug(lcApp) << "remove the *";
+    }
+}
+
+void MainWindow::setActiveTaskFromTasktabSlot(int tid)
+{
+    const int oldPid = getTaskPid(activeTaskTid);
+    const int newPid = getTaskPid(tid);
+    if (oldPid != newPid) {
+        if (tasktab *oldTab = taskTab(oldPid))
+            oldTab->unmarkActiveTask();
+    }
+    unmarkActiveProject();
+
+    // The one statement that leaves exactly this task flagged, whichever tabs are open.
+    QString error;
+    if (!Storage::setActiveTask(tid, &error))
+        ui->statusBar->showMessage(tr("The task was not made active: %1").arg(error));
+    activeTaskTid = tid;
+    resume->selectTask(tid);
+
+    menuTree->setProjectActiveStyle(newPid);
+    if (QWidget *page = taskTabs.value(newPid)) {
+        ui->tabWidget->setCurrentWidget(page);
+        const int index = ui->tabWidget->currentIndex();
+        ui->tabWidget->setTabText(index, ui->tabWidget->tabText(index) + QStringLiteral(" *"));
+    }
+}
+
+void MainWindow::selectActiveTaskInTab(int tid)
+{
+    if (tasktab *tab = taskTab(getTaskPid(tid)))
+        tab->selectActiveTask(tid);
+}
+
+void MainWindow::taskMovedSlot(int pid, int tid)
+{
+    if (tasktab *to = taskTab(pid))
+        to->addTaskItem(tid);
+    if (tid != activeTaskTid)
+        return;
+    // The active task changed project: the marking goes with it.
+    if (auto *from = qobject_cast<tasktab *>(sender())) {
+        menuTree->setProjectNormalStyle(from->projectPid());
+        setTaskTabTitle(from->projectPid(), from->projectName(), false);
+    }
+    menuTree->setProjectActiveStyle(pid);
+    if (tasktab *to = taskTab(pid)) {
+        setTaskTabTitle(pid, to->projectName(), true);
+        to->selectActiveTask(tid);
+    }
+    resume->selectTask(tid);
 }

@@ -14,6 +14,9 @@
 #include <memory>
 
 class ActivityTracker;
+class MenuTree;
+class QTreeWidgetItem;
+class tasktab;
 class resumeDialog;
 class QAction;
 class QNetworkReply;
@@ -89,6 +92,17 @@ private Q_SLOTS:
     void activity();
     void changeTaskResultSlot(int pid, int tid);
 
+    void projectTreeMenu(const QPoint &point);
+    void editSelectedProject();
+    void deleteSelectedProject();
+    void on_actionNew_Project_triggered();
+    void createNewTaskSlot();
+    void on_actionTask_triggered();
+    void addNewTask(int pid, int tid);
+    void on_tabWidget_tabCloseRequested(int index);
+    void setActiveTaskFromTasktabSlot(int tid);
+    void taskMovedSlot(int pid, int tid);
+
     void selectScreenshot();
     void nextScreenshot();
     void prevScreenshot();
@@ -133,6 +147,19 @@ private:
     void addScreenshotItem(int sid);
     void recordDesktopActivity(qint64 begin, qint64 end, qint64 length);
 
+    // Reached from the project tree by an explicit connection; not a by-name slot, as
+    // the form has no tree of that name.
+    void on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column);
+    void runProjectDialog(int pid);
+    void openTaskDialog();
+    int openTaskTab(int pid);
+    void showTaskTab(int pid);
+    tasktab *taskTab(int pid) const;
+    // The tab's title: the project's name, with " *" while it holds the active task.
+    void setTaskTabTitle(int pid, const QString &name, bool active);
+    void unmarkActiveProject();
+    void selectActiveTaskInTab(int tid);
+
     void createTrayIcon();
     void setTrayIconImage();
     // A tray icon the user can see and come back through.
@@ -160,6 +187,7 @@ private:
     int activeTaskTid = -1;
     QMap<int, QWidget *> taskTabs;
     QMap<QWidget *, int> taskTabPids;
+    MenuTree *menuTree = nullptr;
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayIconMenu = nullptr;
     QAction *showAction = nullptr;

@@ -34,22 +34,51 @@ Screenshot readRow(const QSqlQuery &query, const Columns &c)
 
 } // namespace
 
+namespace {
+
+QString rangeQuery()
+{
+    return QStringLiteral(
+        "SELECT * FROM screenshots WHERE date_created > :date_begin AND date_created < "
+        ":date_end ORDER BY date_created DESC LIMIT 1000 OFFSET :offset");
+}
+
+void bindRange(QSqlQuery &query, qint64 begin, qint64 end)
+{
+    query.bindValue(QStringLiteral(":date_begin"), begin);
+    query.bindValue(QStringLiteral(":date_end"), end);
+}
+
+} // namespace
+
 bool ScreenshotList::load(int page, qint64 begin, qint64 end)
 {
     const qint64 offset = qint64(page) * PageSize;
     QSqlQuery query;
     query.setForwardOnly(true);
     if (begin > 0 && end > 0) {
-        query.prepare(QStringLiteral(
-            "SELECT * FROM screenshots WHERE date_created > :date_begin AND date_created < "
-            ":date_end ORDER BY date_created DESC LIMIT 1000 OFFSET :offset"));
-        query.bindValue(QStringLiteral(":date_begin"), begin);
-        query.bindValue(QStringLiteral(":date_end"), end);
+        query.prepare(rangeQuery());
+        bindRange(query, begin, end);
     } else {
         query.prepare(QStringLiteral(
             "SELECT * FROM screenshots ORDER BY date_created DESC LIMIT 1000 OFFSET :offset"));
     }
     query.bindValue(QStringLiteral(":offset"), offset);
+    return fill(query, true);
+}
+
+bool ScreenshotList::loadRange(qint64 begin, qint64 end)
+{
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    query.prepare(rangeQuery());
+    bindRange(query, begin, end);
+    query.bindValue(QStringLiteral(":offset"), 0);
+    return fill(query, false);
+}
+
+bool ScreenshotList::fill(QSqlQuery &query, bool selectFirst)
+{
     if (!Storage::execQuery(query))
         return false;
 
@@ -57,7 +86,8 @@ bool ScreenshotList::load(int page, qint64 begin, qint64 end)
     m_list->clear();
     while (query.next())
         m_list->addItem(makeItem(readRow(query, selectStar), false));
-    m_list->setCurrentRow(0);
+    if (selectFirst)
+        m_list->setCurrentRow(0);
     m_list->viewport()->update();
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 class QListWidget;
+class QSqlQuery;
 
 namespace Gallery {
 
@@ -18,11 +19,17 @@ public:
     // both set (both bounds exclusive). A failing query leaves the list as it was.
     bool load(int page, qint64 begin, qint64 end);
 
+    // The newest 1000 of a range (both bounds exclusive, so 0 and 0 give none), with
+    // nothing made current.
+    bool loadRange(qint64 begin, qint64 end);
+
     // Puts the item of one stored row at the top, whatever the list shows. False, and
     // nothing added, when there is no such row.
     bool addOnTop(int sid);
 
 private:
+    bool fill(QSqlQuery &query, bool selectFirst);
+
     QListWidget *m_list;
 };
 

@@ -1,5 +1,6 @@
 #include "gallery/galleryitem.h"
 #include "gallery/itemactions.h"
+#include "modal.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
@@ -37,36 +38,6 @@ class TestItemActions : public QObject
     }
 
     QString roleOf(int row, int role) const { return m_list->item(row)->data(role).toString(); }
-
-    // Runs answer on the next modal dialog of type T once it is up.
-    template <typename T, typename Answer> static void whenModal(Answer answer, int maxTries = 250)
-    {
-        auto *poll = new QTimer(qApp);
-        auto tries = std::make_shared<int>(0);
-        QObject::connect(poll, &QTimer::timeout, qApp, [=] {
-            auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (!dialog && ++*tries < maxTries)
-                return;
-            poll->stop();
-            poll->deleteLater();
-            if (dialog)
-                answer(dialog);
-        });
-        poll->start(20);
-    }
-
-    // Answers the delete question with the button of that text; notes the default.
-    static void answerQuestion(const QString &button, QString *defaultButton = nullptr)
-    {
-        whenModal<QMessageBox>([=](QMessageBox *box) {
-            if (defaultButton)
-                *defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-            for (QAbstractButton *b : box->buttons()) {
-                if (b->text() == button)
-                    b->click();
-            }
-        });
-    }
 
     // Answers the folder dialog with folder, or cancels it when folder is empty.
     static void answerFolder(const QString &folder)

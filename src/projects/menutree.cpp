@@ -1,0 +1,100 @@
+#include "projects/menutree.h"
+
+#include "app/logging.h"
+#include "projects/itemstyle.h"
+#include "storage/sqlerror.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+
+namespace {
+const QString modelListFormat = QStringLiteral("application/x-qabstractitemmodeldatalist");
+
+QTreeWidgetItem *makeItem(const QString &text, const QString &icon)
+{
+    auto *item = new QTreeWidgetItem(0);
+    item->setText(0, text);
+    item->setIcon(0, QIcon(icon));
+    return item;
+}
+} // namespace
+
+MenuTree::MenuTree(QWidget *parent) : QTreeWidget(parent)
+{
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setDropIndicatorShown(true);
+    setHeaderHidden(true);
+    setAlternatingRowColors(true);
+
+    QTreeWidgetItem *date = makeItem(tr("Date"), QStringLiteral(":/icons/calendar.png"));
+    insertTopLevelItem(0, date);
+    date->addChild(
+        makeItem(QStringLiteral("Past 24 Hours"), QStringLiteral(":/icons/calendar_view_day.png")));
+    date->addChild(makeItem(tr("Past 7 Days"), QStringLiteral(":/icons/calendar_view_week.png")));
+    date->addChild(makeItem(tr("Past 30 Days"), QStringLiteral(":/icons/calendar_view_month.png")));
+
+    projectsItem = makeItem(QStringLiteral("Projects"), QStringLiteral(":/icons/viewstack.png"));
+    insertTopLevelItem(0, projectsItem);
+
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT * FROM projects ORDER BY date_created DESC"));
+    if (!Storage::execQuery(query))
+        return;
+    while (query.next())
+        addProjectItem(query.value(1).toInt(), query.value(2).toString());
+}
+
+void MenuTree::addProjectItem(int pid, const QString &name)
+{
+    // A project that was not stored has no pid to act on.
+    if (pid < 1)
+        return;
+    if (QTreeWidgetItem *item = projectItems.value(pid)) {
+        item->setText(0, name);
+    } else {
+        item = makeItem(name, QStringLiteral(":/icons/todo.png"));
+        item->setData(0, PidRole, pid);
+        projectsItem->addChild(item);
+        projectItems.insert(pid, item);
+    }
+    projectsItem->setExpanded(true);
+}
+
+bool MenuTree::removeProjectItem(int pid)
+{
+    QTreeWidgetItem *item = projectItems.take(pid);
+    delete item;
+    return item != nullptr;
+}
+
+void MenuTree::setProjectActiveStyle(int pid)
+{
+    if (QTreeWidgetItem *item = projectItems.value(pid))
+        Projects::setActiveStyle(item);
+}
+
+void MenuTree::setProjectNormalStyle(int pid)
+{
+    if (QTreeWidgetItem *item = projectItems.value(pid))
+        Projects::setNormalStyle(item);
+}
+
+void MenuTree::dropEvent(QDropEvent *event)
+{
+    QTreeWidgetItem *item = itemAt(event->position().toPoint());
+    if (!item)
+        return;
+    const int pid = item->data(0, PidRole).toInt();
+    if (!event->mimeData()->hasFormat(modelListFormat) || pid <= 0)
+        return;
+    // A copy, whatever was proposed: a move would take the screenshots off the strip.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // Dropping a screenshot on a project books nothing yet; the sid is logged for now.
+    QStandardItemModel decoded;
+    decoded.dropMimeData(event->mimeData(), Qt::CopyAction, 0, 0, QModelIndex());
+    if (QStandardItem *first = decoded.item(0, 0))
+        qCDebug(lcApp) << "dropped screenshot" << first->data(Qt::UserRole) << "on project" << pid;
+}

@@ -1,0 +1,131 @@
+#include "projects/task.h"
+#include "ui_task.h"
+
+#include "storage/database.h"
+#include "storage/sqlerror.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+
+Task::Task(QWidget *parent, int tid, int pid) : QDialog(parent), ui(new Ui::Task)
+{
+    ui->setupUi(this);
+    loadProjects();
+    taskTid = tid;
+    if (taskTid > 0)
+        loadTask(taskTid);
+    if (pid > 0)
+        ui->projectsComboxBox->setCurrentIndex(ui->projectsComboxBox->findData(pid));
+
+    auto *events = new QTimer(this);
+    events->start(1000);
+    connect(events, &QTimer::timeout, this, &Task::processEvents);
+}
+
+Task::~Task()
+{
+    delete ui;
+}
+
+void Task::loadProjects()
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT pid, name FROM projects ORDER BY date_created ASC"));
+    if (!Storage::execQuery(query))
+        return;
+    while (query.next())
+        ui->projectsComboxBox->addItem(query.value(1).toString(), query.value(0).toInt());
+}
+
+void Task::loadTask(int tid)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT tid, title, description, date_created, pid FROM tasks "
+                                 "WHERE tid = :tid LIMIT 1"));
+    query.bindValue(QStringLiteral(":tid"), tid);
+    const bool found = Storage::execQuery(query) && query.next();
+    taskPid = found ? query.value(4).toInt() : 0;
+    taskTid = found ? query.value(0).toInt() : 0;
+    if (!found)
+        return;
+    ui->taskNameComboBox->addItem(query.value(1).toString());
+    ui->taskDescriptionTextEdit->setPlainText(query.value(2).toString());
+    ui->projectsComboxBox->setCurrentIndex(ui->projectsComboxBox->findData(taskPid));
+}
+
+void Task::on_buttonBox_accepted()
+{
+    if (ui->taskNameComboBox->currentText().isEmpty())
+        return;
+    saveTask();
+    Q_EMIT newTaskSignal(taskPid, taskTid);
+}
+
+void Task::saveTask()
+{
+    m_saveError.clear();
+    if (taskTid == -1)
+        insertTask();
+    else if (taskTid > 0)
+        updateTask();
+    else
+        m_saveError = tr("The task is no longer there.");
+}
+
+void Task::insertTask()
+{
+    taskPid = ui->projectsComboxBox->currentData().toInt();
+    const bool makeActive = ui->active->isChecked();
+    // The new active task and the end of the old one's flag land together, or neither.
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
+    QSqlQuery query;
+    query.prepare(QStringLiteral(
+        "INSERT INTO tasks (title, description, date_created, pid, active) VALUES (:title, "
+        ":description, :date_created, :pid, :active);"));
+    query.bindValue(QStringLiteral(":title"), ui->taskNameComboBox->currentText());
+    query.bindValue(QStringLiteral(":description"),
+                    ui->taskDescriptionTextEdit->document()->toPlainText());
+    query.bindValue(QStringLiteral(":date_created"), QDateTime::currentSecsSinceEpoch());
+    query.bindValue(QStringLiteral(":pid"), taskPid);
+    query.bindValue(QStringLiteral(":active"), makeActive ? 1 : 0);
+    if (!Storage::execQuery(query, &m_saveError)) {
+        db.rollback();
+        return;
+    }
+    const int tid = query.lastInsertId().toInt();
+    if (makeActive && !Storage::setActiveTask(tid, &m_saveError)) {
+        db.rollback();
+        return;
+    }
+    if (!db.commit()) {
+        m_saveError = db.lastError().text();
+        db.rollback();
+        return;
+    }
+    taskTid = tid;
+}
+
+void Task::updateTask()
+{
+    taskPid = ui->projectsComboxBox->currentData().toInt();
+    QSqlQuery query;
+    query.prepare(QStringLiteral(
+        "UPDATE tasks SET title = :title, description = :description, date_created = "
+        ":date_created, pid = :pid WHERE tid = :tid"));
+    query.bindValue(QStringLiteral(":tid"), taskTid);
+    query.bindValue(QStringLiteral(":title"), ui->taskNameComboBox->currentText());
+    query.bindValue(QStringLiteral(":description"),
+                    ui->taskDescriptionTextEdit->document()->toPlainText());
+    query.bindValue(QStringLiteral(":date_created"), QDateTime::currentSecsSinceEpoch());
+    query.bindValue(QStringLiteral(":pid"), taskPid);
+    Storage::execQuery(query, &m_saveError);
+}
+
+void Task::processEvents()
+{
+    QCoreApplication::processEvents();
+}

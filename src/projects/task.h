@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+namespace Ui {
+class Task;
+}
+
+// Creates a task (tid -1) or edits one; also used unseen to look up a task's project.
+class Task : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // tid -1: a new task, with project pid preselected when it is above 0.
+    Task(QWidget *parent, int tid, int pid);
+    ~Task() override;
+
+    // The task's project; -1 when no task was loaded or saved.
+    int getPid() const { return taskPid; }
+    int getTid() const { return taskTid; }
+    // Why the last Save stored nothing; empty when it worked.
+    QString saveError() const { return m_saveError; }
+
+Q_SIGNALS:
+    void newTaskSignal(int pid, int taskid);
+
+private Q_SLOTS:
+    void on_buttonBox_accepted();
+    void processEvents();
+
+private:
+    void loadProjects();
+    void loadTask(int tid);
+    void saveTask();
+    void insertTask();
+    void updateTask();
+
+    Ui::Task *ui;
+    int taskTid = -1;
+    int taskPid = -1;
+    QString m_saveError;
+};

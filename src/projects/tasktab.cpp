@@ -1,0 +1,391 @@
+#include "projects/tasktab.h"
+#include "ui_tasktab.h"
+
+#include "app/deletequestion.h"
+#include "app/logging.h"
+#include "gallery/galleryitem.h"
+#include "gallery/screenshotlist.h"
+#include "gallery/viewer.h"
+#include "projects/itemstyle.h"
+#include "projects/projectstore.h"
+#include "projects/task.h"
+#include "storage/database.h"
+#include "storage/sqlerror.h"
+
+#include <QCursor>
+#include <QDateTime>
+#include <QLocale>
+#include <QMenu>
+#include <QSqlQuery>
+
+namespace {
+enum Column
+{
+    TaskColumn,
+    TimeColumn,
+    BeginColumn,
+    EndColumn,
+    WhatColumn,
+    DescriptionColumn,
+    WhereColumn
+};
+
+QString localText(const QDateTime &time, const QString &format)
+{
+    return QLocale().toString(time, format);
+}
+} // namespace
+
+tasktab::tasktab(QWidget *parent, int projectPid, bool load)
+    : QWidget(parent), ui(new Ui::tasktab), pid(projectPid)
+{
+    ui->setupUi(this);
+    screenshots = std::make_unique<Gallery::ScreenshotList>(ui->listView);
+    viewer = std::make_unique<Gallery::ScreenshotViewer>(ui->graphicsView);
+
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT * FROM projects WHERE pid=:pid LIMIT 1"));
+    query.bindValue(QStringLiteral(":pid"), pid);
+    if (Storage::execQuery(query) && query.next())
+        m_projectName = query.value(2).toString();
+
+    if (load) {
+        qCDebug(lcApp) << "projectId" << pid;
+        loadTree();
+    }
+
+    connect(ui->taskTree, &QWidget::customContextMenuRequested, this, &tasktab::taskTreeMenu);
+    ui->taskTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->taskTree, &QTreeWidget::itemSelectionChanged, this, &tasktab::showTreeItem);
+    connect(ui->listView, &QListWidget::itemSelectionChanged, this, &tasktab::showScreenshot);
+}
+
+tasktab::~tasktab()
+{
+    delete ui;
+}
+
+QString tasktab::formatDuration(qint64 secs)
+{
+    if (secs < 60)
+        return QString::number(secs) + QStringLiteral(" secs ");
+    if (secs < 3600)
+        return QString::number(secs / 60) + QStringLiteral(" mins ") + QString::number(secs % 60) +
+               QStringLiteral(" secs");
+    const qint64 hours = secs / 3600;
+    return QString::number(hours) + QStringLiteral(" hrs ") +
+           QString::number(secs / 60 - hours * 60) + QStringLiteral(" mins ") +
+           QString::number(secs % 60) + QStringLiteral(" secs");
+}
+
+QTreeWidgetItem *tasktab::makeActivityItem(const ActivityRecord &activity)
+{
+    const QDateTime begin = QDateTime::fromSecsSinceEpoch(activity.begin).toLocalTime();
+    const QDateTime end = QDateTime::fromSecsSinceEpoch(activity.end).toLocalTime();
+    const QString dayFormat = QStringLiteral("ddd MMM dd");
+    const QString longDate = QStringLiteral("dddd, MMMM dd, yyyy");
+
+    auto *item = new QTreeWidgetItem();
+    QString day = localText(begin, dayFormat);
+    if (begin.daysTo(end) > 0)
+        day += QStringLiteral("-") + localText(end, dayFormat);
+    item->setText(TaskColumn, day);
+    item->setText(TimeColumn, formatDuration(activity.length));
+    item->setData(TimeColumn, Qt::UserRole, QString::number(activity.aid));
+    item->setText(BeginColumn, localText(begin, QStringLiteral("hh:mm:ss ap")));
+    item->setToolTip(BeginColumn, localText(begin, longDate));
+    item->setData(BeginColumn, Qt::UserRole, activity.begin);
+    item->setText(EndColumn, localText(end, QStringLiteral("h:mm:ss ap")));
+    item->setToolTip(EndColumn, localText(end, longDate));
+    item->setData(EndColumn, Qt::UserRole, activity.end);
+    item->setText(WhatColumn, activity.title);
+    item->setData(WhatColumn, Qt::UserRole, activity.title);
+    item->setText(DescriptionColumn, activity.description);
+    item->setData(DescriptionColumn, Qt::UserRole, activity.description);
+    item->setText(WhereColumn, activity.type);
+    item->setData(WhereColumn, Qt::UserRole, activity.type);
+    return item;
+}
+
+QTreeWidgetItem *tasktab::makeTaskItem(int tid, const QString &title, const QString &description,
+                                       bool complete)
+{
+    auto *item = new QTreeWidgetItem();
+    item->setData(TaskColumn, TidRole, tid);
+    item->setText(TaskColumn, title);
+    item->setToolTip(TaskColumn, description);
+    item->setCheckState(TaskColumn, complete ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
+
+void tasktab::loadTree()
+{
+    QSqlQuery tasks;
+    tasks.prepare(QStringLiteral("SELECT tid, title, description, date_created, pid, active, "
+                                 "complete FROM tasks WHERE pid=:pid ORDER BY date_created DESC"));
+    tasks.bindValue(QStringLiteral(":pid"), pid);
+    if (!Storage::execQuery(tasks))
+        return;
+
+    QSqlQuery activities;
+    activities.prepare(QStringLiteral("SELECT aid, tid, begin, end, length, title, description, "
+                                      "type FROM activity WHERE tid=:tid"));
+    while (tasks.next()) {
+        const int tid = tasks.value(0).toInt();
+        QTreeWidgetItem *taskItem = makeTaskItem(
+            tid, tasks.value(1).toString(), tasks.value(2).toString(), tasks.value(6).toInt() != 0);
+        qint64 total = 0;
+        activities.bindValue(QStringLiteral(":tid"), tid);
+        if (Storage::execQuery(activities)) {
+            while (activities.next()) {
+                ActivityRecord activity;
+                activity.aid = activities.value(0).toInt();
+                activity.begin = activities.value(2).toLongLong();
+                activity.end = activities.value(3).toLongLong();
+                activity.length = activities.value(4).toLongLong();
+                activity.title = activities.value(5).toString();
+                activity.description = activities.value(6).toString();
+                activity.type = activities.value(7).toString();
+                taskItem->addChild(makeActivityItem(activity));
+                total += activity.length;
+            }
+        }
+        taskItem->setText(TimeColumn, formatDuration(total));
+        ui->taskTree->addTopLevelItem(taskItem);
+        if (tasks.value(5).toInt() == 1) {
+            unmarkActiveTask();
+            activeItem = taskItem;
+            markActiveTask();
+        }
+    }
+    resizeColumns();
+}
+
+void tasktab::resizeColumns()
+{
+    for (int column : {TaskColumn, TimeColumn, BeginColumn, EndColumn, DescriptionColumn})
+        ui->taskTree->resizeColumnToContents(column);
+    ui->taskTree->setColumnWidth(WhereColumn, 20);
+}
+
+void tasktab::addTaskItem(int tid)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT tid, title, description, date_created, pid, active, "
+                                 "complete FROM tasks WHERE tid = :tid"));
+    query.bindValue(QStringLiteral(":tid"), tid);
+    if (!Storage::execQuery(query) || !query.next())
+        return;
+    QTreeWidgetItem *item =
+        makeTaskItem(tid, query.value(1).toString(), query.value(2).toString(), false);
+    item->setText(TimeColumn, formatDuration(0));
+    ui->taskTree->addTopLevelItem(item);
+    resizeColumns();
+}
+
+QTreeWidgetItem *tasktab::findTaskItem(int tid) const
+{
+    for (int i = 0; i < ui->taskTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = ui->taskTree->topLevelItem(i);
+        if (item->data(TaskColumn, TidRole).toInt() == tid)
+            return item;
+    }
+    return nullptr;
+}
+
+void tasktab::writeActiveFlag(int value)
+{
+    QSqlQuery query;
+    query.prepare(value ? QStringLiteral("update tasks set active = 1 WHERE tid = :tid")
+                        : QStringLiteral("update tasks set active = 0 WHERE tid = :tid"));
+    query.bindValue(QStringLiteral(":tid"), activeItem->data(TaskColumn, TidRole).toInt());
+    Storage::execQuery(query);
+}
+
+void tasktab::markActiveTask()
+{
+    if (!activeItem)
+        return;
+    Projects::setActiveStyle(activeItem);
+    writeActiveFlag(1);
+}
+
+void tasktab::unmarkActiveTask()
+{
+    if (!activeItem)
+        return;
+    Projects::setNormalStyle(activeItem);
+    writeActiveFlag(0);
+    activeItem = nullptr;
+}
+
+void tasktab::setTaskActiveSlot()
+{
+    QTreeWidgetItem *current = ui->taskTree->currentItem();
+    if (!current || current->data(TaskColumn, TidRole).toInt() <= 0)
+        return;
+    unmarkActiveTask();
+    activeItem = current;
+    markActiveTask();
+    Q_EMIT activateTask(activeItem->data(TaskColumn, TidRole).toInt());
+}
+
+void tasktab::selectActiveTask(int tid)
+{
+    if (QTreeWidgetItem *item = findTaskItem(tid)) {
+        unmarkActiveTask();
+        activeItem = item;
+        markActiveTask();
+        qCDebug(lcApp) << "set task active.";
+    }
+}
+
+std::unique_ptr<QMenu> tasktab::taskMenu(QTreeWidgetItem *item)
+{
+    const int tid = item ? item->data(TaskColumn, TidRole).toInt() : 0;
+    if (tid <= 0)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>();
+    menu->setToolTipsVisible(true);
+    connect(menu->addAction(tr("Set Task Active")), &QAction::triggered, this,
+            &tasktab::setTaskActiveSlot);
+    menu->addSeparator();
+    connect(menu->addAction(tr("Edit Task")), &QAction::triggered, this,
+            &tasktab::editSelectedTask);
+    QAction *remove = menu->addAction(tr("Delete Task"));
+    connect(remove, &QAction::triggered, this, &tasktab::deleteTaskAction);
+    if (tid == Storage::activeTaskTid()) {
+        remove->setEnabled(false);
+        remove->setToolTip(tr("The active task cannot be deleted: make another task active "
+                              "first."));
+    }
+    menu->addSeparator();
+    return menu;
+}
+
+void tasktab::taskTreeMenu(const QPoint &point)
+{
+    Q_UNUSED(point)
+    if (std::unique_ptr<QMenu> menu = taskMenu(ui->taskTree->currentItem()))
+        menu->exec(QCursor::pos());
+}
+
+void tasktab::editSelectedTask()
+{
+    QTreeWidgetItem *item = ui->taskTree->currentItem();
+    const int tid = item ? item->data(TaskColumn, TidRole).toInt() : 0;
+    if (tid <= 0)
+        return;
+    Task dialog(this, tid, -1);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!dialog.saveError().isEmpty()) {
+        Q_EMIT message(tr("The task was not saved: %1").arg(dialog.saveError()));
+        return;
+    }
+    // The row shows what was stored; a task moved to another project leaves this tab.
+    item = findTaskItem(tid);
+    if (!item)
+        return;
+    if (dialog.getPid() != pid) {
+        if (item == activeItem)
+            activeItem = nullptr;
+        delete item;
+        Q_EMIT taskMoved(dialog.getPid(), tid);
+        return;
+    }
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT title, description FROM tasks WHERE tid = :tid"));
+    query.bindValue(QStringLiteral(":tid"), tid);
+    if (Storage::execQuery(query) && query.next()) {
+        item->setText(TaskColumn, query.value(0).toString());
+        item->setToolTip(TaskColumn, query.value(1).toString());
+    }
+}
+
+void tasktab::deleteTaskAction()
+{
+    QTreeWidgetItem *item = ui->taskTree->currentItem();
+    const int tid = item ? item->data(TaskColumn, TidRole).toInt() : 0;
+    if (tid <= 0)
+        return;
+    if (tid == Storage::activeTaskTid()) {
+        Q_EMIT message(tr("The active task cannot be deleted."));
+        return;
+    }
+    const Projects::Contents contents = Projects::taskContents(tid);
+    const QString text =
+        contents.intervals == 0
+            ? tr("Delete the task \"%1\"? It has no recorded time.").arg(contents.name)
+            : tr("Delete the task \"%1\" with its %n recorded interval(s) (%2)? The "
+                 "screenshots are kept.",
+                 nullptr, contents.intervals)
+                  .arg(contents.name, formatDuration(contents.seconds).trimmed());
+    if (!askDeletion(this, tr("Delete Task"), text))
+        return;
+    QString error;
+    if (!Projects::deleteTask(tid, &error)) {
+        Q_EMIT message(tr("The task was not deleted: %1").arg(error));
+        return;
+    }
+    if (item == activeItem)
+        activeItem = nullptr;
+    delete item;
+}
+
+void tasktab::on_taskTree_itemClicked(QTreeWidgetItem *item, int column)
+{
+    Q_UNUSED(column)
+    const int tid = item->data(TaskColumn, TidRole).toInt();
+    if (tid <= 0)
+        return;
+    const bool checked = item->checkState(TaskColumn) == Qt::Checked;
+    QSqlQuery query;
+    query.prepare(checked ? QStringLiteral("update tasks set complete = 1 WHERE tid=:tid")
+                          : QStringLiteral("update tasks set complete = 0 WHERE tid=:tid"));
+    query.bindValue(QStringLiteral(":tid"), tid);
+    QString error;
+    if (!Storage::execQuery(query, &error)) {
+        // The box shows what is stored, not what was asked for.
+        item->setCheckState(TaskColumn, checked ? Qt::Unchecked : Qt::Checked);
+        Q_EMIT message(tr("The task's completion was not saved: %1").arg(error));
+    }
+}
+
+void tasktab::on_taskTree_expanded(const QModelIndex &index)
+{
+    Q_UNUSED(index)
+    for (int column : {TaskColumn, TimeColumn, BeginColumn, EndColumn})
+        ui->taskTree->resizeColumnToContents(column);
+}
+
+void tasktab::on_tabWidget_2_currentChanged(int index)
+{
+    Q_UNUSED(index)
+    ui->listView->clearSelection();
+}
+
+void tasktab::showTreeItem()
+{
+    QTreeWidgetItem *item = ui->taskTree->currentItem();
+    if (!item)
+        return;
+    loadScreenshotRange(0, item->data(BeginColumn, Qt::UserRole).toLongLong(),
+                        item->data(EndColumn, Qt::UserRole).toLongLong());
+}
+
+void tasktab::loadScreenshotRange(int page, qint64 begin, qint64 end)
+{
+    Q_UNUSED(page) // the tab shows the newest 1000 of an interval, never another page
+    screenshots->loadRange(begin, end);
+}
+
+void tasktab::showScreenshot()
+{
+    // A refilled strip has nothing current; the picture chosen before stays up.
+    QListWidgetItem *item = ui->listView->currentItem();
+    if (!item)
+        return;
+    viewer->show(item->data(Gallery::FileRole).toString());
+    ui->tabWidget_2->setCurrentIndex(1);
+}

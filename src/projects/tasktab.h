@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QModelIndex>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QMenu;
+class QTreeWidgetItem;
+
+namespace Gallery {
+class ScreenshotList;
+class ScreenshotViewer;
+} // namespace Gallery
+
+namespace Ui {
+class tasktab;
+}
+
+// Item data role of a task row's column 0 that holds its tid; activity rows read 0.
+inline constexpr int TidRole = 42;
+
+// One activity row as stored.
+struct ActivityRecord
+{
+    int aid = 0;
+    qint64 begin = 0; // seconds since the epoch
+    qint64 end = 0;
+    qint64 length = 0; // seconds
+    QString title;
+    QString description;
+    QString type;
+};
+
+// A project's page: its tasks with their intervals and totals, the screenshots of the
+// selected interval, and the active task's marking.
+class tasktab : public QWidget
+{
+    Q_OBJECT
+
+public:
+    tasktab(QWidget *parent, int pid, bool load);
+    ~tasktab() override;
+
+    QString projectName() const { return m_projectName; }
+    int projectPid() const { return pid; }
+
+    void addTaskItem(int tid);
+    void selectActiveTask(int tid);
+    void markActiveTask();
+    void unmarkActiveTask();
+
+    // The context menu for item; null where there is none (no item, activity rows).
+    std::unique_ptr<QMenu> taskMenu(QTreeWidgetItem *item);
+
+    static QString formatDuration(qint64 secs);
+    static QTreeWidgetItem *makeActivityItem(const ActivityRecord &activity);
+
+Q_SIGNALS:
+    void activateTask(int tid);
+    // A task edited here now belongs to project pid and has left this tab.
+    void taskMoved(int pid, int tid);
+    // Something the user should know that has no place in the tab.
+    void message(const QString &text);
+
+public Q_SLOTS:
+    void taskTreeMenu(const QPoint &point);
+    void setTaskActiveSlot();
+    void editSelectedTask();
+    void deleteTaskAction();
+    void showTreeItem();
+    void showScreenshot();
+
+private Q_SLOTS:
+    void on_taskTree_itemClicked(QTreeWidgetItem *item, int column);
+    void on_taskTree_expanded(const QModelIndex &index);
+    void on_tabWidget_2_currentChanged(int index);
+
+private:
+    void loadTree();
+    QTreeWidgetItem *makeTaskItem(int tid, const QString &title, const QString &description,
+                                  bool complete);
+    void loadScreenshotRange(int page, qint64 begin, qint64 end);
+    void resizeColumns();
+    QTreeWidgetItem *findTaskItem(int tid) const;
+    void writeActiveFlag(int value);
+
+    Ui::tasktab *ui;
+    int pid;
+    QString m_projectName;
+    QTreeWidgetItem *activeItem = nullptr;
+    std::unique_ptr<Gallery::ScreenshotList> screenshots;
+    std::unique_ptr<Gallery::ScreenshotViewer> viewer;
+};

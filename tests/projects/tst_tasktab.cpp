@@ -1,0 +1,454 @@
+#include "gallery/galleryitem.h"
+#include "modal.h"
+#include "projectrows.h"
+#include "projects/task.h"
+#include "projects/tasktab.h"
+#include "testmain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFont>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+qint64 localSecs(int year, int month, int day, int h, int m, int s = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(h, m, s)).toSecsSinceEpoch();
+}
+
+bool isActiveStyle(const QTreeWidgetItem *item)
+{
+    return item->data(0, Qt::ForegroundRole).value<QColor>() == QColor(0, 128, 0) &&
+           item->data(0, Qt::FontRole).value<QFont>().bold();
+}
+
+bool isNormalStyle(const QTreeWidgetItem *item)
+{
+    return item->data(0, Qt::ForegroundRole).value<QColor>() ==
+               QApplication::palette().color(QPalette::Text) &&
+           !item->data(0, Qt::FontRole).value<QFont>().bold();
+}
+
+} // namespace
+
+class TestTaskTab : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DatabaseFixture> m_db;
+    int m_pid = 0;
+
+    static QTreeWidget *tree(tasktab &tab) { return tab.findChild<QTreeWidget *>("taskTree"); }
+    static QListWidget *strip(tasktab &tab) { return tab.findChild<QListWidget *>("listView"); }
+    static QTabWidget *pages(tasktab &tab) { return tab.findChild<QTabWidget *>("tabWidget_2"); }
+
+    static QTreeWidgetItem *row(tasktab &tab, int tid)
+    {
+        QTreeWidget *t = tree(tab);
+        for (int i = 0; i < t->topLevelItemCount(); ++i) {
+            if (t->topLevelItem(i)->data(0, TidRole).toInt() == tid)
+                return t->topLevelItem(i);
+        }
+        return nullptr;
+    }
+
+    static void select(tasktab &tab, QTreeWidgetItem *item) { tree(tab)->setCurrentItem(item); }
+
+    // A screenshot row with a real image of that colour, taken at secs.
+    int screenshot(qint64 secs, const QColor &colour)
+    {
+        const QString file = m_db->path(QStringLiteral("shot%1.jpg").arg(secs));
+        QImage image(64, 40, QImage::Format_RGB32);
+        image.fill(colour);
+        image.save(file);
+        return Rows::insert(
+            QStringLiteral("INSERT INTO screenshots (window_id, window_name, thumbnail_filename, "
+                           "filename, date_created, date_modified) VALUES ('1', ?, ?, ?, ?, ?)"),
+            {QStringLiteral("Window %1").arg(secs), file, file, secs, secs});
+    }
+
+    static QColor shownColour(tasktab &tab)
+    {
+        QGraphicsScene *scene = tab.findChild<QGraphicsView *>("graphicsView")->scene();
+        if (!scene)
+            return {};
+        for (QGraphicsItem *item : scene->items()) {
+            if (auto *pixmap = dynamic_cast<QGraphicsPixmapItem *>(item))
+                return pixmap->pixmap().toImage().pixelColor(32, 20);
+        }
+        return {};
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void init()
+    {
+        m_db = std::make_unique<DatabaseFixture>();
+        QVERIFY(m_db->opened);
+        m_pid = Rows::project(QStringLiteral("Client work"));
+    }
+    void cleanup() { m_db.reset(); }
+
+    void formatDuration_data()
+    {
+        QTest::addColumn<int>("secs");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("nothing") << 0 << "0 secs ";
+        QTest::addRow("seconds") << 45 << "45 secs ";
+        QTest::addRow("last second") << 59 << "59 secs ";
+        QTest::addRow("a minute") << 60 << "1 mins 0 secs";
+        QTest::addRow("minutes") << 125 << "2 mins 5 secs";
+        QTest::addRow("an hour") << 3600 << "1 hrs 0 mins 0 secs";
+        QTest::addRow("hours") << 3725 << "1 hrs 2 mins 5 secs";
+        QTest::addRow("days") << 90061 << "25 hrs 1 mins 1 secs";
+    }
+    void formatDuration()
+    {
+        QFETCH(int, secs);
+        QFETCH(QString, text);
+        QCOMPARE(tasktab::formatDuration(secs), text);
+    }
+
+    void activityRow_data()
+    {
+        QTest::addColumn<qint64>("begin");
+        QTest::addColumn<qint64>("end");
+        QTest::addColumn<QStringList>("texts"); // columns 0 to 3
+        QTest::addRow("across midnight")
+            << localSecs(2026, 1, 5, 23, 50) << localSecs(2026, 1, 6, 1, 10)
+            << QStringList{"Mon Jan 05-Tue Jan 06", "1 hrs 20 mins 0 secs", "11:50:00 pm",
+                           "1:10:00 am"};
+        QTest::addRow("one morning")
+            << localSecs(2026, 3, 2, 9, 5, 7) << localSecs(2026, 3, 2, 10, 25, 7)
+            << QStringList{"Mon Mar 02", "1 hrs 20 mins 0 secs", "09:05:07 am", "10:25:07 am"};
+    }
+    void activityRow()
+    {
+        QFETCH(qint64, begin);
+        QFETCH(qint64, end);
+        QFETCH(QStringList, texts);
+        ActivityRecord record{7, begin, end, 4800, "Work", "Met the client", "Away"};
+        std::unique_ptr<QTreeWidgetItem> item(tasktab::makeActivityItem(record));
+        for (int column = 0; column < texts.size(); ++column)
+            QCOMPARE(item->text(column), texts.at(column));
+        QCOMPARE(item->data(1, Qt::UserRole).toString(), QStringLiteral("7"));
+        QCOMPARE(item->data(2, Qt::UserRole).toLongLong(), begin);
+        QCOMPARE(item->data(3, Qt::UserRole).toLongLong(), end);
+        QCOMPARE(item->toolTip(2),
+                 QLocale().toString(QDateTime::fromSecsSinceEpoch(begin), "dddd, MMMM dd, yyyy"));
+        QCOMPARE(item->toolTip(3),
+                 QLocale().toString(QDateTime::fromSecsSinceEpoch(end), "dddd, MMMM dd, yyyy"));
+        QCOMPARE(item->text(4), QStringLiteral("Work"));
+        QCOMPARE(item->text(5), QStringLiteral("Met the client"));
+        QCOMPARE(item->text(6), QStringLiteral("Away"));
+        QCOMPARE(item->data(6, Qt::UserRole).toString(), QStringLiteral("Away"));
+        QCOMPARE(item->data(0, TidRole).toInt(), 0);
+    }
+
+    // Newest task first; each with its intervals and their total; the check box from
+    // complete; another project's tasks stay out.
+    void treeShowsTasksWithTotals()
+    {
+        const int older = Rows::task(m_pid, "Design", 100);
+        const int newer = Rows::task(m_pid, "Invoice", 200, 0, "Send it");
+        Rows::task(Rows::project("Other"), "Elsewhere", 300);
+        QSqlQuery(QStringLiteral("UPDATE tasks SET complete = 1 WHERE tid = %1").arg(newer));
+        Rows::activity(older, 1000, 1100, 100);
+        Rows::activity(older, 5000, 8725, 3625, "Work", "Away");
+        Rows::activity(newer, 9000, 9000, 0);
+
+        tasktab tab(nullptr, m_pid, true);
+        QCOMPARE(tab.projectName(), QStringLiteral("Client work"));
+        QTreeWidget *t = tree(tab);
+        QCOMPARE(t->topLevelItemCount(), 2);
+        QTreeWidgetItem *first = t->topLevelItem(0), *second = t->topLevelItem(1);
+        QCOMPARE(first->text(0), QStringLiteral("Invoice"));
+        QCOMPARE(first->toolTip(0), QStringLiteral("Send it"));
+        QCOMPARE(first->checkState(0), Qt::Checked);
+        QCOMPARE(first->text(1), QStringLiteral("0 secs "));
+        QCOMPARE(first->childCount(), 1);
+        QCOMPARE(second->text(0), QStringLiteral("Design"));
+        QCOMPARE(second->checkState(0), Qt::Unchecked);
+        QCOMPARE(second->text(1), QStringLiteral("1 hrs 2 mins 5 secs"));
+        QCOMPARE(second->childCount(), 2);
+        QCOMPARE(second->child(1)->text(6), QStringLiteral("Away"));
+        QCOMPARE(second->child(1)->data(2, Qt::UserRole).toLongLong(), 5000);
+        QVERIFY(!first->isExpanded());
+    }
+
+    // A database with two flagged tasks ends with one: the older, marked; the other's flag
+    // is cleared.
+    void twoFlaggedTasksAtBuild()
+    {
+        const int older = Rows::task(m_pid, "Older", 100, 1);
+        const int newer = Rows::task(m_pid, "Newer", 200, 1);
+        QSqlQuery(QStringLiteral("UPDATE tasks SET active = 0 WHERE tid = 1"));
+        tasktab tab(nullptr, m_pid, true);
+        QVERIFY(isActiveStyle(row(tab, older)));
+        QVERIFY(isNormalStyle(row(tab, newer)));
+        QCOMPARE(Rows::activeTids(), QList<int>{older});
+    }
+
+    void setTaskActiveMovesTheMarking()
+    {
+        const int a = Rows::task(m_pid, "A", 100, 1);
+        const int b = Rows::task(m_pid, "B", 200, 0);
+        QSqlQuery(QStringLiteral("UPDATE tasks SET active = 0 WHERE tid = 1"));
+        tasktab tab(nullptr, m_pid, true);
+        QSignalSpy activated(&tab, &tasktab::activateTask);
+        select(tab, row(tab, b));
+        std::unique_ptr<QMenu> menu = tab.taskMenu(row(tab, b));
+        QVERIFY(menu);
+        menuAction(menu.get(), "Set Task Active")->trigger();
+        QVERIFY(isActiveStyle(row(tab, b)));
+        QVERIFY(isNormalStyle(row(tab, a)));
+        QCOMPARE(Rows::activeTids(), QList<int>{b});
+        QCOMPARE(activated.count(), 1);
+        QCOMPARE(activated.at(0).at(0).toInt(), b);
+
+        tab.selectActiveTask(a);
+        QVERIFY(isActiveStyle(row(tab, a)));
+        QVERIFY(isNormalStyle(row(tab, b)));
+        QCOMPARE(Rows::activeTids(), QList<int>{a});
+    }
+
+    void menuOnlyOnTaskRows()
+    {
+        const int tid = Rows::task(m_pid, "A", 100);
+        Rows::activity(tid, 1000, 1100, 100);
+        tasktab tab(nullptr, m_pid, true);
+        QVERIFY(!tab.taskMenu(nullptr));
+        QVERIFY(!tab.taskMenu(row(tab, tid)->child(0)));
+        std::unique_ptr<QMenu> menu = tab.taskMenu(row(tab, tid));
+        QVERIFY(menu);
+        QCOMPARE(menuTexts(menu.get()),
+                 (QStringList{"Set Task Active", "-", "Edit Task", "Delete Task", "-"}));
+        QVERIFY(menuAction(menu.get(), "Delete Task")->isEnabled());
+    }
+
+    void completeFollowsTheCheckBox_data()
+    {
+        QTest::addColumn<Qt::CheckState>("state");
+        QTest::addColumn<int>("stored");
+        QTest::addRow("ticked") << Qt::Checked << 1;
+        QTest::addRow("unticked") << Qt::Unchecked << 0;
+    }
+    void completeFollowsTheCheckBox()
+    {
+        QFETCH(Qt::CheckState, state);
+        QFETCH(int, stored);
+        const int tid = Rows::task(m_pid, "A", 100);
+        QSqlQuery(QStringLiteral("UPDATE tasks SET complete = %1 WHERE tid = %2")
+                      .arg(1 - stored)
+                      .arg(tid));
+        tasktab tab(nullptr, m_pid, true);
+        QTreeWidgetItem *item = row(tab, tid);
+        item->setCheckState(0, state); // the view toggles before it reports the click
+        Q_EMIT tree(tab)->itemClicked(item, 0);
+        QCOMPARE(Rows::value(QStringLiteral("SELECT complete FROM tasks WHERE tid = %1").arg(tid))
+                     .toInt(),
+                 stored);
+    }
+
+    void completeThatCannotBeStoredIsUndone()
+    {
+        const int tid = Rows::task(m_pid, "A", 100);
+        QSqlQuery(QStringLiteral("CREATE TRIGGER no BEFORE UPDATE OF complete ON tasks BEGIN "
+                                 "SELECT RAISE(ABORT, 'refused'); END"));
+        tasktab tab(nullptr, m_pid, true);
+        QSignalSpy messages(&tab, &tasktab::message);
+        QTreeWidgetItem *item = row(tab, tid);
+        item->setCheckState(0, Qt::Checked);
+        Q_EMIT tree(tab)->itemClicked(item, 0);
+        QCOMPARE(item->checkState(0), Qt::Unchecked);
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(messages.at(0).at(0).toString().contains("refused"));
+    }
+
+    void addTaskItemAppendsUnmarked()
+    {
+        Rows::task(m_pid, "Old", 100);
+        tasktab tab(nullptr, m_pid, true);
+        const int tid = Rows::task(m_pid, "New", 200, 1);
+        tab.addTaskItem(tid);
+        QTreeWidget *t = tree(tab);
+        QCOMPARE(t->topLevelItemCount(), 2);
+        QCOMPARE(t->topLevelItem(1)->text(0), QStringLiteral("New"));
+        QCOMPARE(t->topLevelItem(1)->text(1), QStringLiteral("0 secs "));
+        QCOMPARE(t->topLevelItem(1)->checkState(0), Qt::Unchecked);
+        QVERIFY(!isActiveStyle(t->topLevelItem(1)));
+    }
+
+    void deleteTask_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("deleted");
+        QTest::addRow("delete") << "Delete Now" << true;
+        QTest::addRow("cancel") << "Cancel" << false;
+    }
+    void deleteTask()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, deleted);
+        const int tid = Rows::task(m_pid, "Gone", 100);
+        const int kept = Rows::task(m_pid, "Kept", 50);
+        Rows::activity(tid, 1000, 1100, 100);
+        Rows::activity(kept, 2000, 2100, 100);
+        const int shot = screenshot(1050, Qt::red);
+        tasktab tab(nullptr, m_pid, true);
+        select(tab, row(tab, tid));
+        QString defaultButton;
+        answerQuestion(answer, &defaultButton);
+        menuAction(tab.taskMenu(row(tab, tid)).get(), "Delete Task")->trigger();
+        QCOMPARE(defaultButton, QStringLiteral("Cancel"));
+        QCOMPARE(row(tab, tid) == nullptr, deleted);
+        const int count = deleted ? 0 : 1;
+        QCOMPARE(Rows::value(QStringLiteral("SELECT Count(*) FROM tasks WHERE tid = %1").arg(tid))
+                     .toInt(),
+                 count);
+        QCOMPARE(
+            Rows::value(QStringLiteral("SELECT Count(*) FROM activity WHERE tid = %1").arg(tid))
+                .toInt(),
+            count);
+        QCOMPARE(Rows::value("SELECT Count(*) FROM activity").toInt(), 1 + count);
+        QVERIFY(row(tab, kept));
+        QCOMPARE(
+            Rows::value(QStringLiteral("SELECT Count(*) FROM screenshots WHERE sid = %1").arg(shot))
+                .toInt(),
+            1);
+    }
+
+    void activeTaskCannotBeDeleted()
+    {
+        tasktab tab(nullptr, 1, true); // the default project with its active task
+        QTreeWidgetItem *active = row(tab, 1);
+        QVERIFY(active);
+        std::unique_ptr<QMenu> menu = tab.taskMenu(active);
+        QAction *remove = menuAction(menu.get(), "Delete Task");
+        QVERIFY(!remove->isEnabled());
+        QVERIFY(remove->toolTip().contains("active task"));
+        select(tab, active);
+        QSignalSpy messages(&tab, &tasktab::message);
+        tab.deleteTaskAction(); // reached anyway: refused without a question
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(Rows::value("SELECT Count(*) FROM tasks WHERE tid = 1").toInt(), 1);
+    }
+
+    void editTaskShowsWhatWasStored_data()
+    {
+        QTest::addColumn<bool>("toOtherProject");
+        QTest::addRow("renamed") << false;
+        QTest::addRow("moved") << true;
+    }
+    void editTaskShowsWhatWasStored()
+    {
+        QFETCH(bool, toOtherProject);
+        const int other = Rows::project("Other", 5000);
+        const int tid = Rows::task(m_pid, "Draft", 100);
+        tasktab tab(nullptr, m_pid, true);
+        QSignalSpy moved(&tab, &tasktab::taskMoved);
+        select(tab, row(tab, tid));
+        whenModal<Task>([=](Task *dialog) {
+            dialog->findChild<QComboBox *>("taskNameComboBox")->setEditText("Final");
+            if (toOtherProject) {
+                auto *projects = dialog->findChild<QComboBox *>("projectsComboxBox");
+                projects->setCurrentIndex(projects->findData(other));
+            }
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        });
+        tab.editSelectedTask();
+        QCOMPARE(Rows::value(QStringLiteral("SELECT title FROM tasks WHERE tid = %1").arg(tid))
+                     .toString(),
+                 QStringLiteral("Final"));
+        if (toOtherProject) {
+            QVERIFY(!row(tab, tid));
+            QCOMPARE(moved.count(), 1);
+            QCOMPARE(moved.at(0), (QVariantList{other, tid}));
+        } else {
+            QCOMPARE(row(tab, tid)->text(0), QStringLiteral("Final"));
+            QCOMPARE(moved.count(), 0);
+        }
+    }
+
+    // The strip lists the interval's screenshots, bounds excluded, newest first, with
+    // nothing selected; a task row empties it.
+    void stripFollowsTheSelectedRow()
+    {
+        const int tid = Rows::task(m_pid, "A", 100);
+        Rows::activity(tid, 2000, 2010, 10);
+        for (qint64 secs : {1999, 2000, 2001, 2005, 2009, 2010})
+            screenshot(secs, Qt::blue);
+        tasktab tab(nullptr, m_pid, true);
+        QListWidget *list = strip(tab);
+
+        select(tab, row(tab, tid)->child(0));
+        QStringList listed;
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->data(Gallery::WindowNameRole).toString();
+        QCOMPARE(listed, (QStringList{"Window 2009", "Window 2005", "Window 2001"}));
+        QVERIFY(list->selectedItems().isEmpty());
+        QVERIFY(!list->currentItem());
+
+        select(tab, row(tab, tid));
+        QCOMPARE(list->count(), 0);
+    }
+
+    // Choosing a screenshot shows it on the Screenshot page, which comes to the front; a
+    // new row refills the strip and leaves that picture up.
+    void screenshotPageShowsTheChoice()
+    {
+        const int tid = Rows::task(m_pid, "A", 100);
+        Rows::activity(tid, 3000, 3100, 100);
+        Rows::activity(tid, 4000, 4100, 100);
+        screenshot(3050, Qt::red);
+        screenshot(4050, Qt::green);
+        tasktab tab(nullptr, m_pid, true);
+        select(tab, row(tab, tid)->child(0));
+        QCOMPARE(pages(tab)->currentIndex(), 0);
+        strip(tab)->setCurrentRow(0);
+        QCOMPARE(pages(tab)->currentIndex(), 1);
+        QCOMPARE(shownColour(tab).red() > 200, true);
+
+        pages(tab)->setCurrentIndex(0);
+        select(tab, row(tab, tid)->child(1));
+        QCOMPARE(strip(tab)->count(), 1);
+        QVERIFY(strip(tab)->selectedItems().isEmpty());
+        QVERIFY(shownColour(tab).red() > 200);
+    }
+
+    void twoTabsKeepTheirOwnPictures()
+    {
+        const int tid = Rows::task(m_pid, "A", 100);
+        Rows::activity(tid, 3000, 3100, 100);
+        Rows::activity(tid, 4000, 4100, 100);
+        screenshot(3050, Qt::red);
+        screenshot(4050, Qt::green);
+        tasktab first(nullptr, m_pid, true), second(nullptr, m_pid, true);
+        select(first, row(first, tid)->child(0));
+        select(second, row(second, tid)->child(1));
+        strip(first)->setCurrentRow(0);
+        strip(second)->setCurrentRow(0);
+        QVERIFY(shownColour(first).red() > 200);
+        QVERIFY(shownColour(second).green() > 100 && shownColour(second).red() < 100);
+        QCOMPARE(strip(first)->currentItem()->data(Gallery::WindowNameRole).toString(),
+                 QStringLiteral("Window 3050"));
+        QCOMPARE(strip(second)->currentItem()->data(Gallery::WindowNameRole).toString(),
+                 QStringLiteral("Window 4050"));
+    }
+};
+
+TOLVY_TEST_MAIN(TestTaskTab, QApplication)
+#include "tst_tasktab.moc"
