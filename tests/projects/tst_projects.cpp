@@ -1,0 +1,501 @@
+#include "activity/resumedialog.h"
+#include "modal.h"
+#include "projectrows.h"
+#include "projects/menutree.h"
+#include "projects/project.h"
+#include "projects/task.h"
+#include "projects/tasktab.h"
+#include "testmain.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDropEvent>
+#include <QFont>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+bool isActiveStyle(const QTreeWidgetItem *item)
+{
+    return item->data(0, Qt::ForegroundRole).value<QColor>() == QColor(0, 128, 0) &&
+           item->data(0, Qt::FontRole).value<QFont>().bold();
+}
+
+QStringList childTexts(const QTreeWidgetItem *item)
+{
+    QStringList texts;
+    for (int i = 0; i < item->childCount(); ++i)
+        texts << item->child(i)->text(0);
+    return texts;
+}
+
+// The tree's drop handler, which a test cannot reach through the event queue.
+struct DropHandler : MenuTree
+{
+    static auto get() { return &DropHandler::dropEvent; }
+};
+
+} // namespace
+
+// The project tree, the task tabs and the one active task, in a whole main window.
+class TestProjects : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> m_f;
+    MenuTree *m_tree = nullptr;
+    QTabWidget *m_tabs = nullptr;
+
+    void attach()
+    {
+        m_tree = m_f->window->findChild<MenuTree *>();
+        m_tabs = m_f->child<QTabWidget>("tabWidget");
+    }
+    void restart()
+    {
+        m_f->restart();
+        attach();
+    }
+
+    QTreeWidgetItem *projectsItem() const { return m_tree->topLevelItem(0); }
+    QTreeWidgetItem *dateItem(const QString &text) const
+    {
+        QTreeWidgetItem *date = m_tree->topLevelItem(1);
+        for (int i = 0; i < date->childCount(); ++i) {
+            if (date->child(i)->text(0) == text)
+                return date->child(i);
+        }
+        return date;
+    }
+    void doubleClick(QTreeWidgetItem *item) { Q_EMIT m_tree->itemDoubleClicked(item, 0); }
+    tasktab *openTab(int pid)
+    {
+        doubleClick(m_tree->projectItem(pid));
+        return qobject_cast<tasktab *>(m_tabs->currentWidget());
+    }
+    int tabIndex(int pid) const
+    {
+        for (int i = 1; i < m_tabs->count(); ++i) {
+            if (auto *tab = qobject_cast<tasktab *>(m_tabs->widget(i));
+                tab && tab->projectPid() == pid)
+                return i;
+        }
+        return -1;
+    }
+    QStringList tabTitles() const
+    {
+        QStringList titles;
+        for (int i = 0; i < m_tabs->count(); ++i)
+            titles << m_tabs->tabText(i);
+        return titles;
+    }
+    static QTreeWidgetItem *taskRow(tasktab *tab, int tid)
+    {
+        auto *tree = tab->findChild<QTreeWidget *>("taskTree");
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            if (tree->topLevelItem(i)->data(0, TidRole).toInt() == tid)
+                return tree->topLevelItem(i);
+        }
+        return nullptr;
+    }
+    // "Set Task Active" on the task's row, as the user chooses it.
+    static void setActiveInTab(tasktab *tab, int tid)
+    {
+        tab->findChild<QTreeWidget *>("taskTree")->setCurrentItem(taskRow(tab, tid));
+        menuAction(tab->taskMenu(taskRow(tab, tid)).get(), "Set Task Active")->trigger();
+    }
+    int resumePreselection() const
+    {
+        auto *resume = m_f->window->findChild<resumeDialog *>();
+        return resume->findChild<QComboBox *>("taskComboBox")->currentData().toInt();
+    }
+    // The gallery's strip, not one of a task tab's.
+    QListWidget *gallery() const
+    {
+        for (auto *list : m_f->window->findChildren<QListWidget *>("listView")) {
+            QObject *up = list;
+            while (up && !qobject_cast<tasktab *>(up))
+                up = up->parent();
+            if (!up)
+                return list;
+        }
+        return nullptr;
+    }
+    int stripCount() const { return gallery()->count(); }
+    // Runs the tree's context menu on item; the entries shown, empty when none.
+    QStringList treeMenu(QTreeWidgetItem *item, const QString &choose = {})
+    {
+        m_tree->setCurrentItem(item);
+        QStringList shown;
+        whenPopup([&](QMenu *menu) {
+            shown = menuTexts(menu);
+            if (QAction *action = menuAction(menu, choose))
+                action->trigger();
+            menu->close();
+        });
+        QMetaObject::invokeMethod(m_f->window.get(), "projectTreeMenu", Q_ARG(QPoint, QPoint()));
+        QTest::qWait(600); // longer than the watch: a menu that shows is seen
+        return shown;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_f = std::make_unique<WindowFixture>();
+        attach();
+    }
+    void cleanup() { m_f.reset(); }
+
+    void treeWithoutProjects()
+    {
+        QSqlQuery(QStringLiteral("DELETE FROM projects"));
+        restart();
+        QCOMPARE(m_tree->topLevelItemCount(), 2);
+        QCOMPARE(projectsItem()->text(0), QStringLiteral("Projects"));
+        QCOMPARE(projectsItem()->childCount(), 0);
+        QVERIFY(!projectsItem()->isExpanded());
+        QTreeWidgetItem *date = m_tree->topLevelItem(1);
+        QCOMPARE(date->text(0), QStringLiteral("Date"));
+        QCOMPARE(childTexts(date), (QStringList{"Past 24 Hours", "Past 7 Days", "Past 30 Days"}));
+        QVERIFY(!date->isExpanded());
+    }
+
+    // Newest first at the start, the active task's project marked; a new one goes last.
+    void treeListsProjects()
+    {
+        const int old = Rows::project("Old", 10);
+        const int fresh = Rows::project("Fresh", QDateTime::currentSecsSinceEpoch() + 100);
+        restart();
+        QCOMPARE(childTexts(projectsItem()), (QStringList{"Fresh", "Default project", "Old"}));
+        QVERIFY(projectsItem()->isExpanded());
+        QCOMPARE(m_tree->projectItem(old)->data(0, PidRole).toInt(), old);
+        QVERIFY(isActiveStyle(m_tree->projectItem(1)));
+        QVERIFY(!isActiveStyle(m_tree->projectItem(fresh)));
+
+        m_tree->addProjectItem(1, "Renamed");
+        m_tree->addProjectItem(77, "New");
+        QCOMPARE(childTexts(projectsItem()), (QStringList{"Fresh", "Renamed", "Old", "New"}));
+        QVERIFY(isActiveStyle(m_tree->projectItem(1)));
+        m_tree->addProjectItem(-1, "Not stored");
+        QCOMPARE(projectsItem()->childCount(), 4);
+    }
+
+    void dateRangeFillsTheGallery_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<qint64>("span");
+        QTest::addRow("24 hours") << "Past 24 Hours" << qint64(86400);
+        QTest::addRow("7 days") << "Past 7 Days" << qint64(604800);
+        QTest::addRow("30 days") << "Past 30 Days" << qint64(2592000);
+    }
+    void dateRangeFillsTheGallery()
+    {
+        QFETCH(QString, item);
+        QFETCH(qint64, span);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        // Clear of the bounds by more than the test can take.
+        WindowFixture::addRows(1, now - span - 30, "too old");
+        WindowFixture::addRows(1, now - span + 30, "inside");
+        WindowFixture::addRows(1, now - 30, "inside");
+        WindowFixture::addRows(1, now + 30, "future");
+        openTab(1);
+        doubleClick(dateItem(item));
+        QCOMPARE(m_tabs->currentIndex(), 0);
+        QListWidget *list = gallery();
+        QCOMPARE(list->count(), 2);
+        for (int i = 0; i < list->count(); ++i)
+            QVERIFY(list->item(i)->text().startsWith("inside"));
+    }
+
+    void branchItemsDoNothing()
+    {
+        WindowFixture::addRows(3, 1000);
+        m_f->trigger("actionReload");
+        const int before = stripCount();
+        openTab(1);
+        for (QTreeWidgetItem *item : {projectsItem(), m_tree->topLevelItem(1)}) {
+            doubleClick(item);
+            QCOMPARE(stripCount(), before);
+            QCOMPARE(m_tabs->currentIndex(), 1);
+            QCOMPARE(treeMenu(item), QStringList());
+        }
+        QCOMPARE(treeMenu(dateItem("Past 7 Days")), QStringList());
+    }
+
+    void projectMenu()
+    {
+        const int other = Rows::project("Other", 10);
+        restart();
+        QCOMPARE(treeMenu(m_tree->projectItem(other)),
+                 (QStringList{"Edit Project", "Delete Project", "-", "Create new task"}));
+        m_tree->setCurrentItem(m_tree->projectItem(1));
+        // The active task's project cannot go; the menu says why.
+        QAction *remove = nullptr;
+        QString tip;
+        whenPopup([&](QMenu *menu) {
+            remove = menuAction(menu, "Delete Project");
+            tip = remove->isEnabled() ? QString() : remove->toolTip();
+            menu->close();
+        });
+        QMetaObject::invokeMethod(m_f->window.get(), "projectTreeMenu", Q_ARG(QPoint, QPoint()));
+        QVERIFY(remove);
+        QVERIFY(tip.contains("active task"));
+    }
+
+    void dropOfScreenshots_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("accepted");
+        QTest::addRow("project") << "project" << true;
+        QTest::addRow("date branch") << "Date" << false;
+        QTest::addRow("date range") << "Past 7 Days" << false;
+        QTest::addRow("empty space") << "" << false;
+    }
+    void dropOfScreenshots()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, accepted);
+        WindowFixture::addRows(2, 1000);
+        m_f->trigger("actionReload");
+        auto *list = m_f->child<QListWidget>("listView");
+        std::unique_ptr<QMimeData> data(
+            list->model()->mimeData({list->model()->index(0, 0), list->model()->index(1, 0)}));
+        m_f->window->show();
+        m_tree->expandAll();
+        QPoint at(5, m_tree->viewport()->height() - 2);
+        if (target == "project")
+            at = m_tree->visualItemRect(m_tree->projectItem(1)).center();
+        else if (!target.isEmpty())
+            at = m_tree->visualItemRect(dateItem(target)).center();
+        QVERIFY(target.isEmpty() || m_tree->itemAt(at));
+        QVERIFY(!target.isEmpty() || !m_tree->itemAt(at));
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                        Qt::NoModifier);
+        drop.setDropAction(Qt::MoveAction);
+        drop.setAccepted(false);
+        // The application delivers drop events only during a real drag: call the handler.
+        (m_tree->*DropHandler::get())(&drop);
+        QCOMPARE(drop.isAccepted(), accepted);
+        if (accepted)
+            QCOMPARE(drop.dropAction(), Qt::CopyAction); // a move would empty the strip
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(WindowFixture::rows(), 2);
+        QCOMPARE(projectsItem()->childCount(), 1);
+    }
+
+    void oneTabPerProject()
+    {
+        const int other = Rows::project("Other", 10);
+        restart();
+        tasktab *first = openTab(1);
+        QVERIFY(first);
+        openTab(other);
+        QCOMPARE(m_tabs->count(), 3);
+        QCOMPARE(openTab(1), first);
+        QCOMPARE(m_tabs->count(), 3);
+        QCOMPARE(tabTitles(), (QStringList{"All Screenshots", "Default project *", "Other"}));
+
+        // The gallery's page stays; a closed tab opens afresh, at the end.
+        QMetaObject::invokeMethod(m_f->window.get(), "on_tabWidget_tabCloseRequested",
+                                  Q_ARG(int, 0));
+        QCOMPARE(m_tabs->count(), 3);
+        QMetaObject::invokeMethod(m_f->window.get(), "on_tabWidget_tabCloseRequested",
+                                  Q_ARG(int, tabIndex(1)));
+        QCOMPARE(tabTitles(), (QStringList{"All Screenshots", "Other"}));
+        const int added = Rows::task(1, "Added meanwhile", 5000);
+        tasktab *again = openTab(1);
+        QCOMPARE(tabIndex(1), 2);
+        QVERIFY(taskRow(again, added));
+        QVERIFY(isActiveStyle(taskRow(again, 1)));
+        QCOMPARE(m_tabs->tabText(2), QStringLiteral("Default project *"));
+    }
+
+    // The active task moves from project A to project B through B's tab, with A's tab
+    // open or closed: every view agrees afterwards.
+    void activeTaskMovesToAnotherProject_data()
+    {
+        QTest::addColumn<bool>("oldTabOpen");
+        QTest::addRow("old project's tab open") << true;
+        QTest::addRow("old project's tab closed") << false;
+    }
+    void activeTaskMovesToAnotherProject()
+    {
+        QFETCH(bool, oldTabOpen);
+        const int b = Rows::project("Project B * draft", 10);
+        const int tidB = Rows::task(b, "B task", 10);
+        restart();
+        tasktab *tabA = oldTabOpen ? openTab(1) : nullptr;
+        tasktab *tabB = openTab(b);
+        setActiveInTab(tabB, tidB);
+
+        QCOMPARE(Rows::activeTids(), QList<int>{tidB});
+        QVERIFY(isActiveStyle(m_tree->projectItem(b)));
+        QVERIFY(!isActiveStyle(m_tree->projectItem(1)));
+        QVERIFY(isActiveStyle(taskRow(tabB, tidB)));
+        QCOMPARE(m_tabs->currentWidget(), tabB);
+        QCOMPARE(m_tabs->tabText(tabIndex(b)), QStringLiteral("Project B * draft *"));
+        QCOMPARE(resumePreselection(), tidB);
+        if (tabA) {
+            QVERIFY(!isActiveStyle(taskRow(tabA, 1)));
+            QCOMPARE(m_tabs->tabText(tabIndex(1)), QStringLiteral("Default project"));
+        }
+
+        // And back: the name's own " *" goes with the marking.
+        tasktab *back = openTab(1);
+        setActiveInTab(back, 1);
+        QCOMPARE(Rows::activeTids(), QList<int>{1});
+        QCOMPARE(m_tabs->tabText(tabIndex(b)), QStringLiteral("Project B draft"));
+        QVERIFY(!isActiveStyle(taskRow(tabB, tidB)));
+        QCOMPARE(m_tabs->tabText(tabIndex(1)), QStringLiteral("Default project *"));
+        QCOMPARE(resumePreselection(), 1);
+    }
+
+    void activeTaskWithinOneProject()
+    {
+        const int second = Rows::task(1, "Second", 10);
+        tasktab *tab = openTab(1);
+        setActiveInTab(tab, second);
+        QCOMPARE(Rows::activeTids(), QList<int>{second});
+        QVERIFY(isActiveStyle(taskRow(tab, second)));
+        QVERIFY(!isActiveStyle(taskRow(tab, 1)));
+        QCOMPARE(m_tabs->tabText(tabIndex(1)), QStringLiteral("Default project *"));
+        QVERIFY(isActiveStyle(m_tree->projectItem(1)));
+    }
+
+    // The resume dialog books an absence to another task: exactly that task is flagged,
+    // with or without a tab to show it.
+    void resumeDialogChangesTheTask_data()
+    {
+        QTest::addColumn<bool>("sameProject");
+        QTest::addColumn<bool>("tabOpen");
+        QTest::addRow("other project, no tab") << false << false;
+        QTest::addRow("other project, its tab open") << false << true;
+        QTest::addRow("same project, no tab") << true << false;
+        QTest::addRow("same project, its tab open") << true << true;
+    }
+    void resumeDialogChangesTheTask()
+    {
+        QFETCH(bool, sameProject);
+        QFETCH(bool, tabOpen);
+        const int pid = sameProject ? 1 : Rows::project("Other", 10);
+        const int tid = Rows::task(pid, "Booked", 10);
+        restart();
+        tasktab *tab = tabOpen ? openTab(pid) : nullptr;
+        QMetaObject::invokeMethod(m_f->window.get(), "changeTaskResultSlot", Q_ARG(int, pid),
+                                  Q_ARG(int, tid));
+        QCOMPARE(Rows::activeTids(), QList<int>{tid});
+        QVERIFY(isActiveStyle(m_tree->projectItem(pid)));
+        QCOMPARE(isActiveStyle(m_tree->projectItem(1)), sameProject);
+        QCOMPARE(resumePreselection(), tid);
+        if (tab) {
+            QVERIFY(isActiveStyle(taskRow(tab, tid)));
+            QCOMPARE(m_tabs->tabText(tabIndex(pid)).endsWith(" *"), true);
+        }
+        restart(); // read back at the next start
+        QVERIFY(isActiveStyle(m_tree->projectItem(pid)));
+        QCOMPARE(resumePreselection(), tid);
+    }
+
+    // A task saved with "Set this task as active" becomes the active task everywhere.
+    void newActiveTaskFromTheWindow()
+    {
+        const int other = Rows::project("Other", 10);
+        restart();
+        tasktab *tab = openTab(other);
+        whenModal<Task>([](Task *dialog) {
+            dialog->findChild<QComboBox *>("taskNameComboBox")->setEditText("Urgent");
+            dialog->findChild<QCheckBox *>("active")->setChecked(true);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        });
+        m_f->trigger("actionTask");
+        const int tid = Rows::value("SELECT max(tid) FROM tasks").toInt();
+        QCOMPARE(
+            Rows::value(QStringLiteral("SELECT pid FROM tasks WHERE tid = %1").arg(tid)).toInt(),
+            other);
+        QCOMPARE(Rows::activeTids(), QList<int>{tid});
+        QVERIFY(taskRow(tab, tid));
+        QVERIFY(isActiveStyle(taskRow(tab, tid)));
+        QVERIFY(isActiveStyle(m_tree->projectItem(other)));
+        QVERIFY(!isActiveStyle(m_tree->projectItem(1)));
+        QCOMPARE(m_tabs->tabText(tabIndex(other)), QStringLiteral("Other *"));
+        QCOMPARE(resumePreselection(), tid);
+    }
+
+    void newProjectFromTheWindow()
+    {
+        whenModal<Project>([](Project *dialog) {
+            dialog->findChild<QLineEdit *>("projectName")->setText("Shop");
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        });
+        m_f->trigger("actionNew_Project");
+        QCOMPARE(childTexts(projectsItem()), (QStringList{"Default project", "Shop"}));
+    }
+
+    void failedProjectInsertShowsInTheStatusBar()
+    {
+        QSqlQuery(QStringLiteral("CREATE TRIGGER no BEFORE INSERT ON projects BEGIN "
+                                 "SELECT RAISE(ABORT, 'disk is full'); END"));
+        whenModal<Project>([](Project *dialog) {
+            dialog->findChild<QLineEdit *>("projectName")->setText("Lost");
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        });
+        m_f->trigger("actionNew_Project");
+        QCOMPARE(childTexts(projectsItem()), QStringList{"Default project"});
+        QVERIFY(m_f->status().contains("disk is full"));
+    }
+
+    void editProjectRenamesItemAndTab()
+    {
+        openTab(1);
+        whenModal<Project>([](Project *dialog) {
+            dialog->findChild<QLineEdit *>("projectName")->setText("Renamed");
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        });
+        treeMenu(m_tree->projectItem(1), "Edit Project");
+        QCOMPARE(childTexts(projectsItem()), QStringList{"Renamed"});
+        QCOMPARE(m_tabs->tabText(tabIndex(1)), QStringLiteral("Renamed *"));
+    }
+
+    void deleteProject()
+    {
+        const int gone = Rows::project("Gone", 10);
+        const int tid = Rows::task(gone, "Its task", 10);
+        Rows::activity(tid, 1000, 2000, 1000);
+        Rows::activity(1, 3000, 4000, 1000);
+        WindowFixture::addRows(2, 1500);
+        restart();
+        openTab(gone);
+        QString question;
+        whenModal<QMessageBox>([&](QMessageBox *box) {
+            question = box->text();
+            for (QAbstractButton *b : box->buttons()) {
+                if (b->text() == "Delete Now")
+                    b->click();
+            }
+        });
+        treeMenu(m_tree->projectItem(gone), "Delete Project");
+        QVERIFY(question.contains("Gone"));
+        QVERIFY(question.contains("1 task"));
+        QVERIFY(question.contains("16 mins 40 secs"));
+        QVERIFY(!m_tree->projectItem(gone));
+        QCOMPARE(childTexts(projectsItem()), QStringList{"Default project"});
+        QCOMPARE(tabIndex(gone), -1);
+        QCOMPARE(m_tabs->count(), 1);
+        QCOMPARE(Rows::value("SELECT Count(*) FROM projects").toInt(), 1);
+        QCOMPARE(Rows::value("SELECT Count(*) FROM tasks").toInt(), 1);
+        QCOMPARE(Rows::value("SELECT Count(*) FROM activity").toInt(), 1);
+        QCOMPARE(WindowFixture::rows(), 2);
+    }
+};
+
+TOLVY_TEST_MAIN(TestProjects, QApplication)
+#include "tst_projects.moc"
