@@ -129,6 +129,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     resume->selectTask(activeTaskTid);
     menuTree->setProjectActiveStyle(getTaskPid(activeTaskTid));
     connect(resume, &resumeDialog::taskChangedSignal, this, &MainWindow::changeTaskResultSlot);
+    connect(resume, &resumeDialog::activityAdded, this, &MainWindow::activityStored);
 
     progressBar = new QProgressBar();
     progressBar->setMaximumWidth(160);
@@ -530,6 +531,7 @@ void MainWindow::recordDesktopActivity(qint64 begin, qint64 end, qint64 length)
     query.bindValue(QStringLiteral(":type"), QStringLiteral("Desktop"));
     QString error;
     if (Storage::execQuery(query, &error)) {
+        activityStored(query.lastInsertId().toInt());
         // "Screenshot saved." stays up only while the user is at the computer.
         activityError.clear();
         ui->statusBar->clearMessage();
@@ -1066,6 +1068,20 @@ void MainWindow::selectActiveTaskInTab(int tid)
 {
     if (tasktab *tab = taskTab(getTaskPid(tid)))
         tab->selectActiveTask(tid);
+}
+
+void MainWindow::activityStored(int aid)
+{
+    if (aid <= 0)
+        return;
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT tid FROM activity WHERE aid = :aid"));
+    query.bindValue(QStringLiteral(":aid"), aid);
+    if (!Storage::execQuery(query) || !query.next())
+        return;
+    // An open tab shows the time as it is booked, not as it was when the tab opened.
+    if (tasktab *tab = taskTab(getTaskPid(query.value(0).toInt())))
+        tab->addActivityItem(aid);
 }
 
 void MainWindow::taskMovedSlot(int pid, int tid)

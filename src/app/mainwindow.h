@@ -102,6 +102,7 @@ private Q_SLOTS:
     void on_tabWidget_tabCloseRequested(int index);
     void setActiveTaskFromTasktabSlot(int tid);
     void taskMovedSlot(int pid, int tid);
+    void activityStored(int aid);
 
     void selectScreenshot();
     void nextScreenshot();

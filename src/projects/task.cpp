@@ -20,6 +20,9 @@ Task::Task(QWidget *parent, int tid, int pid) : QDialog(parent), ui(new Ui::Task
     if (pid > 0)
         ui->projectsComboxBox->setCurrentIndex(ui->projectsComboxBox->findData(pid));
 
+    // The name is what the user came to type; the project is usually preselected.
+    ui->taskNameComboBox->setFocus();
+
     auto *events = new QTimer(this);
     events->start(1000);
     connect(events, &QTimer::timeout, this, &Task::processEvents);

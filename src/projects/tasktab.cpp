@@ -34,6 +34,23 @@ QString localText(const QDateTime &time, const QString &format)
 {
     return QLocale().toString(time, format);
 }
+
+// Columns: aid, tid, begin, end, length, title, description, type.
+const QString activityColumns =
+    QStringLiteral("SELECT aid, tid, begin, end, length, title, description, type FROM activity ");
+
+ActivityRecord readActivity(const QSqlQuery &query)
+{
+    ActivityRecord activity;
+    activity.aid = query.value(0).toInt();
+    activity.begin = query.value(2).toLongLong();
+    activity.end = query.value(3).toLongLong();
+    activity.length = query.value(4).toLongLong();
+    activity.title = query.value(5).toString();
+    activity.description = query.value(6).toString();
+    activity.type = query.value(7).toString();
+    return activity;
+}
 } // namespace
 
 tasktab::tasktab(QWidget *parent, int projectPid, bool load)
@@ -128,8 +145,7 @@ void tasktab::loadTree()
         return;
 
     QSqlQuery activities;
-    activities.prepare(QStringLiteral("SELECT aid, tid, begin, end, length, title, description, "
-                                      "type FROM activity WHERE tid=:tid"));
+    activities.prepare(activityColumns + QStringLiteral("WHERE tid=:tid"));
     while (tasks.next()) {
         const int tid = tasks.value(0).toInt();
         QTreeWidgetItem *taskItem = makeTaskItem(
@@ -138,14 +154,7 @@ void tasktab::loadTree()
         activities.bindValue(QStringLiteral(":tid"), tid);
         if (Storage::execQuery(activities)) {
             while (activities.next()) {
-                ActivityRecord activity;
-                activity.aid = activities.value(0).toInt();
-                activity.begin = activities.value(2).toLongLong();
-                activity.end = activities.value(3).toLongLong();
-                activity.length = activities.value(4).toLongLong();
-                activity.title = activities.value(5).toString();
-                activity.description = activities.value(6).toString();
-                activity.type = activities.value(7).toString();
+                const ActivityRecord activity = readActivity(activities);
                 taskItem->addChild(makeActivityItem(activity));
                 total += activity.length;
             }
@@ -183,6 +192,29 @@ void tasktab::addTaskItem(int tid)
     resizeColumns();
 }
 
+void tasktab::addActivityItem(int aid)
+{
+    QSqlQuery query;
+    query.prepare(activityColumns + QStringLiteral("WHERE aid = :aid"));
+    query.bindValue(QStringLiteral(":aid"), aid);
+    if (!Storage::execQuery(query) || !query.next())
+        return;
+    QTreeWidgetItem *taskItem = findTaskItem(query.value(1).toInt());
+    if (!taskItem)
+        return;
+    taskItem->addChild(makeActivityItem(readActivity(query)));
+    updateTotal(taskItem);
+}
+
+void tasktab::updateTotal(QTreeWidgetItem *taskItem)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT Total(length) FROM activity WHERE tid = :tid"));
+    query.bindValue(QStringLiteral(":tid"), taskItem->data(TaskColumn, TidRole).toInt());
+    if (Storage::execQuery(query) && query.next())
+        taskItem->setText(TimeColumn, formatDuration(query.value(0).toLongLong()));
+}
+
 QTreeWidgetItem *tasktab::findTaskItem(int tid) const
 {
     for (int i = 0; i < ui->taskTree->topLevelItemCount(); ++i) {
@@ -207,6 +239,7 @@ void tasktab::markActiveTask()
     if (!activeItem)
         return;
     Projects::setActiveStyle(activeItem);
+    ui->taskTree->resizeColumnToContents(TaskColumn); // bold is wider
     writeActiveFlag(1);
 }
 

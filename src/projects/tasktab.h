@@ -47,6 +47,8 @@ public:
     int projectPid() const { return pid; }
 
     void addTaskItem(int tid);
+    // Adds a newly stored interval under its task, whose total follows.
+    void addActivityItem(int aid);
     void selectActiveTask(int tid);
     void markActiveTask();
     void unmarkActiveTask();
@@ -85,6 +87,7 @@ private:
     void resizeColumns();
     QTreeWidgetItem *findTaskItem(int tid) const;
     void writeActiveFlag(int value);
+    void updateTotal(QTreeWidgetItem *taskItem);
 
     Ui::tasktab *ui;
     int pid;

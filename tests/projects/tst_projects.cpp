@@ -5,6 +5,7 @@
 #include "projects/project.h"
 #include "projects/task.h"
 #include "projects/tasktab.h"
+#include "storage/preferences.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
@@ -463,6 +464,28 @@ private Q_SLOTS:
         treeMenu(m_tree->projectItem(1), "Edit Project");
         QCOMPARE(childTexts(projectsItem()), QStringList{"Renamed"});
         QCOMPARE(m_tabs->tabText(tabIndex(1)), QStringLiteral("Renamed *"));
+    }
+
+    // Time booked while a tab is open shows there at once, with the task's new total.
+    void bookedTimeShowsInTheOpenTab()
+    {
+        Prefs::store().setValue(QLatin1String(Prefs::InactiveSecondsTotal), 1);
+        Rows::activity(1, 1000, 1100, 100);
+        tasktab *tab = openTab(1);
+        QCOMPARE(taskRow(tab, 1)->childCount(), 1);
+        m_f->ws->idleMs = 0;
+        m_f->invoke("activity");
+        QTest::qWait(2200);
+        m_f->ws->idleMs = 1000;
+        m_f->invoke("activity");
+        Prefs::store().clear();
+        const qint64 booked =
+            Rows::value("SELECT length FROM activity WHERE type = 'Desktop' AND begin > 1000")
+                .toLongLong();
+        QVERIFY(booked > 0);
+        QCOMPARE(taskRow(tab, 1)->childCount(), 2);
+        QCOMPARE(taskRow(tab, 1)->child(1)->text(6), QStringLiteral("Desktop"));
+        QCOMPARE(taskRow(tab, 1)->text(1), tasktab::formatDuration(100 + booked));
     }
 
     void deleteProject()
