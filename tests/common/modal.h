@@ -11,22 +11,30 @@
 #include <functional>
 #include <memory>
 
-// Runs answer on the next modal dialog of type T once it is up (the code under test
-// runs it with exec()). Gives up after maxTries polls of 20 ms.
-template <typename T, typename Answer> void whenModal(Answer answer, int maxTries = 250)
+// Polls every 20 ms for the widget find returns and hands it to answer once it is up;
+// gives up after maxTries polls without calling answer.
+template <typename T, typename Find, typename Answer>
+void whenUp(Find find, Answer answer, int maxTries)
 {
     auto *poll = new QTimer(qApp);
     auto tries = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, qApp, [=] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dialog && ++*tries < maxTries)
+        T *widget = qobject_cast<T *>(find());
+        if (!widget && ++*tries < maxTries)
             return;
         poll->stop();
         poll->deleteLater();
-        if (dialog)
-            answer(dialog);
+        if (widget)
+            answer(widget);
     });
     poll->start(20);
+}
+
+// Runs answer on the next modal dialog of type T once it is up (the code under test
+// runs it with exec()).
+template <typename T, typename Answer> void whenModal(Answer answer, int maxTries = 250)
+{
+    whenUp<T>([] { return QApplication::activeModalWidget(); }, answer, maxTries);
 }
 
 // Answers the next question box with the button of that text; notes the default button.
@@ -47,18 +55,7 @@ inline void answerQuestion(const QString &button, QString *defaultButton = nullp
 // tries, answer is not called.
 inline void whenPopup(std::function<void(QMenu *)> answer, int maxTries = 25)
 {
-    auto *poll = new QTimer(qApp);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, qApp, [=] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu && ++*tries < maxTries)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (menu)
-            answer(menu);
-    });
-    poll->start(20);
+    whenUp<QMenu>([] { return QApplication::activePopupWidget(); }, answer, maxTries);
 }
 
 // The texts of a menu's entries, "-" for a separator.
