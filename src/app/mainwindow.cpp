@@ -126,6 +126,9 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     resume = new resumeDialog(this, windowSystem.get());
 
     activeTaskTid = getActiveTaskTid();
+    // A file with several flagged tasks (an older version, a crash) starts with just one.
+    if (activeTaskTid > 0)
+        Storage::setActiveTask(activeTaskTid);
     resume->selectTask(activeTaskTid);
     menuTree->setProjectActiveStyle(getTaskPid(activeTaskTid));
     connect(resume, &resumeDialog::taskChangedSignal, this, &MainWindow::changeTaskResultSlot);
@@ -545,9 +548,8 @@ void MainWindow::recordDesktopActivity(qint64 begin, qint64 end, qint64 length)
 void MainWindow::changeTaskResultSlot(int pid, int tid)
 {
     Q_UNUSED(pid)
-    unmarkActiveProject();
-    setActiveTaskFromTasktabSlot(tid);
-    selectActiveTaskInTab(tid);
+    if (moveActiveTask(tid))
+        selectActiveTaskInTab(tid);
     qCDebug(lcApp) << "chanage task";
 }
 void MainWindow::on_uploadBtn_clicked()
@@ -886,8 +888,10 @@ void MainWindow::runProjectDialog(int pid)
     connect(dialog, &Project::projectItemAdded, menuTree, &MenuTree::addProjectItem);
     // An open tab follows a renamed project.
     connect(dialog, &Project::projectItemAdded, this, [this](int savedPid, const QString &name) {
-        if (taskTabs.contains(savedPid))
+        if (tasktab *tab = taskTab(savedPid)) {
+            tab->setProjectName(name);
             setTaskTabTitle(savedPid, name, getTaskPid(activeTaskTid) == savedPid);
+        }
     });
     if (dialog->exec() == QDialog::Accepted && !dialog->saveError().isEmpty())
         ui->statusBar->showMessage(tr("The project was not saved: %1").arg(dialog->saveError()));
@@ -939,9 +943,8 @@ void MainWindow::deleteSelectedProject()
     menuTree->removeProjectItem(pid);
 }
 
-void MainWindow::openTaskDialog()
+void MainWindow::openTaskDialog(int pid)
 {
-    const int pid = taskTabPids.value(ui->tabWidget->currentWidget(), -1);
     auto *dialog = new Task(this, -1, pid);
     connect(dialog, &Task::newTaskSignal, this, &MainWindow::addNewTask);
     dialog->setParent(this);
@@ -951,14 +954,18 @@ void MainWindow::openTaskDialog()
     dialog->deleteLater();
 }
 
+// From the tree's menu: the task goes to the project that was right-clicked.
 void MainWindow::createNewTaskSlot()
 {
-    openTaskDialog();
+    QTreeWidgetItem *item = menuTree->currentItem();
+    const int pid = item ? item->data(0, PidRole).toInt() : 0;
+    openTaskDialog(pid > 0 ? pid : -1);
 }
 
+// From the toolbar: the project of the tab in front, if it is a task tab.
 void MainWindow::on_actionTask_triggered()
 {
-    openTaskDialog();
+    openTaskDialog(taskTabPids.value(ui->tabWidget->currentWidget(), -1));
 }
 
 void MainWindow::addNewTask(int pid, int tid)
@@ -1041,18 +1048,32 @@ void MainWindow::unmarkActiveProject()
 
 void MainWindow::setActiveTaskFromTasktabSlot(int tid)
 {
+    moveActiveTask(tid);
+}
+
+bool MainWindow::moveActiveTask(int tid)
+{
     const int oldPid = getTaskPid(activeTaskTid);
     const int newPid = getTaskPid(tid);
+    // First the one statement that leaves exactly this task flagged, whichever tabs are
+    // open; the views follow only what is stored.
+    QString error;
+    if (!Storage::setActiveTask(tid, &error)) {
+        ui->statusBar->showMessage(tr("The task was not made active: %1").arg(error));
+        if (tasktab *newTab = taskTab(newPid)) {
+            if (newPid == oldPid)
+                newTab->selectActiveTask(activeTaskTid);
+            else
+                newTab->unmarkActiveTask();
+        }
+        return false;
+    }
     if (oldPid != newPid) {
         if (tasktab *oldTab = taskTab(oldPid))
             oldTab->unmarkActiveTask();
     }
     unmarkActiveProject();
 
-    // The one statement that leaves exactly this task flagged, whichever tabs are open.
-    QString error;
-    if (!Storage::setActiveTask(tid, &error))
-        ui->statusBar->showMessage(tr("The task was not made active: %1").arg(error));
     activeTaskTid = tid;
     resume->selectTask(tid);
 
@@ -1062,6 +1083,7 @@ void MainWindow::setActiveTaskFromTasktabSlot(int tid)
         const int index = ui->tabWidget->currentIndex();
         ui->tabWidget->setTabText(index, ui->tabWidget->tabText(index) + QStringLiteral(" *"));
     }
+    return true;
 }
 
 void MainWindow::selectActiveTaskInTab(int tid)

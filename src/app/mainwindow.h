@@ -152,7 +152,9 @@ private:
     // the form has no tree of that name.
     void on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column);
     void runProjectDialog(int pid);
-    void openTaskDialog();
+    void openTaskDialog(int pid);
+    // False, and nothing moved, when the database could not be changed.
+    bool moveActiveTask(int tid);
     int openTaskTab(int pid);
     void showTaskTab(int pid);
     tasktab *taskTab(int pid) const;

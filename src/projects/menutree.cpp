@@ -83,6 +83,11 @@ void MenuTree::setProjectNormalStyle(int pid)
 
 void MenuTree::dropEvent(QDropEvent *event)
 {
+    // The base class would end the drag; without it the indicator and auto-scroll stay.
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+
     QTreeWidgetItem *item = itemAt(event->position().toPoint());
     if (!item)
         return;

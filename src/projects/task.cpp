@@ -15,8 +15,11 @@ Task::Task(QWidget *parent, int tid, int pid) : QDialog(parent), ui(new Ui::Task
     ui->setupUi(this);
     loadProjects();
     taskTid = tid;
-    if (taskTid > 0)
+    if (taskTid > 0) {
         loadTask(taskTid);
+        // Editing never changes which task is active; the box would promise it does.
+        ui->active->hide();
+    }
     if (pid > 0)
         ui->projectsComboxBox->setCurrentIndex(ui->projectsComboxBox->findData(pid));
 
@@ -84,7 +87,10 @@ void Task::insertTask()
     const bool makeActive = ui->active->isChecked();
     // The new active task and the end of the old one's flag land together, or neither.
     QSqlDatabase db = QSqlDatabase::database();
-    db.transaction();
+    if (!db.transaction()) {
+        m_saveError = db.lastError().text();
+        return;
+    }
     QSqlQuery query;
     query.prepare(QStringLiteral(
         "INSERT INTO tasks (title, description, date_created, pid, active) VALUES (:title, "

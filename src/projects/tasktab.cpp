@@ -135,31 +135,39 @@ QTreeWidgetItem *tasktab::makeTaskItem(int tid, const QString &title, const QStr
     return item;
 }
 
+// Columns: tid, title, description, date_created, pid, active, complete.
+const QString taskColumns = QStringLiteral(
+    "SELECT tid, title, description, date_created, pid, active, complete FROM tasks ");
+
+QTreeWidgetItem *tasktab::buildTaskItem(const QSqlQuery &task)
+{
+    const int tid = task.value(0).toInt();
+    QTreeWidgetItem *taskItem = makeTaskItem(tid, task.value(1).toString(),
+                                             task.value(2).toString(), task.value(6).toInt() != 0);
+    qint64 total = 0;
+    QSqlQuery activities;
+    activities.prepare(activityColumns + QStringLiteral("WHERE tid=:tid"));
+    activities.bindValue(QStringLiteral(":tid"), tid);
+    if (Storage::execQuery(activities)) {
+        while (activities.next()) {
+            const ActivityRecord activity = readActivity(activities);
+            taskItem->addChild(makeActivityItem(activity));
+            total += activity.length;
+        }
+    }
+    taskItem->setText(TimeColumn, formatDuration(total));
+    return taskItem;
+}
+
 void tasktab::loadTree()
 {
     QSqlQuery tasks;
-    tasks.prepare(QStringLiteral("SELECT tid, title, description, date_created, pid, active, "
-                                 "complete FROM tasks WHERE pid=:pid ORDER BY date_created DESC"));
+    tasks.prepare(taskColumns + QStringLiteral("WHERE pid=:pid ORDER BY date_created DESC"));
     tasks.bindValue(QStringLiteral(":pid"), pid);
     if (!Storage::execQuery(tasks))
         return;
-
-    QSqlQuery activities;
-    activities.prepare(activityColumns + QStringLiteral("WHERE tid=:tid"));
     while (tasks.next()) {
-        const int tid = tasks.value(0).toInt();
-        QTreeWidgetItem *taskItem = makeTaskItem(
-            tid, tasks.value(1).toString(), tasks.value(2).toString(), tasks.value(6).toInt() != 0);
-        qint64 total = 0;
-        activities.bindValue(QStringLiteral(":tid"), tid);
-        if (Storage::execQuery(activities)) {
-            while (activities.next()) {
-                const ActivityRecord activity = readActivity(activities);
-                taskItem->addChild(makeActivityItem(activity));
-                total += activity.length;
-            }
-        }
-        taskItem->setText(TimeColumn, formatDuration(total));
+        QTreeWidgetItem *taskItem = buildTaskItem(tasks);
         ui->taskTree->addTopLevelItem(taskItem);
         if (tasks.value(5).toInt() == 1) {
             unmarkActiveTask();
@@ -180,15 +188,12 @@ void tasktab::resizeColumns()
 void tasktab::addTaskItem(int tid)
 {
     QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT tid, title, description, date_created, pid, active, "
-                                 "complete FROM tasks WHERE tid = :tid"));
+    query.prepare(taskColumns + QStringLiteral("WHERE tid = :tid"));
     query.bindValue(QStringLiteral(":tid"), tid);
     if (!Storage::execQuery(query) || !query.next())
         return;
-    QTreeWidgetItem *item =
-        makeTaskItem(tid, query.value(1).toString(), query.value(2).toString(), false);
-    item->setText(TimeColumn, formatDuration(0));
-    ui->taskTree->addTopLevelItem(item);
+    // A new task has no time yet; one moved here from another project brings its own.
+    ui->taskTree->addTopLevelItem(buildTaskItem(query));
     resizeColumns();
 }
 
@@ -415,9 +420,10 @@ void tasktab::loadScreenshotRange(int page, qint64 begin, qint64 end)
 
 void tasktab::showScreenshot()
 {
-    // A refilled strip has nothing current; the picture chosen before stays up.
+    // Only a choice of the user's shows a picture: a refilled strip, or the selection
+    // cleared by a change of page, leaves the one chosen before.
     QListWidgetItem *item = ui->listView->currentItem();
-    if (!item)
+    if (!item || ui->listView->selectedItems().isEmpty())
         return;
     viewer->show(item->data(Gallery::FileRole).toString());
     ui->tabWidget_2->setCurrentIndex(1);

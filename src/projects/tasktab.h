@@ -7,6 +7,7 @@
 #include <memory>
 
 class QMenu;
+class QSqlQuery;
 class QTreeWidgetItem;
 
 namespace Gallery {
@@ -44,6 +45,7 @@ public:
     ~tasktab() override;
 
     QString projectName() const { return m_projectName; }
+    void setProjectName(const QString &name) { m_projectName = name; }
     int projectPid() const { return pid; }
 
     void addTaskItem(int tid);
@@ -81,6 +83,7 @@ private Q_SLOTS:
 
 private:
     void loadTree();
+    QTreeWidgetItem *buildTaskItem(const QSqlQuery &task);
     QTreeWidgetItem *makeTaskItem(int tid, const QString &title, const QString &description,
                                   bool complete);
     void loadScreenshotRange(int page, qint64 begin, qint64 end);

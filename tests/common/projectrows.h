@@ -16,6 +16,17 @@ inline int insert(const QString &sql, const QVariantList &values)
     return query.exec() ? query.lastInsertId().toInt() : -1;
 }
 
+// Runs one statement with its values bound in order; false when it fails.
+inline bool exec(const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query;
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
 inline int project(const QString &name, qint64 created = 1000, const QString &description = {})
 {
     return insert(QStringLiteral("INSERT INTO projects (description, name, date_created) "

@@ -71,11 +71,11 @@ bool recent(const QVariant &secs)
     return qAbs(secs.toLongLong() - QDateTime::currentSecsSinceEpoch()) <= 5;
 }
 
-void failInserts(const QString &table)
+bool failInserts(const QString &table)
 {
-    QSqlQuery(QStringLiteral("CREATE TRIGGER no_insert BEFORE INSERT ON %1 BEGIN "
-                             "SELECT RAISE(ABORT, 'disk is full'); END")
-                  .arg(table));
+    return Rows::exec(QStringLiteral("CREATE TRIGGER no_insert BEFORE INSERT ON %1 BEGIN "
+                                     "SELECT RAISE(ABORT, 'disk is full'); END")
+                          .arg(table));
 }
 
 } // namespace
@@ -165,7 +165,7 @@ private Q_SLOTS:
 
     void failedInsertAnnouncesNothing()
     {
-        failInserts("projects");
+        QVERIFY(failInserts("projects"));
         MenuTree tree;
         Project dialog(nullptr, -1);
         connect(&dialog, &Project::projectItemAdded, &tree, &MenuTree::addProjectItem);
@@ -215,7 +215,7 @@ private Q_SLOTS:
 
     void newTaskWithoutProjectsGetsPidZero()
     {
-        QSqlQuery(QStringLiteral("DELETE FROM projects"));
+        QVERIFY(Rows::exec("DELETE FROM projects"));
         Task dialog(nullptr, -1, -1);
         QSignalSpy announced(&dialog, &Task::newTaskSignal);
         taskName(dialog)->setEditText("Loose");
@@ -236,7 +236,7 @@ private Q_SLOTS:
         const int other = Rows::project("Other", 3000);
         const int tid = Rows::task(1, "Draft", 1000, 0, "First go");
         if (active)
-            QSqlQuery(QStringLiteral("UPDATE tasks SET active = (tid = %1)").arg(tid));
+            QVERIFY(Rows::exec("UPDATE tasks SET active = (tid = ?)", {tid}));
         Task dialog(nullptr, tid, -1);
         QCOMPARE(dialog.getPid(), 1);
         QCOMPARE(taskName(dialog)->currentText(), QStringLiteral("Draft"));
@@ -276,7 +276,7 @@ private Q_SLOTS:
 
     void failedTaskInsertLeavesTheActiveTask()
     {
-        failInserts("tasks");
+        QVERIFY(failInserts("tasks"));
         Task dialog(nullptr, -1, 1);
         QSignalSpy announced(&dialog, &Task::newTaskSignal);
         taskName(dialog)->setEditText("Lost");

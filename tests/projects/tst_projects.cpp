@@ -3,6 +3,7 @@
 #include "projectrows.h"
 #include "projects/menutree.h"
 #include "projects/project.h"
+#include "projects/projectstore.h"
 #include "projects/task.h"
 #include "projects/tasktab.h"
 #include "storage/preferences.h"
@@ -158,7 +159,7 @@ private Q_SLOTS:
 
     void treeWithoutProjects()
     {
-        QSqlQuery(QStringLiteral("DELETE FROM projects"));
+        QVERIFY(Rows::exec("DELETE FROM projects"));
         restart();
         QCOMPARE(m_tree->topLevelItemCount(), 2);
         QCOMPARE(projectsItem()->text(0), QStringLiteral("Projects"));
@@ -244,7 +245,8 @@ private Q_SLOTS:
         QString tip;
         whenPopup([&](QMenu *menu) {
             remove = menuAction(menu, "Delete Project");
-            tip = remove->isEnabled() ? QString() : remove->toolTip();
+            if (remove && !remove->isEnabled())
+                tip = remove->toolTip();
             menu->close();
         });
         QMetaObject::invokeMethod(m_f->window.get(), "projectTreeMenu", Q_ARG(QPoint, QPoint()));
@@ -407,28 +409,122 @@ private Q_SLOTS:
     }
 
     // A task saved with "Set this task as active" becomes the active task everywhere.
+    void newActiveTaskFromTheWindow_data()
+    {
+        QTest::addColumn<bool>("sameProject");
+        QTest::addColumn<bool>("tabOpen");
+        QTest::addRow("other project, its tab open") << false << true;
+        QTest::addRow("other project, no tab") << false << false;
+        QTest::addRow("same project, its tab open") << true << true;
+        QTest::addRow("same project, no tab") << true << false;
+    }
     void newActiveTaskFromTheWindow()
     {
-        const int other = Rows::project("Other", 10);
+        QFETCH(bool, sameProject);
+        QFETCH(bool, tabOpen);
+        const int pid = sameProject ? 1 : Rows::project("Other", 10);
         restart();
-        tasktab *tab = openTab(other);
-        whenModal<Task>([](Task *dialog) {
+        tasktab *tab = tabOpen ? openTab(pid) : nullptr;
+        whenModal<Task>([pid](Task *dialog) {
+            auto *projects = dialog->findChild<QComboBox *>("projectsComboxBox");
+            projects->setCurrentIndex(projects->findData(pid));
             dialog->findChild<QComboBox *>("taskNameComboBox")->setEditText("Urgent");
             dialog->findChild<QCheckBox *>("active")->setChecked(true);
             dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
         });
         m_f->trigger("actionTask");
         const int tid = Rows::value("SELECT max(tid) FROM tasks").toInt();
+        QVERIFY(tid > 1);
         QCOMPARE(
             Rows::value(QStringLiteral("SELECT pid FROM tasks WHERE tid = %1").arg(tid)).toInt(),
-            other);
+            pid);
         QCOMPARE(Rows::activeTids(), QList<int>{tid});
-        QVERIFY(taskRow(tab, tid));
-        QVERIFY(isActiveStyle(taskRow(tab, tid)));
-        QVERIFY(isActiveStyle(m_tree->projectItem(other)));
-        QVERIFY(!isActiveStyle(m_tree->projectItem(1)));
-        QCOMPARE(m_tabs->tabText(tabIndex(other)), QStringLiteral("Other *"));
+        QVERIFY(isActiveStyle(m_tree->projectItem(pid)));
+        QCOMPARE(isActiveStyle(m_tree->projectItem(1)), sameProject);
         QCOMPARE(resumePreselection(), tid);
+        if (!tab)
+            tab = openTab(pid);
+        QVERIFY(isActiveStyle(taskRow(tab, tid)));
+        if (sameProject)
+            QVERIFY(!isActiveStyle(taskRow(tab, 1)));
+        QVERIFY(m_tabs->tabText(tabIndex(pid)).endsWith(" *"));
+    }
+
+    void newTaskFromTheTreeGoesToThatProject()
+    {
+        const int other = Rows::project("Other", 10);
+        restart();
+        openTab(1); // another project's tab in front
+        int preselected = 0;
+        whenModal<Task>([&](Task *dialog) {
+            preselected =
+                dialog->findChild<QComboBox *>("projectsComboxBox")->currentData().toInt();
+            dialog->reject();
+        });
+        treeMenu(m_tree->projectItem(other), "Create new task");
+        QCOMPARE(preselected, other);
+    }
+
+    // A stored change that fails moves nothing: no view shows a task the database does not.
+    void failedActivationChangesNothing()
+    {
+        const int b = Rows::project("B", 10);
+        const int tidB = Rows::task(b, "B task", 10);
+        restart();
+        openTab(1);
+        tasktab *tabB = openTab(b);
+        QVERIFY(Rows::exec("CREATE TRIGGER no BEFORE UPDATE OF active ON tasks BEGIN "
+                           "SELECT RAISE(ABORT, 'database is locked'); END"));
+        setActiveInTab(tabB, tidB);
+        QVERIFY(m_f->status().contains("database is locked"));
+        QCOMPARE(Rows::activeTids(), QList<int>{1});
+        QVERIFY(!isActiveStyle(taskRow(tabB, tidB)));
+        QVERIFY(isActiveStyle(m_tree->projectItem(1)));
+        QVERIFY(!isActiveStyle(m_tree->projectItem(b)));
+        QCOMPARE(tabTitles(), (QStringList{"All Screenshots", "Default project *", "B"}));
+        QCOMPARE(resumePreselection(), 1);
+    }
+
+    void severalFlaggedTasksAtStart()
+    {
+        const int second = Rows::task(1, "Second", 10, 1);
+        QVERIFY(second > 1);
+        restart();
+        QCOMPARE(Rows::activeTids().size(), 1);
+        tasktab *tab = openTab(1);
+        const int active = Rows::activeTids().value(0);
+        QVERIFY(isActiveStyle(taskRow(tab, active)));
+        QCOMPARE(resumePreselection(), active);
+    }
+
+    // "Edit Task" moves the active task to another project: its time and its marking
+    // go with it.
+    void editMovesTheActiveTask()
+    {
+        const int b = Rows::project("B", 10);
+        Rows::activity(1, 1000, 1600, 600);
+        restart();
+        tasktab *tabA = openTab(1);
+        tasktab *tabB = openTab(b);
+        auto *treeA = tabA->findChild<QTreeWidget *>("taskTree");
+        treeA->setCurrentItem(taskRow(tabA, 1));
+        whenModal<Task>([b](Task *dialog) {
+            auto *projects = dialog->findChild<QComboBox *>("projectsComboxBox");
+            projects->setCurrentIndex(projects->findData(b));
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        });
+        menuAction(tabA->taskMenu(taskRow(tabA, 1)).get(), "Edit Task")->trigger();
+        QVERIFY(!taskRow(tabA, 1));
+        QTreeWidgetItem *moved = taskRow(tabB, 1);
+        QVERIFY(moved);
+        QCOMPARE(moved->childCount(), 1);
+        QCOMPARE(moved->text(1), QStringLiteral("10 mins 0 secs"));
+        QVERIFY(isActiveStyle(moved));
+        QCOMPARE(Rows::activeTids(), QList<int>{1});
+        QVERIFY(isActiveStyle(m_tree->projectItem(b)));
+        QVERIFY(!isActiveStyle(m_tree->projectItem(1)));
+        QCOMPARE(tabTitles(), (QStringList{"All Screenshots", "Default project", "B *"}));
+        QCOMPARE(resumePreselection(), 1);
     }
 
     void newProjectFromTheWindow()
@@ -443,8 +539,8 @@ private Q_SLOTS:
 
     void failedProjectInsertShowsInTheStatusBar()
     {
-        QSqlQuery(QStringLiteral("CREATE TRIGGER no BEFORE INSERT ON projects BEGIN "
-                                 "SELECT RAISE(ABORT, 'disk is full'); END"));
+        QVERIFY(Rows::exec("CREATE TRIGGER no BEFORE INSERT ON projects BEGIN "
+                           "SELECT RAISE(ABORT, 'disk is full'); END"));
         whenModal<Project>([](Project *dialog) {
             dialog->findChild<QLineEdit *>("projectName")->setText("Lost");
             dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
@@ -464,6 +560,8 @@ private Q_SLOTS:
         treeMenu(m_tree->projectItem(1), "Edit Project");
         QCOMPARE(childTexts(projectsItem()), QStringList{"Renamed"});
         QCOMPARE(m_tabs->tabText(tabIndex(1)), QStringLiteral("Renamed *"));
+        QCOMPARE(qobject_cast<tasktab *>(m_tabs->widget(tabIndex(1)))->projectName(),
+                 QStringLiteral("Renamed"));
     }
 
     // Time booked while a tab is open shows there at once, with the task's new total.
@@ -488,20 +586,32 @@ private Q_SLOTS:
         QCOMPARE(taskRow(tab, 1)->text(1), tasktab::formatDuration(100 + booked));
     }
 
+    void deleteProject_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("tabOpen");
+        QTest::addRow("delete, tab open") << "Delete Now" << true;
+        QTest::addRow("delete, no tab") << "Delete Now" << false;
+        QTest::addRow("cancel") << "Cancel" << true;
+    }
     void deleteProject()
     {
+        QFETCH(QString, answer);
+        QFETCH(bool, tabOpen);
+        const bool deleted = answer == "Delete Now";
         const int gone = Rows::project("Gone", 10);
         const int tid = Rows::task(gone, "Its task", 10);
         Rows::activity(tid, 1000, 2000, 1000);
         Rows::activity(1, 3000, 4000, 1000);
         WindowFixture::addRows(2, 1500);
         restart();
-        openTab(gone);
+        if (tabOpen)
+            openTab(gone);
         QString question;
         whenModal<QMessageBox>([&](QMessageBox *box) {
             question = box->text();
             for (QAbstractButton *b : box->buttons()) {
-                if (b->text() == "Delete Now")
+                if (b->text() == answer)
                     b->click();
             }
         });
@@ -509,14 +619,24 @@ private Q_SLOTS:
         QVERIFY(question.contains("Gone"));
         QVERIFY(question.contains("1 task"));
         QVERIFY(question.contains("16 mins 40 secs"));
-        QVERIFY(!m_tree->projectItem(gone));
-        QCOMPARE(childTexts(projectsItem()), QStringList{"Default project"});
-        QCOMPARE(tabIndex(gone), -1);
-        QCOMPARE(m_tabs->count(), 1);
-        QCOMPARE(Rows::value("SELECT Count(*) FROM projects").toInt(), 1);
-        QCOMPARE(Rows::value("SELECT Count(*) FROM tasks").toInt(), 1);
-        QCOMPARE(Rows::value("SELECT Count(*) FROM activity").toInt(), 1);
-        QCOMPARE(WindowFixture::rows(), 2);
+        QCOMPARE(!m_tree->projectItem(gone), deleted);
+        QCOMPARE(tabIndex(gone) == -1, deleted || !tabOpen);
+        QCOMPARE(Rows::value("SELECT Count(*) FROM projects").toInt(), deleted ? 1 : 2);
+        QCOMPARE(Rows::value("SELECT Count(*) FROM tasks").toInt(), deleted ? 1 : 2);
+        QCOMPARE(Rows::value("SELECT Count(*) FROM activity").toInt(), deleted ? 1 : 2);
+        QCOMPARE(WindowFixture::rows(), 2); // screenshots stay
+    }
+
+    void activeProjectIsNotDeleted()
+    {
+        m_tree->setCurrentItem(m_tree->projectItem(1));
+        QMetaObject::invokeMethod(m_f->window.get(), "deleteSelectedProject");
+        QVERIFY(m_f->status().contains("active task"));
+        QString error;
+        QVERIFY(!Projects::deleteProject(1, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(m_tree->projectItem(1));
+        QCOMPARE(Rows::value("SELECT Count(*) FROM tasks WHERE pid = 1").toInt(), 1);
     }
 };
 

@@ -165,7 +165,7 @@ private Q_SLOTS:
         const int older = Rows::task(m_pid, "Design", 100);
         const int newer = Rows::task(m_pid, "Invoice", 200, 0, "Send it");
         Rows::task(Rows::project("Other"), "Elsewhere", 300);
-        QSqlQuery(QStringLiteral("UPDATE tasks SET complete = 1 WHERE tid = %1").arg(newer));
+        QVERIFY(Rows::exec("UPDATE tasks SET complete = 1 WHERE tid = ?", {newer}));
         Rows::activity(older, 1000, 1100, 100);
         Rows::activity(older, 5000, 8725, 3625, "Work", "Away");
         Rows::activity(newer, 9000, 9000, 0);
@@ -189,13 +189,21 @@ private Q_SLOTS:
         QVERIFY(!first->isExpanded());
     }
 
+    void taskWithoutTime()
+    {
+        const int tid = Rows::task(m_pid, "Not started", 100);
+        tasktab tab(nullptr, m_pid, true);
+        QCOMPARE(row(tab, tid)->text(1), QStringLiteral("0 secs "));
+        QCOMPARE(row(tab, tid)->childCount(), 0);
+    }
+
     // A database with two flagged tasks ends with one: the older, marked; the other's flag
     // is cleared.
     void twoFlaggedTasksAtBuild()
     {
         const int older = Rows::task(m_pid, "Older", 100, 1);
         const int newer = Rows::task(m_pid, "Newer", 200, 1);
-        QSqlQuery(QStringLiteral("UPDATE tasks SET active = 0 WHERE tid = 1"));
+        QVERIFY(Rows::exec("UPDATE tasks SET active = 0 WHERE tid = 1"));
         tasktab tab(nullptr, m_pid, true);
         QVERIFY(isActiveStyle(row(tab, older)));
         QVERIFY(isNormalStyle(row(tab, newer)));
@@ -206,7 +214,7 @@ private Q_SLOTS:
     {
         const int a = Rows::task(m_pid, "A", 100, 1);
         const int b = Rows::task(m_pid, "B", 200, 0);
-        QSqlQuery(QStringLiteral("UPDATE tasks SET active = 0 WHERE tid = 1"));
+        QVERIFY(Rows::exec("UPDATE tasks SET active = 0 WHERE tid = 1"));
         tasktab tab(nullptr, m_pid, true);
         QSignalSpy activated(&tab, &tasktab::activateTask);
         select(tab, row(tab, b));
@@ -251,9 +259,7 @@ private Q_SLOTS:
         QFETCH(Qt::CheckState, state);
         QFETCH(int, stored);
         const int tid = Rows::task(m_pid, "A", 100);
-        QSqlQuery(QStringLiteral("UPDATE tasks SET complete = %1 WHERE tid = %2")
-                      .arg(1 - stored)
-                      .arg(tid));
+        QVERIFY(Rows::exec("UPDATE tasks SET complete = ? WHERE tid = ?", {1 - stored, tid}));
         tasktab tab(nullptr, m_pid, true);
         QTreeWidgetItem *item = row(tab, tid);
         item->setCheckState(0, state); // the view toggles before it reports the click
@@ -266,8 +272,8 @@ private Q_SLOTS:
     void completeThatCannotBeStoredIsUndone()
     {
         const int tid = Rows::task(m_pid, "A", 100);
-        QSqlQuery(QStringLiteral("CREATE TRIGGER no BEFORE UPDATE OF complete ON tasks BEGIN "
-                                 "SELECT RAISE(ABORT, 'refused'); END"));
+        QVERIFY(Rows::exec("CREATE TRIGGER no BEFORE UPDATE OF complete ON tasks BEGIN "
+                           "SELECT RAISE(ABORT, 'refused'); END"));
         tasktab tab(nullptr, m_pid, true);
         QSignalSpy messages(&tab, &tasktab::message);
         QTreeWidgetItem *item = row(tab, tid);
@@ -427,6 +433,41 @@ private Q_SLOTS:
         QCOMPARE(strip(tab)->count(), 1);
         QVERIFY(strip(tab)->selectedItems().isEmpty());
         QVERIFY(shownColour(tab).red() > 200);
+    }
+
+    // Going back to the task list stays there: clearing the strip's selection on the
+    // change of page must not bring the picture to the front again.
+    void tasksPageCanBeReachedAgain()
+    {
+        const int tid = Rows::task(m_pid, "A", 100);
+        Rows::activity(tid, 3000, 3100, 100);
+        screenshot(3050, Qt::red);
+        tasktab tab(nullptr, m_pid, true);
+        select(tab, row(tab, tid)->child(0));
+        pages(tab)->setCurrentIndex(1);
+        strip(tab)->setCurrentRow(0); // chosen while the picture page is in front
+        QCOMPARE(pages(tab)->currentIndex(), 1);
+        pages(tab)->setCurrentIndex(0);
+        QCOMPARE(pages(tab)->currentIndex(), 0);
+        QVERIFY(shownColour(tab).red() > 200);
+    }
+
+    void longIntervalListsItsNewest1000()
+    {
+        const int tid = Rows::task(m_pid, "A", 100);
+        Rows::activity(tid, 10000, 20000, 10000);
+        QSqlDatabase::database().transaction();
+        for (int i = 1; i <= 1005; ++i)
+            Rows::insert("INSERT INTO screenshots (window_name, date_created) VALUES (?, ?)",
+                         {QString::number(10000 + i), 10000 + i});
+        QSqlDatabase::database().commit();
+        tasktab tab(nullptr, m_pid, true);
+        select(tab, row(tab, tid)->child(0));
+        QCOMPARE(strip(tab)->count(), 1000);
+        QCOMPARE(strip(tab)->item(0)->data(Gallery::WindowNameRole).toString(),
+                 QStringLiteral("11005"));
+        QCOMPARE(strip(tab)->item(999)->data(Gallery::WindowNameRole).toString(),
+                 QStringLiteral("10006"));
     }
 
     void twoTabsKeepTheirOwnPictures()
