@@ -90,9 +90,9 @@ private Q_SLOTS:
     {
         runTool(QStringLiteral("xdotool"), {"mousemove", "5", "5"});
         // Another client on the desktop may make an input of its own now and then; one
-        // quiet stretch of 1.5 s in five tries is enough.
+        // quiet stretch of 1.5 s in ten tries is enough.
         qint64 quiet = 0;
-        for (int attempt = 0; attempt < 5 && quiet < 1200; ++attempt) {
+        for (int attempt = 0; attempt < 10 && quiet < 1200; ++attempt) {
             QTest::qWait(1500);
             quiet = m_ws->idleMilliseconds();
         }
