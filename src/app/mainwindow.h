@@ -22,6 +22,11 @@ class QMenu;
 class QProgressBar;
 class QTimer;
 
+namespace Capture {
+class Pipeline;
+struct Stored;
+} // namespace Capture
+
 namespace Gallery {
 class ScreenshotList;
 class ScreenshotViewer;
@@ -131,6 +136,7 @@ private:
     void ensureScreenshotDir();
     int screenshotCount();
     void addScreenshotItem(int sid);
+    void screenshotStored(const Capture::Stored &stored);
     void recordDesktopActivity(qint64 begin, qint64 end, qint64 length);
 
     void createTrayIcon();
@@ -170,6 +176,7 @@ private:
     std::unique_ptr<Gallery::ScreenshotList> screenshotList;
     std::unique_ptr<Gallery::ScreenshotViewer> viewer;
     QTimer *captureResumeTimer = nullptr; // ends a timed pause
+    Capture::Pipeline *capturePipeline = nullptr;
 
     std::unique_ptr<WindowSystem> windowSystem;
     bool m_startedUp = false;

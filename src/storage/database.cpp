@@ -39,6 +39,11 @@ constexpr TableDef tables[] = {
               "DEFAULT (0));"},
 };
 
+// The gallery sorts and filters by capture time; without it every page and every day
+// reads the whole table. Other readers of the file see the same tables as before.
+constexpr char screenshotTimeIndex[] =
+    "CREATE INDEX IF NOT EXISTS screenshots_date_created ON screenshots(date_created)";
+
 bool run(QSqlDatabase &db, const char *sql, QString *error)
 {
     QSqlQuery query(db);
@@ -71,6 +76,15 @@ bool insertDefaultRows(QSqlDatabase &db, QString *error)
     task.bindValue(QStringLiteral(":pid"), project.lastInsertId().toInt());
     task.bindValue(QStringLiteral(":active"), 1);
     return execQuery(task, error);
+}
+
+// Made at every start, so a file from before it gets it too. Only speed depends on it:
+// when it cannot be made the program goes on without it.
+void addIndex(QSqlDatabase &db)
+{
+    QString error;
+    if (!run(db, screenshotTimeIndex, &error))
+        qCWarning(lcStorage).noquote() << "No index on the screenshot times:" << error;
 }
 
 OpenResult fail(QSqlDatabase &db, OpenResult::Status status, const QString &detail)
@@ -131,8 +145,10 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
     }
     OpenResult result;
     result.status = OpenResult::Opened;
-    if (missing.isEmpty())
+    if (missing.isEmpty()) {
+        addIndex(db);
         return result;
+    }
 
     QStringList foreign;
     for (const QString &name : std::as_const(present)) {
@@ -172,6 +188,7 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
         return fail(db, OpenResult::CannotOpen, error);
     }
     result.createdSchema = fresh;
+    addIndex(db);
     return result;
 }
 

@@ -1,0 +1,97 @@
+#include "capture/pipeline.h"
+
+#include "app/logging.h"
+#include "platform/windowsystem.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QSqlDatabase>
+
+namespace Capture {
+
+Pipeline::Pipeline(const QString &screenshotDir, const QString &thumbnailDir, QObject *parent)
+    : QObject(parent), m_screenshotDir(screenshotDir), m_thumbnailDir(thumbnailDir)
+{
+    m_serial.setMaxThreadCount(1);
+    // Idle threads of both pools end after a while: nothing stays awake between captures.
+    m_serial.setExpiryTimeout(10000);
+    m_encoder.setExpiryTimeout(10000);
+}
+
+Pipeline::~Pipeline()
+{
+    m_serial.waitForDone();
+    deliver(false);
+}
+
+void Pipeline::take(WindowSystem &windowSystem, Shot shot, std::function<void(Shot &)> prepare)
+{
+    ++m_inFlight;
+    QPointer<Pipeline> self(this);
+    windowSystem.grabDesktopLater(
+        [self, shot = std::move(shot), prepare = std::move(prepare)](const QImage &image) mutable {
+            // The window system can outlive the pipeline: a late picture goes nowhere.
+            if (!self)
+                return;
+            if (self->m_finishing) {
+                --self->m_inFlight;
+                return;
+            }
+            shot.image = image;
+            prepare(shot);
+            self->submit(std::move(shot));
+        });
+}
+
+void Pipeline::submit(Shot shot)
+{
+    m_serial.start([this, shot = std::move(shot)]() mutable {
+        Done done;
+        done.written = write(shot, m_screenshotDir, m_thumbnailDir, &m_encoder);
+        shot.image = QImage(); // the grab's memory goes back before the row is made
+        done.shot = std::move(shot);
+        {
+            QMutexLocker lock(&m_doneLock);
+            m_done.push_back(std::move(done));
+        }
+        // Dropped with the pipeline; the destructor then stores what is left itself.
+        QMetaObject::invokeMethod(
+            this, [this] { deliver(true); }, Qt::QueuedConnection);
+    });
+}
+
+void Pipeline::finish()
+{
+    m_finishing = true;
+    m_serial.waitForDone();
+    deliver(true);
+}
+
+void Pipeline::deliver(bool withSignals)
+{
+    const bool databaseOpen =
+        QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen();
+    for (;;) {
+        Done done;
+        {
+            QMutexLocker lock(&m_doneLock);
+            if (m_done.empty())
+                return;
+            done = std::move(m_done.front());
+            m_done.pop_front();
+        }
+        --m_inFlight;
+        if (!withSignals && !databaseOpen) {
+            QFile::remove(done.written.filename);
+            QFile::remove(done.written.thumbnailFilename);
+            continue;
+        }
+        const Stored result = record(done.shot, done.written);
+        if (withSignals)
+            Q_EMIT stored(result);
+        else if (!result.ok)
+            qCWarning(lcApp).noquote() << "Screenshot not stored:" << result.error;
+    }
+}
+
+} // namespace Capture
