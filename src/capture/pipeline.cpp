@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QSqlDatabase>
+#include <QThread>
 
 namespace Capture {
 
@@ -13,6 +14,9 @@ Pipeline::Pipeline(const QString &screenshotDir, const QString &thumbnailDir, QO
     : QObject(parent), m_screenshotDir(screenshotDir), m_thumbnailDir(thumbnailDir)
 {
     m_serial.setMaxThreadCount(1);
+    // The worker takes part in its own encodings; a core stays free for the GUI thread
+    // and the X server.
+    m_encoder.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 2));
     // Idle threads of both pools end after a while: nothing stays awake between captures.
     m_serial.setExpiryTimeout(10000);
     m_encoder.setExpiryTimeout(10000);
