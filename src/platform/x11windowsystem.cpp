@@ -247,3 +247,8 @@ void X11WindowSystem::grabDesktopLater(std::function<void(const QImage &)> done)
         done(image.isNull() ? grabDesktop() : image);
     });
 }
+
+bool X11WindowSystem::grabsThroughSharedMemory() const
+{
+    return m_grabber && m_grabber->usable();
+}

@@ -51,6 +51,8 @@ public:
     // program's own loop would.
     void settle() const
     {
+        if (!window)
+            return;
         auto *pipeline = window->findChild<Capture::Pipeline *>();
         if (pipeline && !QTest::qWaitFor([&] { return pipeline->inFlight() == 0; }, 20000))
             qWarning() << "captures still in flight";
