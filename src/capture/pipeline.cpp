@@ -17,9 +17,10 @@ Pipeline::Pipeline(const QString &screenshotDir, const QString &thumbnailDir, QO
     // The worker takes part in its own encodings; a core stays free for the GUI thread
     // and the X server.
     m_encoder.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 2));
-    // Idle threads of both pools end after a while: nothing stays awake between captures.
-    m_serial.setExpiryTimeout(10000);
-    m_encoder.setExpiryTimeout(10000);
+    // Idle threads wait without using the CPU and end a minute after the last capture: at
+    // the usual interval they are not started anew for every capture.
+    m_serial.setExpiryTimeout(60000);
+    m_encoder.setExpiryTimeout(60000);
 }
 
 Pipeline::~Pipeline()

@@ -1,6 +1,7 @@
 #include "gallery/screenshotlist.h"
 
 #include "gallery/galleryitem.h"
+#include "gallery/thumbnailicon.h"
 #include "storage/sqlerror.h"
 
 #include <QListWidget>
@@ -54,6 +55,7 @@ bool ScreenshotList::load(int page, qint64 begin, qint64 end)
         return false;
 
     QPixmapCache::clear();
+    clearThumbnailCache();
     m_list->clear();
     while (query.next())
         m_list->addItem(makeItem(readRow(query, selectStar), false));

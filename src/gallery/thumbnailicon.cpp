@@ -1,16 +1,23 @@
 #include "gallery/thumbnailicon.h"
 
 #include <QApplication>
+#include <QCache>
 #include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOption>
 
 namespace Gallery {
 
 namespace {
+
+// Cost in KiB. Kept as QImage: it may outlive the application object at exit.
+QCache<QString, QImage> &recentlyPainted()
+{
+    static QCache<QString, QImage> cache(3 * 1024);
+    return cache;
+}
 
 class ThumbnailIconEngine : public QIconEngine
 {
@@ -44,7 +51,9 @@ public:
                                 .arg(pixels.height())
                                 .arg(int(mode));
         QPixmap pixmap;
-        if (!QPixmapCache::find(key, &pixmap)) {
+        if (const QImage *kept = recentlyPainted().object(key)) {
+            pixmap = QPixmap::fromImage(*kept);
+        } else {
             QImage image(m_path);
             if (image.isNull())
                 return {};
@@ -58,7 +67,8 @@ public:
                 option.palette = QApplication::palette();
                 pixmap = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
             }
-            QPixmapCache::insert(key, pixmap);
+            auto *keep = new QImage(pixmap.toImage());
+            recentlyPainted().insert(key, keep, qMax<qsizetype>(1, keep->sizeInBytes() / 1024));
         }
         pixmap.setDevicePixelRatio(scale);
         return pixmap;
@@ -100,6 +110,11 @@ private:
 QIcon thumbnailIcon(const QString &path)
 {
     return QIcon(new ThumbnailIconEngine(path));
+}
+
+void clearThumbnailCache()
+{
+    recentlyPainted().clear();
 }
 
 } // namespace Gallery

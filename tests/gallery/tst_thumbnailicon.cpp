@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QTemporaryDir>
 
 class TestThumbnailIcon : public QObject
@@ -22,7 +21,7 @@ class TestThumbnailIcon : public QObject
     }
 
 private Q_SLOTS:
-    void init() { QPixmapCache::clear(); }
+    void init() { Gallery::clearThumbnailCache(); }
 
     // Read when asked for, not when made: the icon of a file that appears later shows it.
     void readWhenPainted()
@@ -63,6 +62,26 @@ private Q_SLOTS:
         QCOMPARE(normal.size(), QSize(50, 50));
         QVERIFY(selected.pixel(25, 25) != normal.pixel(25, 25) ||
                 disabled.pixel(25, 25) != normal.pixel(25, 25));
+    }
+
+    // What was painted is kept, within bounds, until the cache is cleared.
+    void keptUntilCleared()
+    {
+        const QString path = writeThumbnail(QStringLiteral("kept.png"), Qt::green, QSize(160, 90));
+        const QIcon icon = Gallery::thumbnailIcon(path);
+        QCOMPARE(QColor(icon.pixmap(QSize(160, 90)).toImage().pixel(5, 5)), QColor(Qt::green));
+        writeThumbnail(QStringLiteral("kept.png"), Qt::yellow, QSize(160, 90));
+        QCOMPARE(QColor(icon.pixmap(QSize(160, 90)).toImage().pixel(5, 5)), QColor(Qt::green));
+        // Many other pictures push it out.
+        for (int i = 0; i < 300; ++i) {
+            Gallery::thumbnailIcon(
+                writeThumbnail(QStringLiteral("other-%1.png").arg(i), Qt::black, QSize(160, 90)))
+                .pixmap(QSize(160, 90));
+        }
+        QCOMPARE(QColor(icon.pixmap(QSize(160, 90)).toImage().pixel(5, 5)), QColor(Qt::yellow));
+        writeThumbnail(QStringLiteral("kept.png"), Qt::cyan, QSize(160, 90));
+        Gallery::clearThumbnailCache();
+        QCOMPARE(QColor(icon.pixmap(QSize(160, 90)).toImage().pixel(5, 5)), QColor(Qt::cyan));
     }
 
     void missingFileIsNull()
