@@ -4,6 +4,7 @@
 #include "platform/windowsystem.h"
 
 #include <QFile>
+#include <QMetaObject>
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QThread>
@@ -26,7 +27,19 @@ Pipeline::Pipeline(const QString &screenshotDir, const QString &thumbnailDir, QO
 Pipeline::~Pipeline()
 {
     m_serial.waitForDone();
-    deliver(false);
+    // Rows only: the window that would show them is going.
+    const bool databaseOpen =
+        QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen();
+    while (std::optional<Done> done = nextWritten()) {
+        if (!databaseOpen) {
+            QFile::remove(done->written.filename);
+            QFile::remove(done->written.thumbnailFilename);
+            continue;
+        }
+        const Stored result = record(done->shot, done->written);
+        if (!result.ok)
+            qCWarning(lcApp).noquote() << "Screenshot not stored:" << result.error;
+    }
 }
 
 void Pipeline::take(WindowSystem &windowSystem, Shot shot, std::function<void(Shot &)> prepare)
@@ -60,42 +73,48 @@ void Pipeline::submit(Shot shot)
             m_done.push_back(std::move(done));
         }
         // Dropped with the pipeline; the destructor then stores what is left itself.
-        QMetaObject::invokeMethod(
-            this, [this] { deliver(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &Pipeline::recordNext, Qt::QueuedConnection);
     });
+}
+
+std::optional<Pipeline::Done> Pipeline::nextWritten()
+{
+    QMutexLocker lock(&m_doneLock);
+    if (m_done.empty())
+        return std::nullopt;
+    Done done = std::move(m_done.front());
+    m_done.pop_front();
+    return done;
+}
+
+// The row and the signal in two passes of the event loop: input is handled between the
+// database's commit and the strip's new item.
+void Pipeline::recordNext()
+{
+    if (std::optional<Done> done = nextWritten()) {
+        m_recorded.push_back(record(done->shot, done->written));
+        QMetaObject::invokeMethod(this, &Pipeline::announceNext, Qt::QueuedConnection);
+    }
+}
+
+void Pipeline::announceNext()
+{
+    if (m_recorded.empty())
+        return;
+    const Stored result = m_recorded.front();
+    m_recorded.pop_front();
+    --m_inFlight;
+    Q_EMIT stored(result);
 }
 
 void Pipeline::finish()
 {
     m_finishing = true;
     m_serial.waitForDone();
-    deliver(true);
-}
-
-void Pipeline::deliver(bool withSignals)
-{
-    const bool databaseOpen =
-        QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen();
-    for (;;) {
-        Done done;
-        {
-            QMutexLocker lock(&m_doneLock);
-            if (m_done.empty())
-                return;
-            done = std::move(m_done.front());
-            m_done.pop_front();
-        }
-        --m_inFlight;
-        if (!withSignals && !databaseOpen) {
-            QFile::remove(done.written.filename);
-            QFile::remove(done.written.thumbnailFilename);
-            continue;
-        }
-        const Stored result = record(done.shot, done.written);
-        if (withSignals)
-            Q_EMIT stored(result);
-        else if (!result.ok)
-            qCWarning(lcApp).noquote() << "Screenshot not stored:" << result.error;
+    // The worker is idle now: nothing else touches the queues.
+    while (!m_done.empty() || !m_recorded.empty()) {
+        recordNext();
+        announceNext();
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 class WindowSystem;
 
@@ -49,14 +50,17 @@ private:
     };
 
     void submit(Shot shot);
-    void deliver(bool withSignals);
+    std::optional<Done> nextWritten();
+    void recordNext();
+    void announceNext();
 
     QString m_screenshotDir;
     QString m_thumbnailDir;
     QThreadPool m_serial;  // one capture at a time, in order
     QThreadPool m_encoder; // the bands of one encoding
     QMutex m_doneLock;
-    std::deque<Done> m_done; // written by the worker, waiting for their rows
+    std::deque<Done> m_done;       // written by the worker, waiting for their rows
+    std::deque<Stored> m_recorded; // with their rows, waiting for their signal
     int m_inFlight = 0;
     bool m_finishing = false;
 };
