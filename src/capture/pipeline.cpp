@@ -9,7 +9,24 @@
 #include <QSqlDatabase>
 #include <QThread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace Capture {
+
+namespace {
+
+// glibc keeps what the encoding threads freed in their arenas, tens of megabytes after a
+// large desktop; handed back, the footprint between captures is what the program uses.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 Pipeline::Pipeline(const QString &screenshotDir, const QString &thumbnailDir, QObject *parent)
     : QObject(parent), m_screenshotDir(screenshotDir), m_thumbnailDir(thumbnailDir)
@@ -68,6 +85,7 @@ void Pipeline::submit(Shot shot)
         done.written = write(shot, m_screenshotDir, m_thumbnailDir, &m_encoder);
         shot.image = QImage(); // the grab's memory goes back before the row is made
         done.shot = std::move(shot);
+        releaseFreedMemory();
         {
             QMutexLocker lock(&m_doneLock);
             m_done.push_back(std::move(done));
