@@ -192,6 +192,31 @@ private Q_SLOTS:
                  4);
     }
 
+    // The count is kept between writes; every write, and every other file, counts anew.
+    void screenshotCountFollowsWrites()
+    {
+        QCOMPARE(open().status, Storage::OpenResult::Opened);
+        QCOMPARE(Storage::screenshotCount(), 0);
+        QSqlQuery write;
+        QVERIFY(write.exec(QStringLiteral("INSERT INTO screenshots (filename) VALUES ('a')")));
+        QVERIFY(write.exec(QStringLiteral("INSERT INTO screenshots (filename) VALUES ('b')")));
+        QCOMPARE(Storage::screenshotCount(), 2);
+        QCOMPARE(Storage::screenshotCount(), 2);
+        QVERIFY(write.exec(QStringLiteral("DELETE FROM screenshots WHERE filename = 'a'")));
+        QCOMPARE(Storage::screenshotCount(), 1);
+        QVERIFY(write.exec(QStringLiteral("DELETE FROM screenshots WHERE 1")));
+        QCOMPARE(Storage::screenshotCount(), 0);
+        QVERIFY(write.exec(QStringLiteral("INSERT INTO screenshots (filename) VALUES ('c')")));
+        QCOMPARE(Storage::screenshotCount(), 1);
+        write.finish();
+        m_db.close();
+
+        // Another file on a new connection, with as many writes behind it.
+        m_path = m_dir.filePath(QStringLiteral("other.db"));
+        QCOMPARE(open().status, Storage::OpenResult::Opened);
+        QCOMPARE(Storage::screenshotCount(), 0);
+    }
+
     void missingTablesAreAddedWithoutDefaultRows()
     {
         QCOMPARE(open().status, Storage::OpenResult::Opened);
