@@ -6,6 +6,7 @@
 #include "app/deletequestion.h"
 #include "app/logging.h"
 #include "capture/capture.h"
+#include "capture/pipeline.h"
 #include "gallery/galleryitem.h"
 #include "gallery/itemactions.h"
 #include "gallery/screenshotlist.h"
@@ -91,6 +92,8 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     ensureDataDir();
     ensureThumbnailDir();
     ensureScreenshotDir();
+    capturePipeline = new Capture::Pipeline(screenshotDir, thumbnailDir, this);
+    connect(capturePipeline, &Capture::Pipeline::stored, this, &MainWindow::screenshotStored);
 
     if (!dbOpen())
         return;
@@ -154,6 +157,8 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 
 MainWindow::~MainWindow()
 {
+    // First, while everything it may still store is there.
+    delete capturePipeline;
     delete ui;
     delete trayIcon;
     delete trayIconMenu;
@@ -334,12 +339,16 @@ void MainWindow::shootScreen()
     Capture::Shot shot;
     shot.window = front;
     shot.windowName = windowSystem->windowTitle(front);
-    shot.image = windowSystem->grabDesktop();
-    ui->calendarWidget->setMaximumDate(QDate::currentDate());
-    shot.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
-    shot.quality = Prefs::readInt(Prefs::ScreenshotQuality, Prefs::ScreenshotQualityDefault);
+    // The encodings and the file writes happen on the pipeline's worker; the window goes on.
+    capturePipeline->take(*windowSystem, std::move(shot), [this](Capture::Shot &taken) {
+        ui->calendarWidget->setMaximumDate(QDate::currentDate());
+        taken.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
+        taken.quality = Prefs::readInt(Prefs::ScreenshotQuality, Prefs::ScreenshotQualityDefault);
+    });
+}
 
-    const Capture::Stored stored = Capture::store(shot, screenshotDir, thumbnailDir);
+void MainWindow::screenshotStored(const Capture::Stored &stored)
+{
     if (!stored.ok) {
         qCWarning(lcApp).noquote() << "Screenshot not stored:" << stored.error;
         ui->statusBar->showMessage(stored.error);
@@ -347,7 +356,7 @@ void MainWindow::shootScreen()
     }
     currentScreenshotFile = stored.filename;
     currentThumbnailFile = stored.thumbnailFilename;
-    currentWindowName = shot.windowName;
+    currentWindowName = stored.windowName;
     addScreenshotItem(stored.sid);
     ui->statusBar->showMessage(activityError.isEmpty() ? tr("Screenshot saved.") : activityError);
 }
@@ -409,6 +418,8 @@ void MainWindow::on_actionPrevPage_triggered()
 
 void MainWindow::quit()
 {
+    // A capture on its way still gets its row.
+    capturePipeline->finish();
     dbClose();
     // Not quit(): in Qt 6 it first closes every window, and a close with the tray icon
     // shown only hides the window, which would refuse the quit.

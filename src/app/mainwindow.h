@@ -25,6 +25,11 @@ class QMenu;
 class QProgressBar;
 class QTimer;
 
+namespace Capture {
+class Pipeline;
+struct Stored;
+} // namespace Capture
+
 namespace Gallery {
 class ScreenshotList;
 class ScreenshotViewer;
@@ -146,6 +151,7 @@ private:
     void ensureScreenshotDir();
     int screenshotCount();
     void addScreenshotItem(int sid);
+    void screenshotStored(const Capture::Stored &stored);
     void recordDesktopActivity(qint64 begin, qint64 end, qint64 length);
 
     // Reached from the project tree by an explicit connection; not a by-name slot, as
@@ -201,6 +207,7 @@ private:
     std::unique_ptr<Gallery::ScreenshotList> screenshotList;
     std::unique_ptr<Gallery::ScreenshotViewer> viewer;
     QTimer *captureResumeTimer = nullptr; // ends a timed pause
+    Capture::Pipeline *capturePipeline = nullptr;
 
     std::unique_ptr<WindowSystem> windowSystem;
     bool m_startedUp = false;

@@ -1,14 +1,17 @@
 #include "capture/capture.h"
 
+#include "capture/jpegencoder.h"
+
 #include "storage/datadirs.h"
 #include "storage/sqlerror.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QImageWriter>
 #include <QSaveFile>
 #include <QSqlQuery>
+#include <QThreadPool>
 #include <QVariant>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace Capture {
 
@@ -27,32 +30,31 @@ namespace {
 
 // Written to a temporary file and renamed into place: a full disk or a crash never
 // leaves half a JPEG under the real name.
-QString writeJpeg(const QImage &image, const QString &path, int quality)
+QString writeFile(const QByteArray &bytes, const QString &path)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    QImageWriter writer(&file, "jpg");
-    writer.setQuality(quality);
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return QStringLiteral("Cannot write %1: %2").arg(path, writer.errorString());
-    }
-    if (!file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
     return {};
 }
 
+QString encodeError(const QString &path, const QString &why)
+{
+    return QStringLiteral("Cannot write %1: %2").arg(path, why);
+}
+
 } // namespace
 
-Stored store(const Shot &shot, const QString &screenshotDir, const QString &thumbnailDir)
+Written write(const Shot &shot, const QString &screenshotDir, const QString &thumbnailDir,
+              QThreadPool *pool)
 {
-    Stored result;
+    Written result;
     if (shot.image.isNull()) {
         result.error = QStringLiteral("The screen could not be grabbed; no screenshot taken.");
         return result;
     }
     // Two captures in one millisecond ("Screenshot now" and the timer) must not share files.
+    // Captures are written one after the other, so the first one's files are there.
     qint64 ms = shot.msecsSinceEpoch;
     while (QFile::exists(screenshotDir + Storage::screenshotFileName(ms)) ||
            QFile::exists(thumbnailDir + Storage::thumbnailFileName(ms))) {
@@ -61,15 +63,44 @@ Stored store(const Shot &shot, const QString &screenshotDir, const QString &thum
     const QString file = screenshotDir + Storage::screenshotFileName(ms);
     const QString thumb = thumbnailDir + Storage::thumbnailFileName(ms);
 
-    result.error = writeJpeg(shot.image, file, shot.quality);
+    // The thumbnail is made while the full picture is encoded.
+    QString thumbError;
+    QFuture<QByteArray> small = QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(), [&] {
+        return encodeJpeg(shot.image.scaledToHeight(ThumbnailHeight, Qt::SmoothTransformation),
+                          ThumbnailQuality, nullptr, &thumbError);
+    });
+    QString fullError;
+    const QByteArray full = encodeJpeg(shot.image, shot.quality, pool, &fullError);
+    const QByteArray thumbBytes = small.result();
+
+    if (full.isEmpty()) {
+        result.error = encodeError(file, fullError);
+        return result;
+    }
+    result.error = writeFile(full, file);
     if (!result.error.isEmpty())
         return result;
-    result.error = writeJpeg(shot.image.scaledToHeight(ThumbnailHeight, Qt::SmoothTransformation),
-                             thumb, ThumbnailQuality);
+    if (thumbBytes.isEmpty())
+        result.error = encodeError(thumb, thumbError);
+    else
+        result.error = writeFile(thumbBytes, thumb);
     if (!result.error.isEmpty()) {
         QFile::remove(file);
         return result;
     }
+    result.filename = file;
+    result.thumbnailFilename = thumb;
+    result.size = QFile(file).size() + QFile(thumb).size();
+    return result;
+}
+
+Stored record(const Shot &shot, const Written &written)
+{
+    Stored result;
+    result.windowName = shot.windowName;
+    result.error = written.error;
+    if (!written.error.isEmpty())
+        return result;
 
     QSqlQuery query;
     query.prepare(QStringLiteral(
@@ -77,23 +108,23 @@ Stored store(const Shot &shot, const QString &screenshotDir, const QString &thum
         "(window_id,window_name,filename,thumbnail_filename,date_created,date_modified,size) "
         "VALUES(:window_id,:window_name,:filename,:thumbnail_filename,:date_created,:date_"
         "modified,:size);"));
-    query.bindValue(QStringLiteral(":filename"), file);
-    query.bindValue(QStringLiteral(":thumbnail_filename"), thumb);
+    query.bindValue(QStringLiteral(":filename"), written.filename);
+    query.bindValue(QStringLiteral(":thumbnail_filename"), written.thumbnailFilename);
     // Stored as the signed 32-bit decimal older files hold.
     query.bindValue(QStringLiteral(":window_id"), QString::number(qint32(shot.window)));
     query.bindValue(QStringLiteral(":date_created"), QDateTime::currentMSecsSinceEpoch() / 1000);
     query.bindValue(QStringLiteral(":date_modified"), QDateTime::currentMSecsSinceEpoch() / 1000);
     query.bindValue(QStringLiteral(":window_name"), shot.windowName);
-    query.bindValue(QStringLiteral(":size"), QFile(file).size() + QFile(thumb).size());
+    query.bindValue(QStringLiteral(":size"), written.size);
     if (!Storage::execQuery(query, &result.error)) {
-        QFile::remove(file);
-        QFile::remove(thumb);
+        QFile::remove(written.filename);
+        QFile::remove(written.thumbnailFilename);
         return result;
     }
     result.ok = true;
     result.sid = query.lastInsertId().toInt();
-    result.filename = file;
-    result.thumbnailFilename = thumb;
+    result.filename = written.filename;
+    result.thumbnailFilename = written.thumbnailFilename;
     return result;
 }
 

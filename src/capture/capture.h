@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWindow>
 
+class QThreadPool;
+
 namespace Capture {
 
 inline constexpr int ThumbnailHeight = 100;
@@ -36,12 +38,26 @@ struct Stored
     int sid = -1;
     QString filename;
     QString thumbnailFilename;
+    QString windowName;
     QString error; // why nothing was stored, for the status bar
 };
 
-// Writes the JPEG and its thumbnail and inserts their row. Either all three exist
-// afterwards or none does: no row points at a missing file and no file is left without
-// a row.
-Stored store(const Shot &shot, const QString &screenshotDir, const QString &thumbnailDir);
+// The files of one capture, before its row exists.
+struct Written
+{
+    QString filename;
+    QString thumbnailFilename;
+    qint64 size = 0;
+    QString error; // set when nothing was written
+};
+
+// Encodes the JPEG and its thumbnail and writes both files; any thread. Either both
+// files exist afterwards or neither does. The encodings use the pool's threads when given.
+Written write(const Shot &shot, const QString &screenshotDir, const QString &thumbnailDir,
+              QThreadPool *pool = nullptr);
+
+// Inserts the row of written files on the default connection, on its thread. When the
+// insert fails the files go too: no file is left without a row.
+Stored record(const Shot &shot, const Written &written);
 
 } // namespace Capture

@@ -1,7 +1,8 @@
 #include "gallery/galleryitem.h"
 
+#include "gallery/thumbnailicon.h"
+
 #include <QDateTime>
-#include <QIcon>
 #include <QListWidgetItem>
 #include <QLocale>
 
@@ -23,7 +24,7 @@ QListWidgetItem *makeItem(const Screenshot &shot, bool withTimeInToolTip)
 {
     auto *item = new QListWidgetItem;
     item->setText(caption(shot.windowName, shot.dateCreated));
-    item->setIcon(QIcon(shot.thumbnailFilename));
+    item->setIcon(thumbnailIcon(shot.thumbnailFilename));
     item->setToolTip(withTimeInToolTip
                          ? shot.windowName + QStringLiteral(" - ") + timeText(shot.dateCreated)
                          : shot.windowName);

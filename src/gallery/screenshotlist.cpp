@@ -1,6 +1,7 @@
 #include "gallery/screenshotlist.h"
 
 #include "gallery/galleryitem.h"
+#include "gallery/thumbnailicon.h"
 #include "storage/sqlerror.h"
 
 #include <QListWidget>
@@ -83,6 +84,7 @@ bool ScreenshotList::fill(QSqlQuery &query, bool selectFirst)
         return false;
 
     QPixmapCache::clear();
+    clearThumbnailCache();
     m_list->clear();
     while (query.next())
         m_list->addItem(makeItem(readRow(query, selectStar), false));

@@ -4,6 +4,11 @@
 
 WindowSystem::~WindowSystem() = default;
 
+void WindowSystem::grabDesktopLater(std::function<void(const QImage &)> done)
+{
+    done(grabDesktop());
+}
+
 NullWindowSystem::NullWindowSystem(const QString &reason)
 {
     qCWarning(lcPlatform).noquote()

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 
 // What the program needs from the window system. One backend per platform, chosen at
@@ -21,6 +22,10 @@ public:
     virtual QString windowTitle(WId window) = 0;
     // The whole virtual desktop, every screen; null when it cannot be grabbed.
     virtual QImage grabDesktop() = 0;
+    // The same grab, handed to done on this thread, in the order asked. A backend whose
+    // server can copy the picture while the program goes on answers later; by default
+    // the grab is made at once.
+    virtual void grabDesktopLater(std::function<void(const QImage &)> done);
 };
 
 // The backend for the platform the program runs on, or the inert fallback.

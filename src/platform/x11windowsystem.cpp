@@ -2,6 +2,7 @@
 
 #include "app/logging.h"
 #include "platform/screengrab.h"
+#include "platform/x11shmgrab.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -105,6 +106,8 @@ X11WindowSystem::X11WindowSystem(Display *display) : m_display(display)
     if (!m_hasScreenSaver)
         qCWarning(lcPlatform) << "The X server has no MIT-SCREEN-SAVER extension: idle time is 0";
 }
+
+X11WindowSystem::~X11WindowSystem() = default;
 
 qint64 X11WindowSystem::idleMilliseconds()
 {
@@ -226,4 +229,26 @@ QImage X11WindowSystem::grabDesktop()
         return grabVirtualDesktop();
     }
     return grabVirtualDesktop(QRect(0, 0, int(width), int(height)));
+}
+
+void X11WindowSystem::grabDesktopLater(std::function<void(const QImage &)> done)
+{
+    if (!m_grabberTried) {
+        m_grabberTried = true;
+        m_grabber = X11ShmGrabber::create(DisplayString(m_display));
+        if (!m_grabber)
+            qCDebug(lcPlatform) << "No shared-memory grab on this server; grabbing directly";
+    }
+    if (!m_grabber) {
+        done(grabDesktop());
+        return;
+    }
+    m_grabber->grab([this, done = std::move(done)](const QImage &image) {
+        done(image.isNull() ? grabDesktop() : image);
+    });
+}
+
+bool X11WindowSystem::grabsThroughSharedMemory() const
+{
+    return m_grabber && m_grabber->usable();
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -38,6 +39,14 @@ constexpr TableDef tables[] = {
               "TEXT,date_created INTEGER,pid INTEGER,complete INTEGER DEFAULT (0),active INTEGER "
               "DEFAULT (0));"},
 };
+
+// Bumped at every open: a count kept for one connection is never taken for another's.
+int openGeneration = 0;
+
+// The gallery sorts and filters by capture time; without it every page and every day
+// reads the whole table. Other readers of the file see the same tables as before.
+constexpr char screenshotTimeIndex[] =
+    "CREATE INDEX IF NOT EXISTS screenshots_date_created ON screenshots(date_created)";
 
 bool run(QSqlDatabase &db, const char *sql, QString *error)
 {
@@ -71,6 +80,15 @@ bool insertDefaultRows(QSqlDatabase &db, QString *error)
     task.bindValue(QStringLiteral(":pid"), project.lastInsertId().toInt());
     task.bindValue(QStringLiteral(":active"), 1);
     return execQuery(task, error);
+}
+
+// Made at every start, so a file from before it gets it too. Only speed depends on it:
+// when it cannot be made the program goes on without it.
+void addIndex(QSqlDatabase &db)
+{
+    QString error;
+    if (!run(db, screenshotTimeIndex, &error))
+        qCWarning(lcStorage).noquote() << "No index on the screenshot times:" << error;
 }
 
 OpenResult fail(QSqlDatabase &db, OpenResult::Status status, const QString &detail)
@@ -114,6 +132,7 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
     db.setDatabaseName(path);
     if (!db.open())
         return fail(db, OpenResult::CannotOpen, db.lastError().text());
+    ++openGeneration;
 
     QSqlQuery list(db);
     list.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
@@ -131,8 +150,10 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
     }
     OpenResult result;
     result.status = OpenResult::Opened;
-    if (missing.isEmpty())
+    if (missing.isEmpty()) {
+        addIndex(db);
         return result;
+    }
 
     QStringList foreign;
     for (const QString &name : std::as_const(present)) {
@@ -172,6 +193,7 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
         return fail(db, OpenResult::CannotOpen, error);
     }
     result.createdSchema = fresh;
+    addIndex(db);
     return result;
 }
 
@@ -213,11 +235,34 @@ bool setActiveTask(int tid, QString *error)
 
 int screenshotCount()
 {
+    // Counting visits every row, and the strip asks at every change of selection. The
+    // answer changes only with a write on this connection (one instance writes the file),
+    // and SQLite counts those writes for free.
+    static int knownGeneration = -1;
+    static const void *knownHandle = nullptr;
+    static qint64 knownChanges = -1;
+    static int known = 0;
+    const QVariant handle = QSqlDatabase::database().driver()->handle();
+    const void *connection =
+        handle.isValid() ? *static_cast<void *const *>(handle.constData()) : nullptr;
+    QSqlQuery changes;
+    changes.prepare(QStringLiteral("SELECT total_changes()"));
+    const qint64 written =
+        execQuery(changes) && changes.next() ? changes.value(0).toLongLong() : -1;
+    if (written >= 0 && written == knownChanges && connection == knownHandle &&
+        openGeneration == knownGeneration) {
+        return known;
+    }
+
     QSqlQuery query;
     query.prepare(QStringLiteral("SELECT Count(*) FROM screenshots"));
-    if (execQuery(query) && query.next())
-        return query.value(0).toInt();
-    return 0;
+    if (!execQuery(query) || !query.next())
+        return 0;
+    known = query.value(0).toInt();
+    knownChanges = written;
+    knownHandle = connection;
+    knownGeneration = openGeneration;
+    return known;
 }
 
 } // namespace Storage

@@ -1,4 +1,5 @@
 #include "capture/capture.h"
+#include "gallery/galleryitem.h"
 #include "storage/preferences.h"
 #include "testmain.h"
 #include "windowfixture.h"
@@ -6,6 +7,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QImageReader>
+#include <QListWidget>
 #include <QPainter>
 #include <QSqlRecord>
 
@@ -27,6 +29,26 @@ QImage testDesktop()
 QStringList filesIn(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// The screenshot rows as a connection of its own sees them: the window's may be closed.
+QList<QStringList> storedFiles()
+{
+    QList<QStringList> rows;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(Storage::dataDirPath() + QStringLiteral("tolvy.db"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral(
+                "SELECT filename, thumbnail_filename FROM screenshots ORDER BY sid"));
+            while (query.next())
+                rows << QStringList{query.value(0).toString(), query.value(1).toString()};
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return rows;
 }
 
 QSqlRecord lastRow()
@@ -231,6 +253,75 @@ private Q_SLOTS:
         f.ws->frontWindow = f.window->winId() + 1; // anything else, a dialog of ours too
         f.invoke("shootScreen");
         QCOMPARE(WindowFixture::rows(), before + 1);
+    }
+
+    void capturesAreStoredLaterInOrder()
+    {
+        WindowFixture f(testDesktop());
+        QCOMPARE(WindowFixture::rows(), 1);
+        // Five in a row, most of them in one millisecond.
+        for (int i = 0; i < 5; ++i)
+            QMetaObject::invokeMethod(f.window.get(), "shootScreen");
+        // The window went on at once; the rows come from its event loop.
+        QCOMPARE(WindowFixture::rows(), 1);
+        f.settle();
+        QCOMPARE(WindowFixture::rows(), 6);
+
+        // Stored one after the other: rows, file names and gallery items in capture order.
+        const QList<QStringList> rows = storedFiles();
+        qint64 previous = 0;
+        for (const QStringList &files : rows) {
+            const qint64 ms = QFileInfo(files[0]).fileName().section('-', 0, 0).toLongLong();
+            QVERIFY2(ms > previous, qPrintable(files[0]));
+            previous = ms;
+            QVERIFY(QFile::exists(files[0]));
+            QVERIFY(QFile::exists(files[1]));
+        }
+        auto *list = f.child<QListWidget>("listView");
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(list->item(i)->data(Gallery::FileRole).toString(), rows[5 - i][0]);
+    }
+
+    void quitStoresTheCaptureOnItsWay()
+    {
+        WindowFixture f(testDesktop());
+        QMetaObject::invokeMethod(f.window.get(), "shootScreen");
+        f.trigger("actionExit");
+        QVERIFY(!QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)
+                     .isOpen());
+        const QList<QStringList> rows = storedFiles();
+        QCOMPARE(rows.size(), 2);
+        QVERIFY(QFile::exists(rows[1][0]));
+        QVERIFY(QFile::exists(rows[1][1]));
+        QCOMPARE(f.status(), QStringLiteral("Screenshot saved."));
+    }
+
+    void destroyedWithTheCaptureOnItsWay_data()
+    {
+        QTest::addColumn<bool>("databaseOpen");
+        QTest::addRow("database open: it gets its row") << true;
+        QTest::addRow("database closed: its files go") << false;
+    }
+
+    // The window goes while the worker may still be encoding: no crash, and no row
+    // without its files nor files without their row.
+    void destroyedWithTheCaptureOnItsWay()
+    {
+        QFETCH(bool, databaseOpen);
+        WindowFixture f(testDesktop());
+        if (!databaseOpen)
+            QMetaObject::invokeMethod(f.window.get(), "dbClose");
+        QMetaObject::invokeMethod(f.window.get(), "shootScreen");
+        f.window.reset();
+
+        const QList<QStringList> rows = storedFiles();
+        QCOMPARE(rows.size(), databaseOpen ? 2 : 1);
+        for (const QStringList &files : rows) {
+            QVERIFY(QFile::exists(files[0]));
+            QVERIFY(QFile::exists(files[1]));
+        }
+        QCOMPARE(filesIn(screenshotDir()).size(), rows.size());
+        QCOMPARE(filesIn(thumbnailDir()).size(), rows.size());
     }
 
     void switchOffChangesNothing()

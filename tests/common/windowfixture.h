@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/mainwindow.h"
+#include "capture/pipeline.h"
 #include "platform/fakewindowsystem.h"
 #include "storage/datadirs.h"
 
@@ -35,8 +36,27 @@ public:
     {
         return window->findChild<T *>(QLatin1String(name));
     }
-    void trigger(const char *action) const { child<QAction>(action)->trigger(); }
-    void invoke(const char *slot) const { QMetaObject::invokeMethod(window.get(), slot); }
+    // Both let the captures they start be stored before they return.
+    void trigger(const char *action) const
+    {
+        child<QAction>(action)->trigger();
+        settle();
+    }
+    void invoke(const char *slot) const
+    {
+        QMetaObject::invokeMethod(window.get(), slot);
+        settle();
+    }
+    // Runs the event loop until every capture taken has its row (or its error), as the
+    // program's own loop would.
+    void settle() const
+    {
+        if (!window)
+            return;
+        auto *pipeline = window->findChild<Capture::Pipeline *>();
+        if (pipeline && !QTest::qWaitFor([&] { return pipeline->inFlight() == 0; }, 20000))
+            qWarning() << "captures still in flight";
+    }
     QString status() const { return window->statusBar()->currentMessage(); }
 
     static int rows(const QString &sql = QStringLiteral("SELECT Count(*) FROM screenshots"))
@@ -72,6 +92,7 @@ private:
         ws = fake.get();
         ws->desktop = desktop;
         window = std::make_unique<MainWindow>(nullptr, std::move(fake));
+        settle(); // the capture at start
     }
     void stop()
     {

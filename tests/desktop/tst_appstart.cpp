@@ -45,10 +45,12 @@ private:
 
     QList<quint64> mainWindows() { return windowsNamed(QStringLiteral("Brisko Tolvy")); }
 
+    // The program may be writing at that moment: wait for its lock instead of failing.
     QString sql(const QString &statement)
     {
         return QString::fromUtf8(runTool(QStringLiteral("sqlite3"),
-                                         {dataDir() + QStringLiteral("/tolvy.db"), statement}))
+                                         {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"),
+                                          dataDir() + QStringLiteral("/tolvy.db"), statement}))
             .trimmed();
     }
 

@@ -187,8 +187,16 @@ private Q_SLOTS:
         XDestroyWindow(m_display, next);
     }
 
+    void grabCoversTheWholeDesktop_data()
+    {
+        QTest::addColumn<bool>("later");
+        QTest::addRow("at once") << false;
+        QTest::addRow("later, through shared memory") << true;
+    }
+
     void grabCoversTheWholeDesktop()
     {
+        QFETCH(bool, later);
         const QSize root = rootSize();
         if (qEnvironmentVariableIntValue("TOLVY_WIDER_DESKTOP")) {
             // The case this desktop is for: more desktop than Qt's first screen shows.
@@ -203,7 +211,19 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&marker));
         QTest::qWait(300);
 
-        const QImage grab = m_ws->grabDesktop();
+        QImage grab;
+        if (later) {
+            // Two requests at once: answered in the order asked, each with its own picture.
+            QList<QImage> answers;
+            m_ws->grabDesktopLater([&](const QImage &image) { answers << image; });
+            m_ws->grabDesktopLater([&](const QImage &image) { answers << image.copy(0, 0, 1, 1); });
+            QVERIFY(m_ws->grabsThroughSharedMemory());
+            QVERIFY(QTest::qWaitFor([&] { return answers.size() == 2; }, 10000));
+            QCOMPARE(answers[1].size(), QSize(1, 1));
+            grab = answers[0];
+        } else {
+            grab = m_ws->grabDesktop();
+        }
         QCOMPARE(grab.size(), root);
         QCOMPARE(QColor(grab.pixel(where.center())), QColor(255, 0, 128));
 

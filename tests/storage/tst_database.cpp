@@ -151,6 +151,72 @@ private Q_SLOTS:
                  QStringLiteral("Default project"));
     }
 
+    // The gallery's page and day queries find their rows through the index, on a new
+    // file and on one from before the index (made at the next start).
+    void timeIndexAtEveryStart()
+    {
+        auto plan = [](const QString &sql) {
+            QSqlQuery query;
+            query.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+            QString text;
+            while (query.next())
+                text += query.value(3).toString() + QLatin1Char('\n');
+            return text;
+        };
+        const QString page = QStringLiteral(
+            "SELECT * FROM screenshots ORDER BY date_created DESC LIMIT 1000 OFFSET 0");
+        const QString day = QStringLiteral(
+            "SELECT * FROM screenshots WHERE date_created > 5 AND date_created < 9 ORDER BY "
+            "date_created DESC LIMIT 1000 OFFSET 0");
+
+        QCOMPARE(open().status, Storage::OpenResult::Opened);
+        QVERIFY2(plan(page).contains(QStringLiteral("screenshots_date_created")),
+                 qPrintable(plan(page)));
+        QVERIFY2(plan(day).contains(QStringLiteral("screenshots_date_created")),
+                 qPrintable(plan(day)));
+
+        QSqlQuery drop;
+        QVERIFY(drop.exec(QStringLiteral("DROP INDEX screenshots_date_created")));
+        QVERIFY(!plan(page).contains(QStringLiteral("screenshots_date_created")));
+        drop.finish();
+        m_db.close();
+        const Storage::OpenResult again = open();
+        QCOMPARE(again.status, Storage::OpenResult::Opened);
+        QVERIFY(!again.createdSchema);
+        QVERIFY(plan(page).contains(QStringLiteral("screenshots_date_created")));
+        // Nothing else of the file changes: the same four tables.
+        QCOMPARE(row(QStringLiteral("SELECT Count(*) FROM sqlite_master WHERE type = 'table' "
+                                    "AND name NOT LIKE 'sqlite_%'"))
+                     .value(0)
+                     .toInt(),
+                 4);
+    }
+
+    // The count is kept between writes; every write, and every other file, counts anew.
+    void screenshotCountFollowsWrites()
+    {
+        QCOMPARE(open().status, Storage::OpenResult::Opened);
+        QCOMPARE(Storage::screenshotCount(), 0);
+        QSqlQuery write;
+        QVERIFY(write.exec(QStringLiteral("INSERT INTO screenshots (filename) VALUES ('a')")));
+        QVERIFY(write.exec(QStringLiteral("INSERT INTO screenshots (filename) VALUES ('b')")));
+        QCOMPARE(Storage::screenshotCount(), 2);
+        QCOMPARE(Storage::screenshotCount(), 2);
+        QVERIFY(write.exec(QStringLiteral("DELETE FROM screenshots WHERE filename = 'a'")));
+        QCOMPARE(Storage::screenshotCount(), 1);
+        QVERIFY(write.exec(QStringLiteral("DELETE FROM screenshots WHERE 1")));
+        QCOMPARE(Storage::screenshotCount(), 0);
+        QVERIFY(write.exec(QStringLiteral("INSERT INTO screenshots (filename) VALUES ('c')")));
+        QCOMPARE(Storage::screenshotCount(), 1);
+        write.finish();
+        m_db.close();
+
+        // Another file on a new connection, with as many writes behind it.
+        m_path = m_dir.filePath(QStringLiteral("other.db"));
+        QCOMPARE(open().status, Storage::OpenResult::Opened);
+        QCOMPARE(Storage::screenshotCount(), 0);
+    }
+
     void missingTablesAreAddedWithoutDefaultRows()
     {
         QCOMPARE(open().status, Storage::OpenResult::Opened);

@@ -1,0 +1,583 @@
+// Benchmarks of Brisko Tolvy that run inside one process on a real X desktop, plus a
+// start-up timer for the real binary. scripts/bench starts the desktops and calls:
+//
+//   tolvy-bench capture   whole captures against scrot, GUI-thread stalls, bytes, memory
+//   tolvy-bench gallery   strip loads at 10,000 and 250,000 rows, start-up of the binary
+//   tolvy-bench waitwindow PID   waits until the process PID shows a window (for scripts)
+//
+// Each figure is printed as one "name value" line; detail lines start with "#".
+
+#include "app/mainwindow.h"
+#include "capture/jpegencoder.h"
+#include "capture/pipeline.h"
+#include "storage/database.h"
+#include "storage/datadirs.h"
+#include "storage/preferences.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QListWidget>
+#include <QPainter>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+void figure(const char *name, double value)
+{
+    std::printf("%s %.3f\n", name, value);
+    std::fflush(stdout);
+}
+
+void detail(const QString &text)
+{
+    std::printf("# %s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    // Nearest rank.
+    const size_t rank = size_t(std::ceil(p / 100.0 * double(v.size())));
+    return v[std::min(v.size(), std::max<size_t>(rank, 1)) - 1];
+}
+
+double rssMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The event loop for ms milliseconds. Not QTest::qWait: it sleeps between its rounds of
+// events, which would read as stalls of the GUI thread.
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A private profile for the program, as the tests have: set before QApplication exists.
+QTemporaryDir &profile()
+{
+    static QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-profile-XXXXXX"));
+    return dir;
+}
+
+void useProfile(const QString &dataHome)
+{
+    qputenv("XDG_DATA_HOME", dataHome.toUtf8());
+    qputenv("XDG_CONFIG_HOME", profile().filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", profile().path().toUtf8());
+}
+
+// A main window on the real window system, shown behind the window the user works in:
+// captures are taken and the strip is painted as on a working desktop.
+struct Program
+{
+    std::unique_ptr<MainWindow> window;
+    Capture::Pipeline *pipeline = nullptr;
+
+    explicit Program(const QString &frontWindow)
+    {
+        window = std::make_unique<MainWindow>();
+        if (!window->startedUp())
+            qFatal("the program did not start");
+        pipeline = window->findChild<Capture::Pipeline *>();
+        settle();
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qFatal("the window was not shown");
+        if (!frontWindow.isEmpty()) {
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
+                                                          QStringLiteral("--sync"), frontWindow});
+        }
+        spin(300);
+    }
+    ~Program()
+    {
+        window.reset();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    }
+
+    void settle() const
+    {
+        if (!QTest::qWaitFor([this] { return pipeline->inFlight() == 0; }, 60000))
+            qFatal("a capture did not finish");
+    }
+
+    // One capture as the timer starts it, from the event loop. Returns its milliseconds
+    // from the start of the attempt to the row, the gallery item and the status bar.
+    double capture(bool *stored = nullptr) const
+    {
+        QElapsedTimer clock;
+        double ms = -1;
+        bool ok = false;
+        QEventLoop loop;
+        auto connection = QObject::connect(
+            pipeline, &Capture::Pipeline::stored, window.get(),
+            [&](const Capture::Stored &result) {
+                ms = double(clock.nsecsElapsed()) / 1e6;
+                ok = result.ok;
+                loop.quit();
+            },
+            Qt::QueuedConnection); // after the window's own handler
+        QTimer::singleShot(0, window.get(), [&] {
+            clock.start();
+            window->shootScreen();
+        });
+        QTimer::singleShot(60000, &loop, [] { qFatal("a capture did not finish"); });
+        loop.exec();
+        QObject::disconnect(connection);
+        if (stored)
+            *stored = ok;
+        if (!ok)
+            qWarning() << "capture failed:" << window->statusBar()->currentMessage();
+        return ms;
+    }
+
+    static qint64 lastSize()
+    {
+        QSqlQuery query(QStringLiteral("SELECT size FROM screenshots ORDER BY sid DESC LIMIT 1"));
+        return query.next() ? query.value(0).toLongLong() : -1;
+    }
+};
+
+// scrot's whole process: start, connect, grab, encode, write, exit.
+double scrotMs(const QString &path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess scrot;
+    scrot.start(QStringLiteral("scrot"),
+                {QStringLiteral("-o"), QStringLiteral("-q"), QStringLiteral("30"), path});
+    if (!scrot.waitForFinished(60000) || scrot.exitCode() != 0)
+        qFatal("scrot failed");
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// The longest time the GUI thread did not get back to its event loop while one capture
+// went from its start to its row and the paint after it.
+double guiBlockMs(const Program &program)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, worst = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+    });
+    probe.start();
+    spin(20);
+    worst = 0;
+    last = clock.nsecsElapsed();
+    program.capture();
+    spin(100); // the strip repaints with the new item
+    probe.stop();
+    return double(worst) / 1e6;
+}
+
+int runCapture(const QStringList &args)
+{
+    const QString front = args.value(0);
+    const int rounds = args.value(1, QStringLiteral("10")).toInt();
+    const int blockCaptures = args.value(2, QStringLiteral("50")).toInt();
+    const QString mode = args.value(3, QStringLiteral("4k"));
+    Prefs::store().setValue(QLatin1String(Prefs::InactiveSecondsTotal), 1000000);
+    Program program(front);
+    const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
+    detail(QStringLiteral("desktop %1x%2, %3 encoder threads")
+               .arg(screen.width())
+               .arg(screen.height())
+               .arg(QThread::idealThreadCount()));
+    const QString scrotFile = profile().filePath(QStringLiteral("scrot.jpg"));
+
+    if (mode == QLatin1String("4k-tmpfs")) {
+        // The same stalls with the data in memory: what is left without the disk's syncs.
+        std::vector<double> blocks;
+        program.capture();
+        for (int i = 0; i < blockCaptures; ++i)
+            blocks.push_back(guiBlockMs(program));
+        detail(QStringLiteral("GUI thread stall per capture with the data on tmpfs (no disk "
+                              "syncs): p95 %1 ms, median %2 ms")
+                   .arg(percentile(blocks, 95), 0, 'f', 2)
+                   .arg(median(blocks), 0, 'f', 2));
+        return 0;
+    }
+    if (mode == QLatin1String("4k")) {
+        // Alternated, so a busy moment of the machine falls on both.
+        std::vector<double> ours, theirs;
+        program.capture(); // warm: first use of the pools and the grab's buffer
+        scrotMs(scrotFile);
+        for (int i = 0; i < rounds; ++i) {
+            ours.push_back(program.capture());
+            theirs.push_back(scrotMs(scrotFile));
+        }
+        detail(QStringLiteral("whole capture median %1 ms, scrot -q 30 median %2 ms (%3 rounds)")
+                   .arg(median(ours), 0, 'f', 1)
+                   .arg(median(theirs), 0, 'f', 1)
+                   .arg(rounds));
+        figure("capture_4k_vs_scrot_ratio", median(ours) / median(theirs));
+
+        std::vector<double> blocks;
+        for (int i = 0; i < blockCaptures; ++i)
+            blocks.push_back(guiBlockMs(program));
+        detail(QStringLiteral("GUI thread stall per capture: median %1 ms, max %2 ms (%3 "
+                              "captures)")
+                   .arg(median(blocks), 0, 'f', 2)
+                   .arg(*std::max_element(blocks.begin(), blocks.end()), 0, 'f', 2)
+                   .arg(blockCaptures));
+        figure("gui_block_4k_p95_ms", percentile(blocks, 95));
+        return 0;
+    }
+
+    // 1080p: bytes against scrot's file of the same screen, then memory over many captures.
+    program.capture();
+    const qint64 ours = Program::lastSize();
+    scrotMs(scrotFile);
+    const qint64 theirs = QFileInfo(scrotFile).size();
+    detail(QStringLiteral("screenshot + thumbnail %1 bytes, scrot -q 30 %2 bytes")
+               .arg(ours)
+               .arg(theirs));
+    figure("bytes_per_capture_1080p", double(ours));
+    figure("bytes_vs_scrot_ratio", double(ours) / double(theirs));
+
+    double after10 = 0;
+    for (int i = 1; i <= 500; ++i) {
+        program.capture();
+        if (i == 10) {
+            spin(200);
+            after10 = rssMegabytes();
+        }
+    }
+    spin(200);
+    const double after500 = rssMegabytes();
+    detail(QStringLiteral("resident after 10 captures %1 MB, after 500 %2 MB")
+               .arg(after10, 0, 'f', 1)
+               .arg(after500, 0, 'f', 1));
+    figure("rss_growth_mb_500_captures", after500 - after10);
+    return 0;
+}
+
+// ---- gallery -------------------------------------------------------------------------
+
+constexpr int RowsPerDay = 960; // eight hours at one capture every 30 seconds
+
+// A collection of n rows ending yesterday, RowsPerDay a working day from 09:00, its files
+// shared among a few real pictures.
+void makeCollection(const QString &dataHome, int n, const QStringList &files,
+                    const QStringList &thumbs)
+{
+    useProfile(dataHome);
+    const QString dir = Storage::dataDirPath();
+    QDir().mkpath(dir);
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
+        if (Storage::openDatabase(db, dir + QLatin1String(Storage::DatabaseFileName)).status !=
+            Storage::OpenResult::Opened) {
+            qFatal("cannot make the collection");
+        }
+        db.transaction();
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral(
+            "INSERT INTO screenshots (window_id,window_name,filename,thumbnail_filename,"
+            "date_created,date_modified,size) VALUES (:id,:name,:file,:thumb,:t,:t,:size)"));
+        const QDate yesterday = QDate::currentDate().addDays(-1);
+        for (int i = 0; i < n; ++i) {
+            const int day = i / RowsPerDay, slot = RowsPerDay - 1 - i % RowsPerDay;
+            const qint64 t =
+                yesterday.addDays(-day).startOfDay().toSecsSinceEpoch() + 9 * 3600 + slot * 30;
+            query.bindValue(QStringLiteral(":id"), QString::number(4194305 + i % 7));
+            query.bindValue(QStringLiteral(":name"),
+                            QStringLiteral("main.cpp - Editor %1").arg(i % 97));
+            query.bindValue(QStringLiteral(":file"), files[i % files.size()]);
+            query.bindValue(QStringLiteral(":thumb"), thumbs[i % thumbs.size()]);
+            query.bindValue(QStringLiteral(":t"), t);
+            query.bindValue(QStringLiteral(":size"), 150000);
+            if (!query.exec())
+                qFatal("cannot insert");
+        }
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("make"));
+}
+
+// Pictures for the rows: desktop-like images with text, as real captures.
+void makePictures(const QString &dir, QStringList *files, QStringList *thumbs)
+{
+    QDir().mkpath(dir);
+    for (int i = 0; i < 6; ++i) {
+        QImage image(1920, 1080, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 1920, 1080);
+        gradient.setColorAt(0, QColor::fromHsv(i * 50, 120, 120));
+        gradient.setColorAt(1, QColor::fromHsv(i * 50 + 100, 60, 230));
+        painter.fillRect(image.rect(), gradient);
+        painter.fillRect(QRect(60, 70, 900, 800), Qt::white);
+        painter.setPen(Qt::black);
+        for (int line = 0; line < 40; ++line) {
+            painter.drawText(
+                80, 100 + line * 19,
+                QStringLiteral("%1  void capture(int row, const QString &text);").arg(line + 1));
+        }
+        painter.end();
+        const QString file = dir + QStringLiteral("/%1-screenshot.jpg").arg(i);
+        const QString thumb = dir + QStringLiteral("/%1-t-screenshot.jpg").arg(i);
+        QFile f(file), t(thumb);
+        f.open(QIODevice::WriteOnly);
+        f.write(Capture::encodeJpeg(image, 30));
+        t.open(QIODevice::WriteOnly);
+        t.write(Capture::encodeJpeg(image.scaledToHeight(100, Qt::SmoothTransformation), 75));
+        *files << file;
+        *thumbs << thumb;
+    }
+}
+
+// Reset (the first page) and a calendar day, each until the strip has been painted.
+struct Loads
+{
+    double page = 0;
+    double day = 0;
+};
+
+Loads timeLoads(MainWindow *window, const QDate &day)
+{
+    auto drain = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    auto *list = window->findChild<QListWidget *>(QStringLiteral("listView"));
+    Loads loads;
+    QElapsedTimer clock;
+    clock.start();
+    QMetaObject::invokeMethod(window, "on_toolButton_clicked");
+    drain();
+    loads.page = double(clock.nsecsElapsed()) / 1e6;
+    if (list->count() != 1000)
+        qFatal("the first page has %d items", int(list->count()));
+    clock.start();
+    QMetaObject::invokeMethod(window, "changeDateRange", Q_ARG(QDate, day));
+    drain();
+    loads.day = double(clock.nsecsElapsed()) / 1e6;
+    if (list->count() != RowsPerDay)
+        qFatal("the day has %d items", int(list->count()));
+    return loads;
+}
+
+// Start to the window shown, of the real binary.
+bool waitForWindow(Display *display, qint64 pid, int timeoutMs);
+
+double startupMs(const QString &binary, const QString &dataHome, Display *display)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile().filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), profile().path());
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(binary, {});
+    if (!process.waitForStarted() || !waitForWindow(display, process.processId(), 30000))
+        qFatal("the program did not show its window");
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return ms;
+}
+
+int runGallery(const QStringList &args)
+{
+    const QString binary = args.value(0);
+    const int rounds = args.value(1, QStringLiteral("5")).toInt();
+    Prefs::store().setValue(QLatin1String(Prefs::InactiveSecondsTotal), 1000000);
+    QStringList files, thumbs;
+    makePictures(profile().filePath(QStringLiteral("pictures")), &files, &thumbs);
+    const int sizes[] = {10000, 250000};
+    QStringList homes;
+    for (int n : sizes) {
+        QElapsedTimer clock;
+        clock.start();
+        homes << profile().filePath(QStringLiteral("data-%1").arg(n));
+        makeCollection(homes.back(), n, files, thumbs);
+        detail(QStringLiteral("%1 rows made in %2 s").arg(n).arg(clock.elapsed() / 1000.0));
+    }
+    // A day both collections have in full.
+    const QDate day = QDate::currentDate().addDays(-3);
+
+    std::vector<double> page[2], days[2], total[2];
+    for (int round = 0; round < rounds; ++round) {
+        for (int s = 0; s < 2; ++s) {
+            useProfile(homes[s]);
+            Program program{QString()};
+            timeLoads(program.window.get(), day); // warm: the files' pages in memory
+            const Loads loads = timeLoads(program.window.get(), day);
+            page[s].push_back(loads.page);
+            days[s].push_back(loads.day);
+            total[s].push_back(loads.page + loads.day);
+            if (round == rounds - 1 && s == 1) {
+                // The same on a file without the index, for comparison.
+                QSqlQuery drop(QStringLiteral("DROP INDEX screenshots_date_created"));
+                const Loads slow = timeLoads(program.window.get(), day);
+                detail(QStringLiteral("without the index at %1 rows: page %2 ms, day %3 ms")
+                           .arg(sizes[s])
+                           .arg(slow.page, 0, 'f', 1)
+                           .arg(slow.day, 0, 'f', 1));
+                QSqlQuery make(QStringLiteral("CREATE INDEX IF NOT EXISTS "
+                                              "screenshots_date_created ON "
+                                              "screenshots(date_created)"));
+            }
+        }
+    }
+    for (int s = 0; s < 2; ++s) {
+        detail(QStringLiteral("%1 rows: first page %2 ms, a day %3 ms (medians of %4)")
+                   .arg(sizes[s])
+                   .arg(median(page[s]), 0, 'f', 1)
+                   .arg(median(days[s]), 0, 'f', 1)
+                   .arg(rounds));
+    }
+    figure("gallery_page_250k_vs_10k_ratio", median(total[1]) / median(total[0]));
+    figure("gallery_page_250k_ms", median(total[1]));
+
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        qFatal("no X display");
+    std::vector<double> starts[2];
+    for (int round = 0; round < rounds; ++round) {
+        for (int s = 0; s < 2; ++s)
+            starts[s].push_back(startupMs(binary, homes[s], display));
+    }
+    XCloseDisplay(display);
+    detail(QStringLiteral("start to window shown, real binary: %1 ms at 10,000 rows, %2 ms at "
+                          "250,000 (medians of %3)")
+               .arg(median(starts[0]), 0, 'f', 1)
+               .arg(median(starts[1]), 0, 'f', 1)
+               .arg(rounds));
+    figure("startup_250k_ms", median(starts[1]));
+    return 0;
+}
+
+// ---- waiting for a window -------------------------------------------------------------
+
+unsigned long cardinal(Display *display, Window window, Atom property, bool *found)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    *found = XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                                &count, &after, &data) == Success &&
+             data && count == 1 && format == 32;
+    const unsigned long value = *found ? *reinterpret_cast<unsigned long *>(data) : 0;
+    if (data)
+        XFree(data);
+    return value;
+}
+
+int ignoreErrors(Display *, XErrorEvent *)
+{
+    return 0; // windows come and go while we look
+}
+
+// True once a viewable top-level window of process pid is on the desktop. Polled every
+// millisecond: the window manager's client list, then each client's _NET_WM_PID.
+bool waitForWindow(Display *display, qint64 pid, int timeoutMs)
+{
+    XSetErrorHandler(ignoreErrors);
+    const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    const Atom wmPid = XInternAtom(display, "_NET_WM_PID", False);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(display, DefaultRootWindow(display), clientList, 0, 1024, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            data) {
+            const auto *windows = reinterpret_cast<Window *>(data);
+            for (unsigned long i = 0; i < count; ++i) {
+                bool found = false;
+                if (cardinal(display, windows[i], wmPid, &found) != unsigned(pid) || !found)
+                    continue;
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes(display, windows[i], &attributes) &&
+                    attributes.map_state == IsViewable) {
+                    XFree(data);
+                    return true;
+                }
+            }
+            XFree(data);
+        }
+        QThread::usleep(1000);
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QStringList args;
+    for (int i = 2; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (mode == QLatin1String("waitwindow")) {
+        Display *display = XOpenDisplay(nullptr);
+        return display && waitForWindow(display, args.value(0).toLongLong(), 60000) ? 0 : 1;
+    }
+    useProfile(profile().filePath(QStringLiteral("data")));
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (mode == QLatin1String("capture"))
+        return runCapture(args);
+    if (mode == QLatin1String("gallery"))
+        return runGallery(args);
+    std::fprintf(stderr, "usage: %s capture|gallery|waitwindow ...\n", argv[0]);
+    return 2;
+}

@@ -1,0 +1,139 @@
+#include "capture/pipeline.h"
+
+#include "app/logging.h"
+#include "platform/windowsystem.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QThread>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace Capture {
+
+namespace {
+
+// glibc keeps what the encoding threads freed in their arenas, tens of megabytes after a
+// large desktop; handed back, the footprint between captures is what the program uses.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
+Pipeline::Pipeline(const QString &screenshotDir, const QString &thumbnailDir, QObject *parent)
+    : QObject(parent), m_screenshotDir(screenshotDir), m_thumbnailDir(thumbnailDir)
+{
+    m_serial.setMaxThreadCount(1);
+    // The worker takes part in its own encodings; a core stays free for the GUI thread
+    // and the X server.
+    m_encoder.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 2));
+    // Idle threads wait without using the CPU and end a minute after the last capture: at
+    // the usual interval they are not started anew for every capture.
+    m_serial.setExpiryTimeout(60000);
+    m_encoder.setExpiryTimeout(60000);
+}
+
+Pipeline::~Pipeline()
+{
+    m_serial.waitForDone();
+    // Rows only: the window that would show them is going.
+    const bool databaseOpen =
+        QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen();
+    while (std::optional<Done> done = nextWritten()) {
+        if (!databaseOpen) {
+            QFile::remove(done->written.filename);
+            QFile::remove(done->written.thumbnailFilename);
+            continue;
+        }
+        const Stored result = record(done->shot, done->written);
+        if (!result.ok)
+            qCWarning(lcApp).noquote() << "Screenshot not stored:" << result.error;
+    }
+}
+
+void Pipeline::take(WindowSystem &windowSystem, Shot shot, std::function<void(Shot &)> prepare)
+{
+    ++m_inFlight;
+    QPointer<Pipeline> self(this);
+    windowSystem.grabDesktopLater(
+        [self, shot = std::move(shot), prepare = std::move(prepare)](const QImage &image) mutable {
+            // The window system can outlive the pipeline: a late picture goes nowhere.
+            if (!self)
+                return;
+            if (self->m_finishing) {
+                --self->m_inFlight;
+                return;
+            }
+            shot.image = image;
+            prepare(shot);
+            self->submit(std::move(shot));
+        });
+}
+
+void Pipeline::submit(Shot shot)
+{
+    m_serial.start([this, shot = std::move(shot)]() mutable {
+        Done done;
+        done.written = write(shot, m_screenshotDir, m_thumbnailDir, &m_encoder);
+        shot.image = QImage(); // the grab's memory goes back before the row is made
+        done.shot = std::move(shot);
+        releaseFreedMemory();
+        {
+            QMutexLocker lock(&m_doneLock);
+            m_done.push_back(std::move(done));
+        }
+        // Dropped with the pipeline; the destructor then stores what is left itself.
+        QMetaObject::invokeMethod(this, &Pipeline::recordNext, Qt::QueuedConnection);
+    });
+}
+
+std::optional<Pipeline::Done> Pipeline::nextWritten()
+{
+    QMutexLocker lock(&m_doneLock);
+    if (m_done.empty())
+        return std::nullopt;
+    Done done = std::move(m_done.front());
+    m_done.pop_front();
+    return done;
+}
+
+// The row and the signal in two passes of the event loop: input is handled between the
+// database's commit and the strip's new item.
+void Pipeline::recordNext()
+{
+    if (std::optional<Done> done = nextWritten()) {
+        m_recorded.push_back(record(done->shot, done->written));
+        QMetaObject::invokeMethod(this, &Pipeline::announceNext, Qt::QueuedConnection);
+    }
+}
+
+void Pipeline::announceNext()
+{
+    if (m_recorded.empty())
+        return;
+    const Stored result = m_recorded.front();
+    m_recorded.pop_front();
+    --m_inFlight;
+    Q_EMIT stored(result);
+}
+
+void Pipeline::finish()
+{
+    m_finishing = true;
+    m_serial.waitForDone();
+    // The worker is idle now: nothing else touches the queues.
+    while (!m_done.empty() || !m_recorded.empty()) {
+        recordNext();
+        announceNext();
+    }
+}
+
+} // namespace Capture

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "capture/capture.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QThreadPool>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+class WindowSystem;
+
+namespace Capture {
+
+// Carries captures from the grab to their row. The grab, the row and the signal happen
+// on the thread that owns the pipeline; the encodings and the file writes run on a worker,
+// one capture after the other, so captures are stored in the order they were taken.
+class Pipeline : public QObject
+{
+    Q_OBJECT
+
+public:
+    Pipeline(const QString &screenshotDir, const QString &thumbnailDir, QObject *parent = nullptr);
+    // Waits for the worker. What it wrote gets its row while the database is still open;
+    // otherwise its files are removed. No signal is sent any more.
+    ~Pipeline() override;
+
+    // Grabs the desktop through windowSystem and hands the picture on. prepare fills in
+    // the rest of the shot once the picture is there, just before it goes to the worker.
+    void take(WindowSystem &windowSystem, Shot shot, std::function<void(Shot &)> prepare);
+
+    // Stores every capture already grabbed now, signals included. For the way out, before
+    // the database closes: a capture still waiting for its picture, and any taken later,
+    // are dropped.
+    void finish();
+
+    // Captures taken and not yet stored or dropped.
+    int inFlight() const { return m_inFlight; }
+
+Q_SIGNALS:
+    void stored(const Capture::Stored &result);
+
+private:
+    struct Done
+    {
+        Shot shot; // without its picture
+        Written written;
+    };
+
+    void submit(Shot shot);
+    std::optional<Done> nextWritten();
+    void recordNext();
+    void announceNext();
+
+    QString m_screenshotDir;
+    QString m_thumbnailDir;
+    QThreadPool m_serial;  // one capture at a time, in order
+    QThreadPool m_encoder; // the bands of one encoding
+    QMutex m_doneLock;
+    std::deque<Done> m_done;       // written by the worker, waiting for their rows
+    std::deque<Stored> m_recorded; // with their rows, waiting for their signal
+    int m_inFlight = 0;
+    bool m_finishing = false;
+};
+
+} // namespace Capture
