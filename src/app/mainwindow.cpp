@@ -5,6 +5,7 @@
 #include "activity/resumedialog.h"
 #include "app/logging.h"
 #include "capture/capture.h"
+#include "capture/orphans.h"
 #include "gallery/galleryitem.h"
 #include "gallery/itemactions.h"
 #include "gallery/screenshotlist.h"
@@ -88,6 +89,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 
     if (!dbOpen())
         return;
+    Capture::removeOrphans(screenshotDir, thumbnailDir);
 
     ui->actionPrevPage->setEnabled(false);
 
