@@ -58,6 +58,11 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     ui->toolBar->hide();
+    // What the user is told goes to the diagnostics too, to tell later what went wrong.
+    connect(ui->statusBar, &QStatusBar::messageChanged, this, [](const QString &text) {
+        if (!text.isEmpty())
+            qCDebug(lcApp).noquote() << "Status:" << text;
+    });
 
     // Read once: a changed interval takes effect at the next start. Below one second the
     // timer would spin and fill the disk; above 24 days the milliseconds overflow.

@@ -3,6 +3,7 @@
 #include "storage/datadirs.h"
 #include "storage/sqlerror.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QImageWriter>
@@ -25,18 +26,25 @@ Skip decide(bool enabled, WId front, WId mainWindow, qint64 idleMs, int threshol
 
 namespace {
 
-// Written to a temporary file and renamed into place: a full disk or a crash never
-// leaves half a JPEG under the real name.
+// Encoded in memory, then written to a temporary file and renamed into place: a full
+// disk or a crash never leaves half a JPEG under the real name. Every step is checked:
+// QSaveFile::commit() does not see a failure to write out its buffer, so a small file on
+// a full disk would otherwise be "saved" empty.
 QString writeJpeg(const QImage &image, const QString &path, int quality)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    QImageWriter writer(&file, "jpg");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
     writer.setQuality(quality);
-    if (!writer.write(image)) {
+    if (!writer.write(image))
+        return QStringLiteral("Cannot encode %1: %2").arg(path, writer.errorString());
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
         file.cancelWriting();
-        return QStringLiteral("Cannot write %1: %2").arg(path, writer.errorString());
+        return error;
     }
     if (!file.commit())
         return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());

@@ -50,7 +50,8 @@ public:
         for (const QString &pair : extra)
             env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
         m_process->setProcessEnvironment(env);
-        m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process->setProcessChannelMode(keepErrors ? QProcess::ForwardedOutputChannel
+                                                    : QProcess::ForwardedChannels);
         if (keepErrors)
             m_process->setStandardErrorFile(errorFile(), QIODevice::Append);
         m_process->start(qEnvironmentVariable("TOLVY_BINARY"), {});
@@ -90,6 +91,32 @@ public:
             .trimmed();
     }
     QString sql(const QString &statement) const { return sql(database(), statement); }
+
+    // A whole JPEG starts with the start-of-image marker and ends with the end-of-image
+    // marker; a cut-off write does not.
+    static bool wholeJpeg(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() < 4)
+            return false;
+        const QByteArray start = file.read(2);
+        file.seek(file.size() - 2);
+        return start == "\xff\xd8" && file.read(2) == "\xff\xd9";
+    }
+
+    // Files of the rows whose files are missing, empty or cut off.
+    QStringList brokenRows(const QString &database) const
+    {
+        QStringList broken;
+        const QString rows = sql(database, QStringLiteral("SELECT filename || char(10) || "
+                                                          "thumbnail_filename FROM screenshots"));
+        for (const QString &path : rows.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (!wholeJpeg(path))
+                broken << path;
+        }
+        return broken;
+    }
+    QStringList brokenRows() const { return brokenRows(database()); }
 
 private:
     QString errorFile() const { return m_home->filePath(QStringLiteral("stderr.log")); }

@@ -17,17 +17,6 @@ qint64 momentOf(const QString &path)
     return ok ? ms : -1;
 }
 
-// A whole JPEG ends with the end-of-image marker; a cut-off write does not.
-bool wholeJpeg(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 4)
-        return false;
-    const QByteArray start = file.read(2);
-    file.seek(file.size() - 2);
-    return start == "\xff\xd8" && file.read(2) == "\xff\xd9";
-}
-
 } // namespace
 
 // The real program killed with SIGKILL at random moments while it captures every second:
@@ -80,7 +69,7 @@ class TestCrash : public QObject
             ++state.rows;
             for (const QString &path : row.split(QLatin1Char('\t'))) {
                 referenced.insert(path);
-                if (!wholeJpeg(path))
+                if (!Program::wholeJpeg(path))
                     state.broken << path;
             }
             state.newest = momentOf(row.section(QLatin1Char('\t'), 0, 0));
