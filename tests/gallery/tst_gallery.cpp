@@ -41,6 +41,16 @@ private Q_SLOTS:
         QTest::addRow("empty title") << ""
                                      << " ..." + time;
         QTest::addRow("not ASCII") << u"Ζωή – 🙂"_qs << u"Ζωή – 🙂 ..."_qs + time;
+        QTest::addRow("emoji across the cut")
+            << u"0123456789abcdefghi🙂 and more"_qs << "0123456789abcdefghi ..." + time;
+        QTest::addRow("emoji sequence across the cut")
+            << u"0123456789abcdefg👍🏽 and more"_qs << "0123456789abcdefg ..." + time;
+        QTest::addRow("right-to-left") << u"שלום עולם"_qs << u"שלום עולם ..."_qs + time;
+        // A title cannot add a line with a time of its own, nor turn the real one around.
+        QTest::addRow("line breaks") << "Invoice\nMon Jan 1, 2001\r\n"
+                                     << "Invoice Mon Jan 1, 2 ..." + time;
+        QTest::addRow("bidirectional controls")
+            << u"abc\u202edef\u2066\u2069"_qs << "abcdef ..." + time;
     }
 
     void captions()
@@ -52,7 +62,8 @@ private Q_SLOTS:
         Gallery::Screenshot shot{7, title, "/x/f.jpg", "/x/t.jpg", 1400000000};
         std::unique_ptr<QListWidgetItem> item(Gallery::makeItem(shot, true));
         QCOMPARE(item->text(), expected);
-        QCOMPARE(item->toolTip(), title + " - " + Gallery::timeText(1400000000));
+        QVERIFY(item->toolTip().endsWith(" - " + Gallery::timeText(1400000000)));
+        QCOMPARE(item->toolTip().count(QLatin1Char('\n')), 1); // the one before the time
         QCOMPARE(item->data(Qt::UserRole).toString(), QStringLiteral("7"));
         QCOMPARE(item->data(Qt::UserRole + 1).toString(), QStringLiteral("/x/f.jpg"));
         QCOMPARE(item->data(Qt::UserRole + 2).toString(), QStringLiteral("/x/t.jpg"));
@@ -171,6 +182,48 @@ private Q_SLOTS:
         QCOMPARE(sidAt(list, 0), QStringLiteral("7"));
         QVERIFY(list->item(0)->toolTip().startsWith(QStringLiteral("New one - \n")));
         QCOMPARE(sidAt(list, list->currentRow()), selected); // the selection stays put
+    }
+
+    void titlesAreStoredAndShownExactly_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addRow("quotes") << R"(It's "quoted" `twice`\)";
+        QTest::addRow("SQL") << "x'); DROP TABLE screenshots; --";
+        QTest::addRow("10,000 characters") << QString(u"Zoë 🙂 — שלום "_qs).repeated(800);
+        QTest::addRow("emoji") << u"👩‍👩‍👧 🇩🇪 🙂"_qs;
+        QTest::addRow("right-to-left") << u"مرحبا بالعالم — שלום"_qs;
+        QTest::addRow("controls") << u"one\ntwo\u202eowt\u0000end"_qs;
+    }
+
+    void titlesAreStoredAndShownExactly()
+    {
+        QFETCH(QString, title);
+        QImage desktop(64, 48, QImage::Format_RGB32);
+        desktop.fill(Qt::darkBlue);
+        WindowFixture f; // nothing captured at the start: this is the only row
+        f.ws->desktop = desktop;
+        f.ws->titles.insert(0, title);
+        f.invoke("shootScreen");
+        QCOMPARE(f.status(), QStringLiteral("Screenshot saved."));
+
+        QSqlQuery stored(QStringLiteral("SELECT window_name FROM screenshots ORDER BY sid"));
+        QStringList names;
+        while (stored.next())
+            names << stored.value(0).toString();
+        QCOMPARE(names, QStringList{title});
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM sqlite_master WHERE type "
+                                                    "= 'table' AND name <> 'sqlite_sequence'")),
+                 4);
+
+        auto *list = f.child<QListWidget>("listView");
+        QCOMPARE(list->item(0)->data(Gallery::WindowNameRole).toString(), title);
+        // Its caption is two lines whatever the title: the title's start, then the time.
+        const QString caption = list->item(0)->text();
+        QCOMPARE(caption.count(QLatin1Char('\n')), 1);
+        QVERIFY(caption.section(QLatin1Char('\n'), 0, 0).size() <= 24);
+        f.trigger("actionReload");
+        QCOMPARE(list->item(0)->toolTip(), title);
+        QCOMPARE(list->item(0)->data(Gallery::WindowNameRole).toString(), title);
     }
 
     void missingRowAddsNothing()

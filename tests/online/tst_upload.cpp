@@ -235,6 +235,29 @@ private Q_SLOTS:
                  "machine=M&window_name=" + encoded);
     }
 
+    void anyTitleComesBackWhole_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addRow("another query item") << "x&machine=evil&window_name=y#z";
+        QTest::addRow("quotes and SQL") << R"(It's "x"'); DROP TABLE screenshots; --)";
+        QTest::addRow("10,000 characters")
+            << QString(u"Zoë 🙂 — שלום %41+"_qs).repeated(625);
+        QTest::addRow("emoji") << u"👩‍👩‍👧 🇩🇪"_qs;
+        QTest::addRow("right-to-left") << u"مرحبا \u202e שלום"_qs;
+        QTest::addRow("control characters") << u"a\r\nb\tc\u0000d"_qs;
+    }
+
+    void anyTitleComesBackWhole()
+    {
+        QFETCH(QString, title);
+        const QUrl url = Upload::address(QStringLiteral("M"), title);
+        QVERIFY(url.isValid());
+        QCOMPARE(url.fragment(), QString());
+        const QUrlQuery query(url);
+        QCOMPARE(query.queryItems(QUrl::FullyDecoded),
+                 (QList<QPair<QString, QString>>{{"machine", "M"}, {"window_name", title}}));
+    }
+
     void identityIsMadeOnceAndRemadeWhenEmpty()
     {
         const QString first = Upload::machineId();
