@@ -602,10 +602,10 @@ void MainWindow::serviceRequestFinished(QNetworkReply *reply)
         const QString address = Upload::answerAddress(reply->readAll());
         if (!address.isEmpty()) {
             QGuiApplication::clipboard()->setText(address, QClipboard::Clipboard);
-            const QUrl url(address, QUrl::TolerantMode);
-            // Only web pages are opened; any other scheme stays on the clipboard.
-            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-                QDesktopServices::openUrl(url);
+            // Only web pages are opened; anything else stays on the clipboard.
+            const QUrl page = Upload::pageToOpen(address);
+            if (!page.isEmpty())
+                QDesktopServices::openUrl(page);
             ui->statusBar->showMessage(tr("Uploaded; the address is on the clipboard."));
         }
     }

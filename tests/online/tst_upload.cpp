@@ -57,11 +57,12 @@ private Q_SLOTS:
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("ftp"), &m_browser, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_browser, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("javascript"), &m_browser, "open");
     }
 
     void cleanupTestCase()
     {
-        for (const char *scheme : {"http", "ftp", "file"})
+        for (const char *scheme : {"http", "ftp", "file", "javascript"})
             QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
     }
 
@@ -166,6 +167,15 @@ private Q_SLOTS:
         QTest::addRow("empty body") << 200 << QByteArray() << "" << false << false;
         QTest::addRow("server error")
             << 500 << QByteArray("http://x.example/") << "" << false << true;
+        QTest::addRow("line break after the address")
+            << 200 << QByteArray("  http://pics.example/abc\r\n") << "http://pics.example/abc"
+            << true << false;
+        QTest::addRow("script") << 200 << QByteArray("javascript:alert(1)") << "javascript:alert(1)"
+                                << false << false;
+        QTest::addRow("web scheme without a host")
+            << 200 << QByteArray("http:evil") << "http:evil" << false << false;
+        QTest::addRow("a flood") << 200 << "http://x.example/" + QByteArray(20000, 'a') << ""
+                                 << false << false;
     }
 
     void answers()
@@ -184,6 +194,8 @@ private Q_SLOTS:
         QTRY_COMPARE(progress(f)->value(), 0);
         QCOMPARE(QApplication::clipboard()->text(), clipboard);
         QCOMPARE(!m_browser.opened.isEmpty(), opened);
+        if (opened)
+            QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(clipboard)});
         QCOMPARE(f.status().startsWith(QStringLiteral("The upload failed")), failureShown);
     }
 
