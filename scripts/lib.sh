@@ -26,6 +26,14 @@ ensure_packages() {
         "${missing[@]}"
 }
 
+# configure DIR TYPE [CMAKE_ARGS...]: configures DIR for the build type with the given
+# cache settings; quick when nothing changed.
+configure() {
+    local dir=$1 type=$2
+    shift 2
+    cmake -S "$TOLVY_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >&2
+}
+
 # build DIR TYPE [target]: configures (once) and builds everything, or one target.
 build() {
     local dir=$1 type=$2 target=${3:-}

@@ -1,9 +1,9 @@
 #include "gallery/galleryitem.h"
 
 #include "app/displaytext.h"
+#include "gallery/thumbnailicon.h"
 
 #include <QDateTime>
-#include <QIcon>
 #include <QListWidgetItem>
 #include <QLocale>
 
@@ -26,7 +26,7 @@ QListWidgetItem *makeItem(const Screenshot &shot, bool withTimeInToolTip)
 {
     auto *item = new QListWidgetItem;
     item->setText(caption(shot.windowName, shot.dateCreated));
-    item->setIcon(QIcon(shot.thumbnailFilename));
+    item->setIcon(thumbnailIcon(shot.thumbnailFilename));
     item->setToolTip(withTimeInToolTip ? DisplayText::oneLine(shot.windowName) +
                                              QStringLiteral(" - ") + timeText(shot.dateCreated)
                                        : shot.windowName);

@@ -18,8 +18,8 @@ public:
     // both set (both bounds exclusive). A failing query leaves the list as it was.
     bool load(int page, qint64 begin, qint64 end);
 
-    // Puts the item of one stored row at the top, whatever the list shows. False, and
-    // nothing added, when there is no such row.
+    // Puts the item of one stored row at the top, whatever the list shows, and drops the
+    // oldest beyond one page. False, and nothing added, when there is no such row.
     bool addOnTop(int sid);
 
 private:

@@ -1,5 +1,6 @@
 #include "gallery/galleryitem.h"
 #include "gallery/screenshotlist.h"
+#include "gallery/thumbnailicon.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
@@ -7,6 +8,7 @@
 #include <QCalendarWidget>
 #include <QListWidget>
 #include <QLocale>
+#include <QPixmapCache>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -224,6 +226,49 @@ private Q_SLOTS:
         f.trigger("actionReload");
         QCOMPARE(list->item(0)->toolTip(), title);
         QCOMPARE(list->item(0)->data(Gallery::WindowNameRole).toString(), title);
+    }
+
+    void stripKeepsOnePageAsCapturesArrive()
+    {
+        QImage desktop(64, 48, QImage::Format_RGB32);
+        desktop.fill(Qt::darkCyan);
+        WindowFixture f(desktop);
+        WindowFixture::addRows(1200, 1000000000);
+        f.trigger("actionReload");
+        auto *list = f.child<QListWidget>("listView");
+        QCOMPARE(list->count(), 1000);
+        list->setCurrentRow(999); // the user looks at the oldest one shown
+        const QString looked = sidAt(list, 999);
+        const QString secondOldest = sidAt(list, 998);
+        for (int i = 0; i < 3; ++i)
+            f.invoke("shootScreen");
+        QCOMPARE(list->count(), 1000);
+        QCOMPARE(sidAt(list, 0), QStringLiteral("1204"));
+        QCOMPARE(sidAt(list, list->currentRow()), looked);
+        for (int row = 0; row < list->count(); ++row)
+            QVERIFY(sidAt(list, row) != secondOldest);
+    }
+
+    void thumbnailIconsDrawTheirFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("1-t-screenshot.jpg"));
+        QImage thumbnail(178, 100, QImage::Format_RGB32);
+        thumbnail.fill(Qt::red);
+        QVERIFY(thumbnail.save(path, "jpg"));
+
+        const QIcon icon = Gallery::thumbnailIcon(path);
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.actualSize(QSize(400, 400)), QSize(178, 100));
+        QCOMPARE(icon.actualSize(QSize(89, 89)), QSize(89, 50));
+        for (int pass = 0; pass < 2; ++pass) {
+            const QImage drawn = icon.pixmap(QSize(89, 50)).toImage();
+            QCOMPARE(drawn.size(), QSize(89, 50));
+            QVERIFY(qAbs(drawn.pixelColor(40, 25).red() - 255) < 8);
+            QVERIFY(drawn.pixelColor(40, 25).green() < 8);
+            QPixmapCache::clear(); // and it is read again when the cache let it go
+        }
+        QVERIFY(Gallery::thumbnailIcon(dir.filePath(QStringLiteral("missing.jpg"))).isNull());
     }
 
     void missingRowAddsNothing()

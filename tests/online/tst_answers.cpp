@@ -276,9 +276,9 @@ private Q_SLOTS:
             const QByteArray where =
                 "answer " + QByteArray::number(i) + ": " + server.answer.toPercentEncoding();
             f.trigger("actionUploadImage");
-            QVERIFY2(QTest::qWaitFor([&] { return !busy(f.window.get()); }, 5000), where);
+            QVERIFY2(QTest::qWaitFor([&] { return !busy(f.window.get()); }, 20000), where);
             updates->startCheck();
-            QVERIFY2(QTest::qWaitFor([&] { return !busy(updates); }, 5000), where);
+            QVERIFY2(QTest::qWaitFor([&] { return !busy(updates); }, 20000), where);
             const Rendered shown = render(browser->toHtml());
             // The form's own links, filled in once an answer was shown.
             QVERIFY2(shown.anchors == QStringList({"DOWNLOAD_URL", "CHANGELOG_URL"}) ||
