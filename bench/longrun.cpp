@@ -71,7 +71,7 @@ private Q_SLOTS:
 
         m_app.start();
         QVERIFY(waitUntil([] { return Program::windows().size() == 1; }));
-        runTool(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(found[0])});
+        QVERIFY(Program::putInFront(found[0]));
 
         // One sample per stored capture.
         QList<qint64> memory;

@@ -6,7 +6,7 @@ TOLVY_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 TOLVY_BUILD_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   libqt6svg6 libqt6sql6-sqlite qt6-qpa-plugins libgl-dev libx11-dev libxss-dev"
 TOLVY_DESKTOP_PACKAGES="xvfb xserver-xephyr openbox trayer xdotool x11-utils x11-xserver-utils
-  xauth imagemagick sqlite3 procps"
+  xauth imagemagick sqlite3 procps util-linux mount e2fsprogs"
 
 say() { printf '==> %s\n' "$*" >&2; }
 

@@ -41,12 +41,13 @@ qint64 newestMoment()
                     newest.value(1).toLongLong() * 1000);
     }
     // No row yet: a file older than the database belongs to an earlier one, whose rows
-    // are gone but whose pictures are still the user's.
+    // are gone but whose pictures are still the user's. Its time is in whole seconds: a
+    // file of the second it was made in is left alone too.
     QSqlQuery created;
     created.prepare(QStringLiteral("SELECT min(date_created) FROM projects"));
     if (!Storage::execQuery(created) || !created.next() || created.value(0).isNull())
         return -1;
-    return created.value(0).toLongLong() * 1000;
+    return (created.value(0).toLongLong() + 1) * 1000;
 }
 
 // The names among candidates that a row points at, by file name: a row written under

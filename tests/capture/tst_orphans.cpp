@@ -109,8 +109,8 @@ private Q_SLOTS:
         QTest::addRow("no rows: files of an earlier database stay")
             << QStringList()
             << QStringList{QStringLiteral("UPDATE projects SET date_created = %1").arg(T / 1000)}
-            << QStringList{shot(T - 5000), shot(T + 1000)} << QStringList{thumb(T - 5000)}
-            << QStringList{shot(T + 1000)};
+            << QStringList{shot(T - 5000), shot(T + 500), shot(T + 2000)}
+            << QStringList{thumb(T - 5000)} << QStringList{shot(T + 2000)};
         QTest::addRow("no rows and no project: nothing to go by")
             << QStringList() << QStringList{"DELETE FROM projects"}
             << QStringList{shot(T), shot(T + 1000)} << QStringList() << QStringList();

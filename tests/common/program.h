@@ -80,6 +80,22 @@ public:
         }
     }
 
+    // Puts window in front, as the user's work that the program captures. The program's
+    // own window may take the focus a moment after it shows: tried again until it holds.
+    static bool putInFront(quint64 window)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
+                                                QStringLiteral("--sync"), QString::number(window)});
+            if (waitUntil([&] { return rootActiveWindow() == window; }, 1000)) {
+                QTest::qWait(200);
+                if (rootActiveWindow() == window)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     // The program's main window (or its message box, which carries the same title).
     static QList<quint64> windows() { return windowsNamed(QStringLiteral("Brisko Tolvy")); }
 

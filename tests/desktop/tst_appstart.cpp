@@ -242,7 +242,7 @@ private Q_SLOTS:
             QCOMPARE(sql(QStringLiteral("SELECT name FROM projects")),
                      QStringLiteral("Default project"));
             if (!makeReadOnly(db))
-                QSKIP("the file cannot be made read-only for root here (chattr +i)");
+                QSKIP("the file cannot be made read-only for root here: no chattr +i, no private mount");
         } else {
             sql(QStringLiteral("CREATE TABLE notes (id INTEGER, body TEXT); INSERT INTO notes "
                                "VALUES (1, 'keep me');"));

@@ -85,12 +85,6 @@ class TestCrash : public QObject
         return state;
     }
 
-    bool activateWork()
-    {
-        runTool(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(m_front)});
-        return waitUntil([&] { return rootActiveWindow() == m_front; }, 5000);
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -141,7 +135,7 @@ private Q_SLOTS:
                     QVERIFY2(!QFile::exists(path), qPrintable(where + " still has " + path));
                 orphansRemoved += int(leftByKill.size());
                 leftByKill.clear();
-                QVERIFY2(activateWork(), where);
+                QVERIFY2(Program::putInFront(m_front), where);
                 if (last)
                     break;
                 QTest::qWait(int(rng.bounded(2500)));

@@ -106,7 +106,7 @@ private Q_SLOTS:
 
         m_app->start({QStringLiteral("QT_LOGGING_RULES=tolvy.app.debug=true")}, true);
         QVERIFY(waitUntil([] { return Program::windows().size() == 1; }));
-        runTool(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(m_front)});
+        QVERIFY(Program::putInFront(m_front));
         QVERIFY(waitUntil([&] { return rows() >= 2; }, 10000));
 
         const QString filler = Mounts::fill(m_mount);
