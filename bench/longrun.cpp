@@ -20,6 +20,13 @@ constexpr int WarmUp = 60; // captures
 constexpr qint64 MaxGrowthKb = 5 * 1024;
 constexpr int Window = 15; // samples a level is the median of
 
+int captureCount()
+{
+    return qEnvironmentVariableIsSet("TOLVY_LONG_RUN_CAPTURES")
+               ? qEnvironmentVariableIntValue("TOLVY_LONG_RUN_CAPTURES")
+               : 300;
+}
+
 qint64 residentKb(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -55,9 +62,7 @@ class LongRun : public QObject
 private Q_SLOTS:
     void capturesWithoutGrowing()
     {
-        const int captures = qEnvironmentVariableIsSet("TOLVY_LONG_RUN_CAPTURES")
-                                 ? qEnvironmentVariableIntValue("TOLVY_LONG_RUN_CAPTURES")
-                                 : 300;
+        const int captures = captureCount();
         QVERIFY2(captures > WarmUp + 2 * Window, "too few captures to measure");
         QVERIFY(QFile::exists(qEnvironmentVariable("TOLVY_BINARY")));
         QVERIFY(m_app.valid());
@@ -111,5 +116,14 @@ private Q_SLOTS:
     }
 };
 
-TOLVY_TEST_MAIN(LongRun, QCoreApplication)
+int main(int argc, char **argv)
+{
+    // QtTest ends a test function after five minutes; this one takes a second a capture.
+    qputenv("QTEST_FUNCTION_TIMEOUT",
+            QByteArray::number((qint64(captureCount()) * 3 + 300) * 1000));
+    useTestProfile();
+    QCoreApplication app(argc, argv);
+    LongRun test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "longrun.moc"

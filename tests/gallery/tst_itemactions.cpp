@@ -77,7 +77,9 @@ class TestItemActions : public QObject
             } else {
                 dialog->setDirectory(folder);
                 dialog->selectFile(folder);
-                QMetaObject::invokeMethod(dialog, "accept");
+                // Not accept(): it asks the file system model, which a busy machine may not
+                // have filled yet, and then opens a "not found" box nobody answers.
+                dialog->done(QDialog::Accepted);
             }
         });
     }
