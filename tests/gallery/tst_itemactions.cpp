@@ -75,11 +75,11 @@ class TestItemActions : public QObject
             if (folder.isEmpty()) {
                 dialog->reject();
             } else {
+                // Not accept(): it asks the file system model, which a busy machine may not
+                // have filled yet, and then opens a "not found" box that nobody answers.
                 dialog->setDirectory(folder);
                 dialog->selectFile(folder);
-                // Not accept(): it asks the file system model, which a busy machine may not
-                // have filled yet, and then opens a "not found" box nobody answers.
-                dialog->done(QDialog::Accepted);
+                static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
             }
         });
     }
