@@ -3,6 +3,8 @@
 #include "app/logging.h"
 #include "storage/sqlerror.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -26,28 +28,52 @@ qint64 momentOf(const QString &fileName)
     return ok && ms >= 0 ? ms : -1;
 }
 
-// Files below this moment are taken to belong to a row. -1 when it cannot be told: then
-// nothing is removed.
-qint64 newestMoment()
+struct Newest
 {
-    QSqlQuery newest;
-    newest.prepare(
-        QStringLiteral("SELECT filename, date_created FROM screenshots ORDER BY sid DESC LIMIT 1"));
-    if (!Storage::execQuery(newest))
-        return -1;
-    if (newest.next()) {
+    qint64 moment = -1;      // files up to it are taken to belong to a row; -1: nothing is removed
+    QString file, thumbnail; // of the newest row, empty when there is none
+};
+
+Newest newestRow()
+{
+    Newest newest;
+    QSqlQuery row;
+    row.prepare(QStringLiteral("SELECT filename, thumbnail_filename, date_created FROM "
+                               "screenshots ORDER BY sid DESC LIMIT 1"));
+    if (!Storage::execQuery(row))
+        return newest;
+    if (row.next()) {
+        newest.file = row.value(0).toString();
+        newest.thumbnail = row.value(1).toString();
         // date_created is read after the files are written: a floor when the name is odd.
-        return qMax(momentOf(QFileInfo(newest.value(0).toString()).fileName()),
-                    newest.value(1).toLongLong() * 1000);
+        newest.moment =
+            qMax(momentOf(QFileInfo(newest.file).fileName()), row.value(2).toLongLong() * 1000);
+        return newest;
     }
     // No row yet: a file older than the database belongs to an earlier one, whose rows
     // are gone but whose pictures are still the user's. Its time is in whole seconds: a
     // file of the second it was made in is left alone too.
     QSqlQuery created;
     created.prepare(QStringLiteral("SELECT min(date_created) FROM projects"));
-    if (!Storage::execQuery(created) || !created.next() || created.value(0).isNull())
-        return -1;
-    return (created.value(0).toLongLong() + 1) * 1000;
+    if (Storage::execQuery(created) && created.next() && !created.value(0).isNull())
+        newest.moment = (created.value(0).toLongLong() + 1) * 1000;
+    return newest;
+}
+
+// True when nothing was added to dir after the newest row's file came into it: putting a
+// file in place stamps its status-change time and the folder's modification time at
+// once, and any later file, finished or not, moves the folder's time on. A file system
+// that does not stamp the file just gets its folder listed.
+bool unchangedSince(const QString &dir, const QString &newestFile)
+{
+    const QFileInfo file(newestFile);
+    if (newestFile.isEmpty() || !file.exists() ||
+        QFileInfo(file.absolutePath()) != QFileInfo(QDir(dir).absolutePath())) {
+        return false;
+    }
+    const QDateTime changed = file.metadataChangeTime();
+    const QDateTime folder = QFileInfo(QDir(dir).absolutePath()).lastModified();
+    return changed.isValid() && folder.isValid() && folder <= changed;
 }
 
 // The names among candidates that a row points at, by file name: a row written under
@@ -61,14 +87,16 @@ QSet<QString> referenced(const QStringList &names)
         const QStringList part = names.mid(from, chunk);
         QStringList tests;
         for (qsizetype i = 0; i < part.size(); ++i)
-            tests << QStringLiteral("filename LIKE :p%1 OR thumbnail_filename LIKE :p%1").arg(i);
+            tests << QStringLiteral("filename LIKE :f%1 OR thumbnail_filename LIKE :t%1").arg(i);
         QSqlQuery query;
         query.prepare(
             QStringLiteral("SELECT filename, thumbnail_filename FROM screenshots WHERE ") +
             tests.join(QLatin1String(" OR ")));
         // Our names hold no LIKE wildcards; that LIKE ignores case only keeps more.
-        for (qsizetype i = 0; i < part.size(); ++i)
-            query.bindValue(QStringLiteral(":p%1").arg(i), QLatin1Char('%') + part[i]);
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            query.bindValue(QStringLiteral(":f%1").arg(i), QLatin1Char('%') + part[i]);
+            query.bindValue(QStringLiteral(":t%1").arg(i), QLatin1Char('%') + part[i]);
+        }
         if (!Storage::execQuery(query)) {
             // Not knowing means keeping.
             for (const QString &name : part)
@@ -104,13 +132,17 @@ struct Listing
     QStringList unfinished; // names of temporary files of interrupted writes
 };
 
-Listing list(const QString &dir, const QString &suffix, qint64 after)
+Listing list(const QString &dir, const QString &suffix, qint64 after, const QString &newestFile)
 {
     Listing found;
-    QDirIterator it(dir, {QLatin1Char('*') + suffix + QLatin1Char('*')}, QDir::Files);
+    if (unchangedSince(dir, newestFile))
+        return found;
+    QDirIterator it(dir, QDir::Files);
     while (it.hasNext()) {
         it.next();
         const QString name = it.fileName();
+        if (!name.contains(suffix))
+            continue;
         const qint64 ms = momentOf(name);
         if (ms < 0)
             continue;
@@ -129,12 +161,13 @@ Listing list(const QString &dir, const QString &suffix, qint64 after)
 
 QStringList removeOrphans(const QString &screenshotDir, const QString &thumbnailDir)
 {
-    const qint64 after = newestMoment();
-    if (after < 0)
+    const Newest newest = newestRow();
+    if (newest.moment < 0)
         return {};
     const QString dirs[] = {screenshotDir, thumbnailDir};
-    const Listing listings[] = {list(screenshotDir, QStringLiteral("-screenshot.jpg"), after),
-                                list(thumbnailDir, QStringLiteral("-t-screenshot.jpg"), after)};
+    const Listing listings[] = {
+        list(screenshotDir, QStringLiteral("-screenshot.jpg"), newest.moment, newest.file),
+        list(thumbnailDir, QStringLiteral("-t-screenshot.jpg"), newest.moment, newest.thumbnail)};
     QStringList candidates;
     for (const Listing &listing : listings)
         candidates += listing.candidates;

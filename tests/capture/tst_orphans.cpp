@@ -67,31 +67,34 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("shots");
         QTest::addColumn<QStringList>("thumbs");
         QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("early"); // made before the rows' files
         const QString t0 = QString::number(T), t1 = QString::number(T + 1000),
                       t2 = QString::number(T + 2000);
 
         QTest::addRow("crash between the files and the row")
             << QStringList{t0} << QStringList() << QStringList{shot(T), shot(T + 1000)}
             << QStringList{thumb(T), thumb(T + 1000)}
-            << QStringList{shot(T + 1000), thumb(T + 1000)};
+            << QStringList{shot(T + 1000), thumb(T + 1000)} << QStringList();
         QTest::addRow("crash after the full-size file only")
             << QStringList{t0} << QStringList() << QStringList{shot(T), shot(T + 1000)}
-            << QStringList{thumb(T)} << QStringList{shot(T + 1000)};
+            << QStringList{thumb(T)} << QStringList{shot(T + 1000)} << QStringList();
         QTest::addRow("older file without a row is not looked at")
             << QStringList{t1} << QStringList() << QStringList{shot(T), shot(T + 1000)}
-            << QStringList{thumb(T), thumb(T + 1000)} << QStringList();
+            << QStringList{thumb(T), thumb(T + 1000)} << QStringList() << QStringList();
         QTest::addRow("newer file of an older row stays")
             << QStringList{t2, t0} << QStringList() << QStringList{shot(T), shot(T + 2000)}
-            << QStringList{thumb(T), thumb(T + 2000)} << QStringList();
+            << QStringList{thumb(T), thumb(T + 2000)} << QStringList() << QStringList();
         QTest::addRow("row under another path to the same name")
             << QStringList{"/old/home/" + shot(T + 2000), t0} << QStringList()
-            << QStringList{shot(T), shot(T + 2000)} << QStringList{thumb(T)} << QStringList();
+            << QStringList{shot(T), shot(T + 2000)} << QStringList{thumb(T)} << QStringList()
+            << QStringList();
         QTest::addRow("unfinished writes of any age")
             << QStringList{t1} << QStringList()
             << QStringList{shot(T + 1000), shot(T) + ".a1B2c3", shot(T + 2000) + ".Zz9900"}
             << QStringList{thumb(T + 1000), thumb(T + 2000) + ".q7w8e9"}
             << QStringList{shot(T) + ".a1B2c3", shot(T + 2000) + ".Zz9900",
-                           thumb(T + 2000) + ".q7w8e9"};
+                           thumb(T + 2000) + ".q7w8e9"}
+            << QStringList();
         QTest::addRow("names that are not ours stay")
             << QStringList{t0} << QStringList()
             << QStringList{"notes.txt",
@@ -100,20 +103,27 @@ private Q_SLOTS:
                            shot(T + 1000) + ".bak",
                            shot(T + 1000) + ".orig01x",
                            "1-" + shot(T + 1000)}
-            << QStringList{shot(T + 1000)} << QStringList();
+            << QStringList{shot(T + 1000)} << QStringList() << QStringList();
         QTest::addRow("row with an odd name: its time is the bound")
             << QStringList{"/x/odd.jpg"}
             << QStringList{QStringLiteral("UPDATE screenshots SET date_created = %1").arg(T / 1000)}
             << QStringList{shot(T - 1000), shot(T + 1000)} << QStringList()
-            << QStringList{shot(T + 1000)};
+            << QStringList{shot(T + 1000)} << QStringList();
         QTest::addRow("no rows: files of an earlier database stay")
             << QStringList()
             << QStringList{QStringLiteral("UPDATE projects SET date_created = %1").arg(T / 1000)}
             << QStringList{shot(T - 5000), shot(T + 500), shot(T + 2000)}
-            << QStringList{thumb(T - 5000)} << QStringList{shot(T + 2000)};
+            << QStringList{thumb(T - 5000)} << QStringList{shot(T + 2000)} << QStringList();
         QTest::addRow("no rows and no project: nothing to go by")
             << QStringList() << QStringList{"DELETE FROM projects"}
-            << QStringList{shot(T), shot(T + 1000)} << QStringList() << QStringList();
+            << QStringList{shot(T), shot(T + 1000)} << QStringList() << QStringList()
+            << QStringList();
+
+        // A folder that has not changed since the newest row's file came in is not listed:
+        // a file that was there before is not looked at, whatever its name.
+        QTest::addRow("folder unchanged since the newest row's file")
+            << QStringList{t0} << QStringList() << QStringList{shot(T), shot(T + 1000)}
+            << QStringList{thumb(T)} << QStringList() << QStringList{shot(T + 1000)};
 
         // More candidates than one lookup takes, one of them kept by an older row.
         QStringList many, manyRemoved;
@@ -122,8 +132,9 @@ private Q_SLOTS:
             if (i != 137)
                 manyRemoved << shot(T + i);
         }
-        QTest::addRow("many newer files") << QStringList{QString::number(T + 137), t0}
-                                          << QStringList() << many << QStringList() << manyRemoved;
+        QTest::addRow("many newer files")
+            << QStringList{QString::number(T + 137), t0} << QStringList() << many << QStringList()
+            << manyRemoved << QStringList();
     }
 
     void removesOnlyUnrecordedNewerFiles()
@@ -133,6 +144,7 @@ private Q_SLOTS:
         QFETCH(QStringList, shots);
         QFETCH(QStringList, thumbs);
         QFETCH(QStringList, removed);
+        QFETCH(QStringList, early);
 
         for (const QString &row : rows) {
             const bool path = row.startsWith(QLatin1Char('/'));
@@ -147,11 +159,24 @@ private Q_SLOTS:
         }
         for (const QString &sql : setup)
             QVERIFY2(QSqlQuery().exec(sql), qPrintable(sql));
-        for (const auto &[dir, names] : {std::pair{m_shots, shots}, std::pair{m_thumbs, thumbs}}) {
-            for (const QString &name : names) {
-                QFile file(dir + name);
-                QVERIFY(file.open(QIODevice::WriteOnly) && file.write("jpeg") == 4);
+        // As in use: the files of the rows first, the others later, unless named in early.
+        QStringList referenced;
+        QSqlQuery names(QStringLiteral("SELECT filename, thumbnail_filename FROM screenshots"));
+        while (names.next())
+            referenced << names.value(0).toString() << names.value(1).toString();
+        for (const int phase : {0, 1, 2}) {
+            for (const auto &[dir, list] :
+                 {std::pair{m_shots, shots}, std::pair{m_thumbs, thumbs}}) {
+                for (const QString &name : list) {
+                    const int when = early.contains(name)              ? 0
+                                     : referenced.contains(dir + name) ? 1
+                                                                       : 2;
+                    QFile file(dir + name);
+                    if (when == phase)
+                        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("jpeg") == 4);
+                }
             }
+            QTest::qWait(20); // beyond the file system's clock steps
         }
 
         QStringList gone = Capture::removeOrphans(m_shots, m_thumbs);

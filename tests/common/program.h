@@ -82,9 +82,10 @@ public:
 
     // Puts window in front, as the user's work that the program captures. The program's
     // own window may take the focus a moment after it shows: tried again until it holds.
-    static bool putInFront(quint64 window)
+    // On failure, why names the window that kept the focus.
+    static bool putInFront(quint64 window, QString *why = nullptr)
     {
-        for (int attempt = 0; attempt < 10; ++attempt) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
             runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
                                                 QStringLiteral("--sync"), QString::number(window)});
             if (waitUntil([&] { return rootActiveWindow() == window; }, 1000)) {
@@ -92,6 +93,15 @@ public:
                 if (rootActiveWindow() == window)
                     return true;
             }
+        }
+        if (why) {
+            const quint64 active = rootActiveWindow();
+            *why = QStringLiteral("window %1 (%2) kept the focus")
+                       .arg(active)
+                       .arg(QString::fromUtf8(
+                                runTool(QStringLiteral("xdotool"),
+                                        {QStringLiteral("getwindowname"), QString::number(active)}))
+                                .trimmed());
         }
         return false;
     }

@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
 
 namespace {
 
@@ -119,7 +121,7 @@ private Q_SLOTS:
         QRandomGenerator rng(seed);
 
         QStringList leftByKill; // files the next start must remove
-        int earlyKills = 0, orphansLeft = 0, orphansRemoved = 0;
+        int earlyKills = 0, targetedKills = 0, orphansLeft = 0, orphansRemoved = 0;
         for (int round = 0; round <= rounds; ++round) {
             const bool last = round == rounds;
             const QByteArray where = "round " + QByteArray::number(round);
@@ -135,10 +137,23 @@ private Q_SLOTS:
                     QVERIFY2(!QFile::exists(path), qPrintable(where + " still has " + path));
                 orphansRemoved += int(leftByKill.size());
                 leftByKill.clear();
-                QVERIFY2(Program::putInFront(m_front), where);
+                QString why;
+                QVERIFY2(Program::putInFront(m_front, &why), qPrintable(where + ": " + why));
                 if (last)
                     break;
-                QTest::qWait(int(rng.bounded(2500)));
+                if (rng.bounded(3) == 0) {
+                    // Right after a picture is in place, before its row can be: the moment
+                    // a crash leaves files without a row.
+                    ++targetedKills;
+                    const QDir shots(m_app.screenshotDir());
+                    const QStringList before = shots.entryList(QDir::Files);
+                    QElapsedTimer waited;
+                    waited.start();
+                    while (shots.entryList(QDir::Files) == before && waited.elapsed() < 3000)
+                        QThread::usleep(300);
+                } else {
+                    QTest::qWait(int(rng.bounded(2500)));
+                }
                 QVERIFY2(m_app.running(), where); // it did not die on its own
             }
             m_app.stop();
@@ -167,9 +182,10 @@ private Q_SLOTS:
         const State end = inspect();
         QCOMPARE(end.integrity, QStringLiteral("ok"));
         QVERIFY2(end.broken.isEmpty(), qPrintable(end.broken.join(", ")));
-        qInfo("%d kills survived (%d during start-up), %d screenshots stored, %d files left "
-              "without a row by a kill, %d of them removed at the next start",
-              rounds, earlyKills, end.rows, orphansLeft, orphansRemoved);
+        qInfo("%d kills survived (%d during start-up, %d as a picture came into place), %d "
+              "screenshots stored, %d files left without a row by a kill, %d of them removed "
+              "at the next start",
+              rounds, earlyKills, targetedKills, end.rows, orphansLeft, orphansRemoved);
     }
 };
 
