@@ -7,7 +7,7 @@ TOLVY_BUILD_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools 
   libqt6svg6 libqt6sql6-sqlite qt6-qpa-plugins libgl-dev libx11-dev libxss-dev libxcb1-dev
   libxcb-shm0-dev libjpeg-dev"
 TOLVY_DESKTOP_PACKAGES="xvfb xserver-xephyr openbox trayer xdotool x11-utils x11-xserver-utils
-  xauth imagemagick sqlite3 procps"
+  xauth imagemagick sqlite3 procps util-linux mount e2fsprogs"
 # What scripts/bench adds: the screenshot tool it compares against.
 TOLVY_BENCH_PACKAGES="scrot"
 
@@ -27,6 +27,14 @@ ensure_packages() {
     "${sudo[@]}" apt-get update -q
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
         "${missing[@]}"
+}
+
+# configure DIR TYPE [CMAKE_ARGS...]: configures DIR for the build type with the given
+# cache settings; quick when nothing changed.
+configure() {
+    local dir=$1 type=$2
+    shift 2
+    cmake -S "$TOLVY_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >&2
 }
 
 # build DIR TYPE [target]: configures (once) and builds everything, or one target.

@@ -6,6 +6,7 @@
 #include "app/deletequestion.h"
 #include "app/logging.h"
 #include "capture/capture.h"
+#include "capture/orphans.h"
 #include "capture/pipeline.h"
 #include "gallery/galleryitem.h"
 #include "gallery/itemactions.h"
@@ -64,6 +65,11 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     ui->toolBar->hide();
+    // What the user is told goes to the diagnostics too, to tell later what went wrong.
+    connect(ui->statusBar, &QStatusBar::messageChanged, this, [](const QString &text) {
+        if (!text.isEmpty())
+            qCDebug(lcApp).noquote() << "Status:" << text;
+    });
 
     // Read once: a changed interval takes effect at the next start. Below one second the
     // timer would spin and fill the disk; above 24 days the milliseconds overflow.
@@ -97,6 +103,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 
     if (!dbOpen())
         return;
+    Capture::removeOrphans(screenshotDir, thumbnailDir);
 
     ui->actionPrevPage->setEnabled(false);
 
@@ -616,10 +623,10 @@ void MainWindow::serviceRequestFinished(QNetworkReply *reply)
         const QString address = Upload::answerAddress(reply->readAll());
         if (!address.isEmpty()) {
             QGuiApplication::clipboard()->setText(address, QClipboard::Clipboard);
-            const QUrl url(address, QUrl::TolerantMode);
-            // Only web pages are opened; any other scheme stays on the clipboard.
-            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-                QDesktopServices::openUrl(url);
+            // Only web pages are opened; anything else stays on the clipboard.
+            const QUrl page = Upload::pageToOpen(address);
+            if (!page.isEmpty())
+                QDesktopServices::openUrl(page);
             ui->statusBar->showMessage(tr("Uploaded; the address is on the clipboard."));
         }
     }

@@ -5,6 +5,7 @@
 #include "storage/datadirs.h"
 #include "storage/sqlerror.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
@@ -29,11 +30,18 @@ Skip decide(bool enabled, WId front, WId mainWindow, qint64 idleMs, int threshol
 namespace {
 
 // Written to a temporary file and renamed into place: a full disk or a crash never
-// leaves half a JPEG under the real name.
+// leaves half a JPEG under the real name. Every step is checked: QSaveFile::commit() does
+// not see a failure to write out its buffer, so a small file on a full disk would
+// otherwise be "saved" empty.
 QString writeFile(const QByteArray &bytes, const QString &path)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
         return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
     return {};
 }

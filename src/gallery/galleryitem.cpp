@@ -1,5 +1,6 @@
 #include "gallery/galleryitem.h"
 
+#include "app/displaytext.h"
 #include "gallery/thumbnailicon.h"
 
 #include <QDateTime>
@@ -17,7 +18,8 @@ QString timeText(qint64 secsSinceEpoch)
 
 QString caption(const QString &windowName, qint64 secsSinceEpoch)
 {
-    return windowName.trimmed().left(20) + QStringLiteral(" ...") + timeText(secsSinceEpoch);
+    return DisplayText::cut(DisplayText::oneLine(windowName).trimmed(), 20) +
+           QStringLiteral(" ...") + timeText(secsSinceEpoch);
 }
 
 QListWidgetItem *makeItem(const Screenshot &shot, bool withTimeInToolTip)
@@ -25,9 +27,9 @@ QListWidgetItem *makeItem(const Screenshot &shot, bool withTimeInToolTip)
     auto *item = new QListWidgetItem;
     item->setText(caption(shot.windowName, shot.dateCreated));
     item->setIcon(thumbnailIcon(shot.thumbnailFilename));
-    item->setToolTip(withTimeInToolTip
-                         ? shot.windowName + QStringLiteral(" - ") + timeText(shot.dateCreated)
-                         : shot.windowName);
+    item->setToolTip(withTimeInToolTip ? DisplayText::oneLine(shot.windowName) +
+                                             QStringLiteral(" - ") + timeText(shot.dateCreated)
+                                       : shot.windowName);
     item->setData(SidRole, QString::number(shot.sid));
     item->setData(FileRole, shot.filename);
     item->setData(ThumbnailRole, shot.thumbnailFilename);

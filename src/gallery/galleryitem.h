@@ -28,10 +28,12 @@ struct Screenshot
 // "\nddd MMM d, yyyy hh:mm:ss" in local time: the time on a caption's second line.
 QString timeText(qint64 secsSinceEpoch);
 
-// The title trimmed and cut to 20 characters, " ...", then the time on the next line.
+// The title on one line, trimmed and cut to 20 characters, " ...", then the time on the
+// next line. Line breaks in the title become spaces; bidirectional controls are dropped.
 QString caption(const QString &windowName, qint64 secsSinceEpoch);
 
-// An item for the strip. A new capture's item has the longer tool tip (title - time).
+// An item for the strip. A new capture's item has the longer tool tip (title - time, the
+// title on one line as in the caption).
 QListWidgetItem *makeItem(const Screenshot &shot, bool withTimeInToolTip);
 
 } // namespace Gallery

@@ -103,6 +103,12 @@ bool ScreenshotList::addOnTop(int sid)
     if (!Storage::execQuery(query) || !query.next())
         return false;
     m_list->insertItem(0, makeItem(readRow(query, selectOne), true));
+    // A program that runs for weeks adds thousands: the strip keeps one page, as a reload
+    // would show it, and keeps the item the user is on.
+    for (int row = m_list->count() - 1; m_list->count() > PageSize && row > 0; --row) {
+        if (row != m_list->currentRow())
+            delete m_list->takeItem(row);
+    }
     return true;
 }
 

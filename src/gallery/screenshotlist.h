@@ -23,8 +23,8 @@ public:
     // nothing made current.
     bool loadRange(qint64 begin, qint64 end);
 
-    // Puts the item of one stored row at the top, whatever the list shows. False, and
-    // nothing added, when there is no such row.
+    // Puts the item of one stored row at the top, whatever the list shows, and drops the
+    // oldest beyond one page. False, and nothing added, when there is no such row.
     bool addOnTop(int sid);
 
 private:

@@ -1,6 +1,7 @@
 #include "online/updatemanager.h"
 #include "ui_updatemanager.h"
 
+#include "app/displaytext.h"
 #include "app/logging.h"
 #include "online/network.h"
 #include "online/weblinks.h"
@@ -47,8 +48,9 @@ QString UpdateManager::messageFor(const QString &answer) const
     html.replace(QLatin1String("CHANGELOG_URL"),
                  WebLinks::serviceUrl(QStringLiteral("/changelog")).toString().toHtmlEscaped());
     html.replace(QLatin1String("EXISTING_VERSION"), QLatin1String(WebLinks::Version));
-    // Text from the network is shown, never rendered or linked.
-    html.replace(QLatin1String("NEW_VERSION"), answer.left(100).toHtmlEscaped());
+    // Text from the network is shown, never rendered or linked, and on its one line.
+    html.replace(QLatin1String("NEW_VERSION"),
+                 DisplayText::cut(DisplayText::oneLine(answer), 100).toHtmlEscaped());
     return html;
 }
 

@@ -41,9 +41,20 @@ QString machineId()
 QString answerAddress(const QByteArray &body)
 {
     const int zero = body.indexOf('\0');
-    const QString text = QString::fromLatin1(zero < 0 ? body : body.left(zero));
+    const QString text = QString::fromLatin1(zero < 0 ? body : body.left(zero)).trimmed();
+    // No address is that long; the clipboard is not the place for a flood.
+    if (text.isEmpty() || text.size() > MaxAddressLength)
+        return {};
     const QUrl url(text, QUrl::TolerantMode);
-    return !text.isEmpty() && url.isValid() ? text : QString();
+    return url.isValid() ? text : QString();
+}
+
+QUrl pageToOpen(const QString &address)
+{
+    const QUrl url(address, QUrl::TolerantMode);
+    const bool web =
+        url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    return url.isValid() && web && !url.host().isEmpty() ? url : QUrl();
 }
 
 } // namespace Upload

@@ -7,6 +7,7 @@
 namespace Upload {
 
 inline constexpr char Boundary[] = "-----------------------------7d935033608e2";
+inline constexpr int MaxAddressLength = 8192;
 
 // The multipart body the service reads: parts "file" and "thumbfile". The filename
 // fields carry only the files' names: the full path would tell the server the user's
@@ -21,7 +22,12 @@ QUrl address(const QString &machine, const QString &windowName);
 QString machineId();
 
 // What the service's answer means: the picture's address, or empty. A body that is not
-// a valid address counts as none; it stops at the first zero byte.
+// a valid address counts as none; it stops at the first zero byte, and white space
+// around it is not part of it.
 QString answerAddress(const QByteArray &body);
+
+// The page to open in the browser for an answer's address: only a web page (http or
+// https, with a host) is opened; empty for anything else.
+QUrl pageToOpen(const QString &address);
 
 } // namespace Upload

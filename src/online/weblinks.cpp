@@ -8,9 +8,19 @@ namespace WebLinks {
 
 namespace {
 
+// Only a web address can be a base: a typo, "file:" or "javascript:" would send uploads
+// and update checks elsewhere, or open something that is no web page.
+bool isWebAddress(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
+
 QUrl under(const char *key, const char *fallback, const QString &path)
 {
-    QUrl url(Prefs::readString(key, fallback));
+    QUrl url(Prefs::readString(key, fallback), QUrl::StrictMode);
+    if (!isWebAddress(url))
+        url = QUrl(QString::fromUtf8(fallback));
     QString base = url.path();
     if (base.endsWith(QLatin1Char('/')))
         base.chop(1);

@@ -6,10 +6,7 @@
 Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings)
 {
     ui->setupUi(this);
-    QSettings store = Prefs::store();
-    const auto load = [&store](const char *key, int fallback) {
-        return store.value(QLatin1String(key), fallback).toInt();
-    };
+    const auto load = [](const char *key, int fallback) { return Prefs::readInt(key, fallback); };
     ui->minutes->setValue(load(Prefs::InactiveMinutes, Prefs::InactiveMinutesDefault));
     ui->seconds->setValue(load(Prefs::InactiveSeconds, Prefs::InactiveSecondsDefault));
     ui->screenshot_minutes->setValue(

@@ -23,21 +23,30 @@ struct TableDef
 {
     const char *name;
     const char *create;
+    QStringList columns;
 };
 
 // Readers take SELECT * rows by position: the column order is part of the file format.
-constexpr TableDef tables[] = {
-    {"activity", "CREATE TABLE activity (aid INTEGER PRIMARY KEY AUTOINCREMENT,tid INTEGER,begin "
-                 "INTEGER,end INTEGER,length INTEGER,title TEXT,description TEXT, type TEXT)"},
+const TableDef tables[] = {
+    {"activity",
+     "CREATE TABLE activity (aid INTEGER PRIMARY KEY AUTOINCREMENT,tid INTEGER,begin "
+     "INTEGER,end INTEGER,length INTEGER,title TEXT,description TEXT, type TEXT)",
+     {"aid", "tid", "begin", "end", "length", "title", "description", "type"}},
     {"projects",
      "CREATE TABLE projects (description TEXT, pid INTEGER PRIMARY KEY, name TEXT, date_created "
-     "NUMERIC)"},
-    {"screenshots", "CREATE TABLE screenshots(window_id TEXT,window_name TEXT,thumbnail_filename "
-                    "TEXT, sid INTEGER PRIMARY KEY AUTOINCREMENT,filename TEXT,date_created "
-                    "NUMERIC,date_modified NUMERIC,size INTEGER DEFAULT(0));"},
-    {"tasks", "CREATE TABLE tasks (tid INTEGER PRIMARY KEY AUTOINCREMENT,title TEXT,description "
-              "TEXT,date_created INTEGER,pid INTEGER,complete INTEGER DEFAULT (0),active INTEGER "
-              "DEFAULT (0));"},
+     "NUMERIC)",
+     {"description", "pid", "name", "date_created"}},
+    {"screenshots",
+     "CREATE TABLE screenshots(window_id TEXT,window_name TEXT,thumbnail_filename "
+     "TEXT, sid INTEGER PRIMARY KEY AUTOINCREMENT,filename TEXT,date_created "
+     "NUMERIC,date_modified NUMERIC,size INTEGER DEFAULT(0));",
+     {"window_id", "window_name", "thumbnail_filename", "sid", "filename", "date_created",
+      "date_modified", "size"}},
+    {"tasks",
+     "CREATE TABLE tasks (tid INTEGER PRIMARY KEY AUTOINCREMENT,title TEXT,description "
+     "TEXT,date_created INTEGER,pid INTEGER,complete INTEGER DEFAULT (0),active INTEGER "
+     "DEFAULT (0));",
+     {"tid", "title", "description", "date_created", "pid", "complete", "active"}},
 };
 
 // Bumped at every open: a count kept for one connection is never taken for another's.
@@ -47,6 +56,23 @@ int openGeneration = 0;
 // reads the whole table. Other readers of the file see the same tables as before.
 constexpr char screenshotTimeIndex[] =
     "CREATE INDEX IF NOT EXISTS screenshots_date_created ON screenshots(date_created)";
+
+// The column names of table in their order; empty when it cannot be read.
+QStringList columnsOf(QSqlDatabase &db, const QString &table, QString *error)
+{
+    QSqlQuery query(db);
+    QStringList names;
+    if (!query.prepare(QStringLiteral("SELECT name FROM pragma_table_info(:table) ORDER BY cid"))) {
+        *error = query.lastError().text();
+        return names;
+    }
+    query.bindValue(QStringLiteral(":table"), table);
+    if (!execQuery(query, error))
+        return names;
+    while (query.next())
+        names << query.value(0).toString();
+    return names;
+}
 
 bool run(QSqlDatabase &db, const char *sql, QString *error)
 {
@@ -134,8 +160,11 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
         return fail(db, OpenResult::CannotOpen, db.lastError().text());
     ++openGeneration;
 
+    // The first statement reads the file: its error says what is wrong with it, such as
+    // "file is not a database".
     QSqlQuery list(db);
-    list.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    if (!list.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        return fail(db, OpenResult::CannotOpen, list.lastError().text());
     if (!execQuery(list, &error))
         return fail(db, OpenResult::CannotOpen, error);
     QStringList present;
@@ -145,8 +174,21 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
 
     QStringList missing;
     for (const TableDef &table : tables) {
-        if (!present.contains(QLatin1String(table.name)))
-            missing << QLatin1String(table.name);
+        const QString name = QLatin1String(table.name);
+        if (!present.contains(name)) {
+            missing << name;
+            continue;
+        }
+        // A table of ours by name only is another program's: readers take rows by position,
+        // and adding our tables would change a file that is not ours.
+        const QStringList columns = columnsOf(db, name, &error);
+        if (columns.isEmpty())
+            return fail(db, OpenResult::CannotOpen, error);
+        if (columns != table.columns) {
+            return fail(db, OpenResult::NotOurs,
+                        QStringLiteral("%1 has a table %2 with the columns %3")
+                            .arg(path, name, columns.join(QLatin1String(", "))));
+        }
     }
     OpenResult result;
     result.status = OpenResult::Opened;

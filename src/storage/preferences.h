@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QString>
 
+#include <climits>
+
 // The preference keys and the default each reader uses. Values are read afresh at
 // their point of use; only the capture interval is read once, at start.
 namespace Prefs {
@@ -51,9 +53,14 @@ inline QSettings store()
     return QSettings(QString::fromLatin1(Organization), QString::fromLatin1(Application));
 }
 
+// A value edited by hand into something that is no whole number counts as unset: "often"
+// read as 0 would mean a capture every second.
 inline int readInt(const char *key, int fallback)
 {
-    return store().value(QString::fromLatin1(key), fallback).toInt();
+    // Read wide: QVariant cuts a larger number to an int without a word.
+    bool ok = false;
+    const qlonglong value = store().value(QString::fromLatin1(key), fallback).toLongLong(&ok);
+    return ok && value >= INT_MIN && value <= INT_MAX ? int(value) : fallback;
 }
 
 // The away threshold as the activity tracking uses it: 0 would close and reopen an

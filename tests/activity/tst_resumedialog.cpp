@@ -146,6 +146,45 @@ private Q_SLOTS:
         QCOMPARE(awayRows()[0].value("title").toString(), QStringLiteral("Lunch 🥪"));
     }
 
+    void typedTextIsStoredExactly_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description");
+        QTest::addRow("quotes") << R"(Ann's "call")"
+                                << R"(said "no", then 'yes' \ `ok`)";
+        QTest::addRow("SQL") << "x'); DROP TABLE activity; --"
+                             << "'; UPDATE tasks SET active = 0; SELECT '";
+        QTest::addRow("10,000 characters")
+            << QString(u"Zoë 🙂 שלום "_qs).repeated(1000).left(10000)
+            << QString(u"line 🙂\n"_qs).repeated(1250);
+        QTest::addRow("emoji") << u"Lunch 👩‍👩‍👧 🇩🇪"_qs
+                               << u"🥪🥤 and 👍🏽"_qs;
+        QTest::addRow("right-to-left") << u"استراحة غداء"_qs << u"הפסקה \u202eקצרה"_qs;
+    }
+
+    void typedTextIsStoredExactly()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        QString shown;
+        showAndAnswer(m_begin, m_end, [&] {
+            child<QPlainTextEdit>("description")->setPlainText(description);
+            child<QComboBox>("title")->lineEdit()->setText(title);
+            shown = child<QComboBox>("title")->currentText();
+            click("btnSave");
+        });
+        QCOMPARE(shown, title);
+        const QList<QSqlRecord> rows = awayRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value("title").toString(), title);
+        QCOMPARE(rows[0].value("description").toString(), description);
+        // No statement was changed by the text: the tables and the active task are as before.
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM sqlite_master WHERE type "
+                                                    "= 'table' AND name <> 'sqlite_sequence'")),
+                 4);
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT tid FROM tasks WHERE active = 1")), 1);
+    }
+
     void typedTitleGoesOnTopAndPresetsStillBook()
     {
         QString first;

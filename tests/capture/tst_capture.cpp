@@ -1,5 +1,6 @@
 #include "capture/capture.h"
 #include "gallery/galleryitem.h"
+#include "mounts.h"
 #include "storage/preferences.h"
 #include "testmain.h"
 #include "windowfixture.h"
@@ -9,6 +10,7 @@
 #include <QImageReader>
 #include <QListWidget>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSqlRecord>
 
 #include <unistd.h>
@@ -186,48 +188,88 @@ private Q_SLOTS:
     void writeFailureStoresNothing_data()
     {
         QTest::addColumn<QString>("which");
-        QTest::addColumn<bool>("readOnly");
-        QTest::addRow("thumbnail folder removed") << "thumbnails" << false;
-        QTest::addRow("screenshot folder removed") << "screenshots" << false;
-        QTest::addRow("thumbnail folder read-only") << "thumbnails" << true;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason"); // in the status bar
+        QTest::addRow("thumbnail folder removed") << "thumbnails"
+                                                  << "removed"
+                                                  << "";
+        QTest::addRow("screenshot folder removed") << "screenshots"
+                                                   << "removed"
+                                                   << "";
+        QTest::addRow("thumbnail folder read-only")
+            << "thumbnails"
+            << "read-only" << (geteuid() == 0 ? "Read-only file system" : "");
+        // A thumbnail is small enough to sit in a write buffer until the file is closed.
+        QTest::addRow("thumbnail folder full") << "thumbnails"
+                                               << "full"
+                                               << "No space left on device";
+        QTest::addRow("screenshot folder full") << "screenshots"
+                                                << "full"
+                                                << "No space left on device";
     }
 
     void writeFailureStoresNothing()
     {
         QFETCH(QString, which);
-        QFETCH(bool, readOnly);
-        if (readOnly && geteuid() == 0)
-            QSKIP("root writes into read-only folders");
-        WindowFixture f(testDesktop());
-        QCOMPARE(WindowFixture::rows(), 1);
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        // Root writes into read-only folders: a read-only mount stops it.
+        const bool mounted =
+            how == QLatin1String("full") || (how == QLatin1String("read-only") && geteuid() == 0);
+        if (mounted && !Mounts::allowed())
+            QSKIP(Mounts::NotAllowed);
+        WindowFixture f; // no capture at the start: every row is made on the folder tested
+        f.ws->desktop = testDesktop();
         const QString dir = Storage::dataDirPath() + which;
         const QString away = dir + QStringLiteral(".away");
-        if (readOnly)
-            QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
-        else
+        QString filler;
+        bool onMount = false;
+        auto unmount = qScopeGuard([&] {
+            if (onMount)
+                Mounts::unmount(dir);
+        });
+        if (how == QLatin1String("removed")) {
             QVERIFY(QDir().rename(dir, away));
+        } else if (!mounted) {
+            QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+        } else {
+            const QString options = how == QLatin1String("full") ? "size=1m,mode=0700" : "ro";
+            const QString why = Mounts::tmpfs(dir, options);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+            onMount = true;
+            if (how == QLatin1String("full"))
+                filler = Mounts::fill(dir);
+        }
 
         f.invoke("shootScreen");
-        QCOMPARE(WindowFixture::rows(), 1);
-        QVERIFY(f.status().contains(which));
+        QCOMPARE(WindowFixture::rows(), 0);
+        QVERIFY2(f.status().contains(which) && f.status().contains(reason), qPrintable(f.status()));
         // Nothing half-written or orphaned is left in either folder.
         for (const QString &folder : {screenshotDir(), thumbnailDir()}) {
             if (QDir(folder).exists())
-                QCOMPARE(filesIn(folder).size(), 1);
+                QCOMPARE(filesIn(folder), folder.startsWith(dir) && !filler.isEmpty()
+                                              ? QStringList{"filler"}
+                                              : QStringList());
         }
 
-        // The folder is back: every row points at files that are there, and the next
-        // capture works.
-        if (readOnly)
-            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        else
+        // The folder is back, or has room again: every row points at whole files, and the
+        // next capture works.
+        if (how == QLatin1String("removed")) {
             QVERIFY(QDir().rename(away, dir));
+        } else if (!mounted) {
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        } else if (!filler.isEmpty()) {
+            QVERIFY(QFile::remove(filler));
+        } else {
+            Mounts::unmount(dir); // back to the writable folder below
+            onMount = false;
+        }
         f.invoke("shootScreen");
-        QCOMPARE(WindowFixture::rows(), 2);
+        QCOMPARE(WindowFixture::rows(), 1);
         QSqlQuery all(QStringLiteral("SELECT filename, thumbnail_filename FROM screenshots"));
         while (all.next()) {
-            QVERIFY(QFile::exists(all.value(0).toString()));
-            QVERIFY(QFile::exists(all.value(1).toString()));
+            QVERIFY(QFileInfo(all.value(0).toString()).size() > 0);
+            QVERIFY(QFileInfo(all.value(1).toString()).size() > 0);
         }
         QCOMPARE(f.status(), QStringLiteral("Screenshot saved."));
     }

@@ -1,10 +1,14 @@
 #include "desktoptools.h"
+#include "readonlyfile.h"
 #include "testmain.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 // The real program on a real desktop: its window, its single instance, its fatal start.
@@ -41,6 +45,14 @@ private:
         QDir().mkpath(m_home->filePath(QStringLiteral("config/Corvane")));
         QFile conf(m_home->filePath(QStringLiteral("config/Corvane/Brisko-Tolvy.conf")));
         return conf.open(QIODevice::WriteOnly) && conf.write("[General]\n" + lines) > 0;
+    }
+
+    static QByteArray hash(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly)
+                   ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                   : QByteArray();
     }
 
     QList<quint64> mainWindows() { return windowsNamed(QStringLiteral("Brisko Tolvy")); }
@@ -194,21 +206,71 @@ private Q_SLOTS:
         QVERIFY2(state.contains("_NET_WM_STATE_ABOVE"), state.constData());
     }
 
-    void unopenableDatabaseTellsTheUserAndFails()
+    void unusableDatabaseTellsTheUserAndFails_data()
     {
-        // A directory where the database file should be.
-        QVERIFY(QDir().mkpath(dataDir() + QStringLiteral("/tolvy.db")));
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // in the message, which also goes to the log
+        QTest::addRow("directory") << "directory"
+                                   << "is not a file";
+        QTest::addRow("random bytes") << "random"
+                                      << "file is not a database";
+        QTest::addRow("read-only") << "readonly"
+                                   << "is read-only";
+        QTest::addRow("another program's") << "foreign"
+                                           << "is not a Brisko Tolvy database";
+    }
+
+    void unusableDatabaseTellsTheUserAndFails()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString db = dataDir() + QStringLiteral("/tolvy.db");
+        QVERIFY(QDir().mkpath(dataDir()));
+        if (kind == QLatin1String("directory")) {
+            QVERIFY(QDir().mkpath(db));
+        } else if (kind == QLatin1String("random")) {
+            QFile file(db);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QRandomGenerator rng(7);
+            for (int i = 0; i < 4096; ++i)
+                file.putChar(char(rng.bounded(256)));
+        } else if (kind == QLatin1String("readonly")) {
+            // A database of ours, from an earlier start.
+            QProcess *first = start();
+            QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
+            first->kill();
+            first->waitForFinished();
+            QVERIFY(waitUntil([&] { return mainWindows().isEmpty(); }, 5000));
+            QCOMPARE(sql(QStringLiteral("SELECT name FROM projects")),
+                     QStringLiteral("Default project"));
+            if (!makeReadOnly(db))
+                QSKIP("the file cannot be made read-only for root here: no chattr +i, no private mount");
+        } else {
+            sql(QStringLiteral("CREATE TABLE notes (id INTEGER, body TEXT); INSERT INTO notes "
+                               "VALUES (1, 'keep me');"));
+        }
+        auto writable = qScopeGuard([&] { makeWritable(db); });
+        const QByteArray before = QFileInfo(db).isFile() ? hash(db) : QByteArray();
+
         QProcess *app = start();
         // The message box carries the program's name; the main window never shows.
         QList<quint64> boxes;
         QVERIFY(waitUntil([&] { return !(boxes = mainWindows()).isEmpty(); }));
         runTool(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(boxes[0])});
-        runTool(QStringLiteral("xdotool"),
-                {"key", "--window", QString::number(boxes[0]), "Return"});
+        // Not "key --window": that fails on the window the key closes before it sends the
+        // release, and the key then stays down and repeats into the next test's dialogs.
+        runTool(QStringLiteral("xdotool"), {"key", "Return"});
         QVERIFY(app->waitForFinished(10000));
         QCOMPARE(app->exitStatus(), QProcess::NormalExit);
         QVERIFY(app->exitCode() != 0);
-        QVERIFY(QFileInfo(dataDir() + QStringLiteral("/tolvy.db")).isDir());
+        const QString log = QString::fromUtf8(app->readAllStandardError());
+        QVERIFY2(log.contains(reason), qPrintable(log));
+        if (kind == QLatin1String("directory")) {
+            QVERIFY(QFileInfo(db).isDir());
+        } else {
+            QCOMPARE(hash(db), before);
+            QVERIFY(!QFile::exists(db + QStringLiteral("-journal")));
+        }
     }
 };
 

@@ -1,5 +1,6 @@
 #include "gallery/galleryitem.h"
 #include "gallery/screenshotlist.h"
+#include "gallery/thumbnailicon.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
@@ -7,6 +8,7 @@
 #include <QCalendarWidget>
 #include <QListWidget>
 #include <QLocale>
+#include <QPixmapCache>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -41,6 +43,16 @@ private Q_SLOTS:
         QTest::addRow("empty title") << ""
                                      << " ..." + time;
         QTest::addRow("not ASCII") << u"Ζωή – 🙂"_qs << u"Ζωή – 🙂 ..."_qs + time;
+        QTest::addRow("emoji across the cut")
+            << u"0123456789abcdefghi🙂 and more"_qs << "0123456789abcdefghi ..." + time;
+        QTest::addRow("emoji sequence across the cut")
+            << u"0123456789abcdefg👍🏽 and more"_qs << "0123456789abcdefg ..." + time;
+        QTest::addRow("right-to-left") << u"שלום עולם"_qs << u"שלום עולם ..."_qs + time;
+        // A title cannot add a line with a time of its own, nor turn the real one around.
+        QTest::addRow("line breaks") << "Invoice\nMon Jan 1, 2001\r\n"
+                                     << "Invoice Mon Jan 1, 2 ..." + time;
+        QTest::addRow("bidirectional controls")
+            << u"abc\u202edef\u2066\u2069"_qs << "abcdef ..." + time;
     }
 
     void captions()
@@ -52,7 +64,8 @@ private Q_SLOTS:
         Gallery::Screenshot shot{7, title, "/x/f.jpg", "/x/t.jpg", 1400000000};
         std::unique_ptr<QListWidgetItem> item(Gallery::makeItem(shot, true));
         QCOMPARE(item->text(), expected);
-        QCOMPARE(item->toolTip(), title + " - " + Gallery::timeText(1400000000));
+        QVERIFY(item->toolTip().endsWith(" - " + Gallery::timeText(1400000000)));
+        QCOMPARE(item->toolTip().count(QLatin1Char('\n')), 1); // the one before the time
         QCOMPARE(item->data(Qt::UserRole).toString(), QStringLiteral("7"));
         QCOMPARE(item->data(Qt::UserRole + 1).toString(), QStringLiteral("/x/f.jpg"));
         QCOMPARE(item->data(Qt::UserRole + 2).toString(), QStringLiteral("/x/t.jpg"));
@@ -171,6 +184,91 @@ private Q_SLOTS:
         QCOMPARE(sidAt(list, 0), QStringLiteral("7"));
         QVERIFY(list->item(0)->toolTip().startsWith(QStringLiteral("New one - \n")));
         QCOMPARE(sidAt(list, list->currentRow()), selected); // the selection stays put
+    }
+
+    void titlesAreStoredAndShownExactly_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addRow("quotes") << R"(It's "quoted" `twice`\)";
+        QTest::addRow("SQL") << "x'); DROP TABLE screenshots; --";
+        QTest::addRow("10,000 characters") << QString(u"Zoë 🙂 — שלום "_qs).repeated(800);
+        QTest::addRow("emoji") << u"👩‍👩‍👧 🇩🇪 🙂"_qs;
+        QTest::addRow("right-to-left") << u"مرحبا بالعالم — שלום"_qs;
+        QTest::addRow("controls") << u"one\ntwo\u202eowt\u0000end"_qs;
+    }
+
+    void titlesAreStoredAndShownExactly()
+    {
+        QFETCH(QString, title);
+        QImage desktop(64, 48, QImage::Format_RGB32);
+        desktop.fill(Qt::darkBlue);
+        WindowFixture f; // nothing captured at the start: this is the only row
+        f.ws->desktop = desktop;
+        f.ws->titles.insert(0, title);
+        f.invoke("shootScreen");
+        QCOMPARE(f.status(), QStringLiteral("Screenshot saved."));
+
+        QSqlQuery stored(QStringLiteral("SELECT window_name FROM screenshots ORDER BY sid"));
+        QStringList names;
+        while (stored.next())
+            names << stored.value(0).toString();
+        QCOMPARE(names, QStringList{title});
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM sqlite_master WHERE type "
+                                                    "= 'table' AND name <> 'sqlite_sequence'")),
+                 4);
+
+        auto *list = f.child<QListWidget>("listView");
+        QCOMPARE(list->item(0)->data(Gallery::WindowNameRole).toString(), title);
+        // Its caption is two lines whatever the title: the title's start, then the time.
+        const QString caption = list->item(0)->text();
+        QCOMPARE(caption.count(QLatin1Char('\n')), 1);
+        QVERIFY(caption.section(QLatin1Char('\n'), 0, 0).size() <= 24);
+        f.trigger("actionReload");
+        QCOMPARE(list->item(0)->toolTip(), title);
+        QCOMPARE(list->item(0)->data(Gallery::WindowNameRole).toString(), title);
+    }
+
+    void stripKeepsOnePageAsCapturesArrive()
+    {
+        QImage desktop(64, 48, QImage::Format_RGB32);
+        desktop.fill(Qt::darkCyan);
+        WindowFixture f(desktop);
+        WindowFixture::addRows(1200, 1000000000);
+        f.trigger("actionReload");
+        auto *list = f.child<QListWidget>("listView");
+        QCOMPARE(list->count(), 1000);
+        list->setCurrentRow(999); // the user looks at the oldest one shown
+        const QString looked = sidAt(list, 999);
+        const QString secondOldest = sidAt(list, 998);
+        for (int i = 0; i < 3; ++i)
+            f.invoke("shootScreen");
+        QCOMPARE(list->count(), 1000);
+        QCOMPARE(sidAt(list, 0), QStringLiteral("1204"));
+        QCOMPARE(sidAt(list, list->currentRow()), looked);
+        for (int row = 0; row < list->count(); ++row)
+            QVERIFY(sidAt(list, row) != secondOldest);
+    }
+
+    void thumbnailIconsDrawTheirFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("1-t-screenshot.jpg"));
+        QImage thumbnail(178, 100, QImage::Format_RGB32);
+        thumbnail.fill(Qt::red);
+        QVERIFY(thumbnail.save(path, "jpg"));
+
+        const QIcon icon = Gallery::thumbnailIcon(path);
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.actualSize(QSize(400, 400)), QSize(178, 100));
+        QCOMPARE(icon.actualSize(QSize(89, 89)), QSize(89, 50));
+        for (int pass = 0; pass < 2; ++pass) {
+            const QImage drawn = icon.pixmap(QSize(89, 50)).toImage();
+            QCOMPARE(drawn.size(), QSize(89, 50));
+            QVERIFY(qAbs(drawn.pixelColor(40, 25).red() - 255) < 8);
+            QVERIFY(drawn.pixelColor(40, 25).green() < 8);
+            QPixmapCache::clear(); // and it is read again when the cache let it go
+        }
+        QVERIFY(Gallery::thumbnailIcon(dir.filePath(QStringLiteral("missing.jpg"))).isNull());
     }
 
     void missingRowAddsNothing()

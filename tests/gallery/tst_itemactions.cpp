@@ -46,9 +46,11 @@ class TestItemActions : public QObject
             if (folder.isEmpty()) {
                 dialog->reject();
             } else {
+                // Not accept(): it asks the file system model, which a busy machine may not
+                // have filled yet, and then opens a "not found" box that nobody answers.
                 dialog->setDirectory(folder);
                 dialog->selectFile(folder);
-                QMetaObject::invokeMethod(dialog, "accept");
+                static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
             }
         });
     }

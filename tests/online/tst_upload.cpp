@@ -57,11 +57,12 @@ private Q_SLOTS:
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("ftp"), &m_browser, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_browser, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("javascript"), &m_browser, "open");
     }
 
     void cleanupTestCase()
     {
-        for (const char *scheme : {"http", "ftp", "file"})
+        for (const char *scheme : {"http", "ftp", "file", "javascript"})
             QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
     }
 
@@ -166,6 +167,15 @@ private Q_SLOTS:
         QTest::addRow("empty body") << 200 << QByteArray() << "" << false << false;
         QTest::addRow("server error")
             << 500 << QByteArray("http://x.example/") << "" << false << true;
+        QTest::addRow("line break after the address")
+            << 200 << QByteArray("  http://pics.example/abc\r\n") << "http://pics.example/abc"
+            << true << false;
+        QTest::addRow("script") << 200 << QByteArray("javascript:alert(1)") << "javascript:alert(1)"
+                                << false << false;
+        QTest::addRow("web scheme without a host")
+            << 200 << QByteArray("http:evil") << "http:evil" << false << false;
+        QTest::addRow("a flood") << 200 << "http://x.example/" + QByteArray(20000, 'a') << ""
+                                 << false << false;
     }
 
     void answers()
@@ -184,6 +194,8 @@ private Q_SLOTS:
         QTRY_COMPARE(progress(f)->value(), 0);
         QCOMPARE(QApplication::clipboard()->text(), clipboard);
         QCOMPARE(!m_browser.opened.isEmpty(), opened);
+        if (opened)
+            QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(clipboard)});
         QCOMPARE(f.status().startsWith(QStringLiteral("The upload failed")), failureShown);
     }
 
@@ -233,6 +245,29 @@ private Q_SLOTS:
         QFETCH(QByteArray, encoded);
         QCOMPARE(Upload::address(QStringLiteral("M"), title).query(QUrl::FullyEncoded).toLatin1(),
                  "machine=M&window_name=" + encoded);
+    }
+
+    void anyTitleComesBackWhole_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addRow("another query item") << "x&machine=evil&window_name=y#z";
+        QTest::addRow("quotes and SQL") << R"(It's "x"'); DROP TABLE screenshots; --)";
+        QTest::addRow("10,000 characters")
+            << QString(u"Zoë 🙂 — שלום %41+"_qs).repeated(625);
+        QTest::addRow("emoji") << u"👩‍👩‍👧 🇩🇪"_qs;
+        QTest::addRow("right-to-left") << u"مرحبا \u202e שלום"_qs;
+        QTest::addRow("control characters") << u"a\r\nb\tc\u0000d"_qs;
+    }
+
+    void anyTitleComesBackWhole()
+    {
+        QFETCH(QString, title);
+        const QUrl url = Upload::address(QStringLiteral("M"), title);
+        QVERIFY(url.isValid());
+        QCOMPARE(url.fragment(), QString());
+        const QUrlQuery query(url);
+        QCOMPARE(query.queryItems(QUrl::FullyDecoded),
+                 (QList<QPair<QString, QString>>{{"machine", "M"}, {"window_name", title}}));
     }
 
     void identityIsMadeOnceAndRemadeWhenEmpty()

@@ -90,6 +90,50 @@ private Q_SLOTS:
         QVERIFY(Prefs::store().allKeys().isEmpty());
     }
 
+    void handEditedWordsShowAsDefaults()
+    {
+        Prefs::store().setValue(QLatin1String(Prefs::ScreenshotSeconds), QStringLiteral("often"));
+        Prefs::store().setValue(QLatin1String(Prefs::ScreenshotQuality), QStringLiteral("best"));
+        Settings dialog(nullptr);
+        QCOMPARE(box(dialog, "screenshot_seconds")->value(), 30);
+        QCOMPARE(box(dialog, "quality")->value(), 30);
+    }
+
+    void onlyWebAddressesAreBases_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("base"); // empty: the built-in default
+        QTest::addRow("https") << "https://tolvy.example.org/sub/"
+                               << "https://tolvy.example.org/sub";
+        QTest::addRow("http, upper case") << "HTTP://Tolvy.Example:8080"
+                                          << "http://tolvy.example:8080";
+        QTest::addRow("a file") << "file:///etc/passwd"
+                                << "";
+        QTest::addRow("script") << "javascript:alert(1)"
+                                << "";
+        QTest::addRow("no host") << "https://"
+                                 << "";
+        QTest::addRow("no scheme") << "tolvy.example.org"
+                                   << "";
+        QTest::addRow("not an address") << "http://exa mple.org/"
+                                        << "";
+        QTest::addRow("empty") << ""
+                               << "";
+    }
+
+    void onlyWebAddressesAreBases()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, base);
+        Prefs::store().setValue(QLatin1String(Prefs::ServiceUrl), stored);
+        Prefs::store().setValue(QLatin1String(Prefs::MakerUrl), stored);
+        const QString expectedService = base.isEmpty() ? Prefs::ServiceUrlDefault : base;
+        const QString expectedMaker = base.isEmpty() ? Prefs::MakerUrlDefault : base;
+        QCOMPARE(WebLinks::bugPage(), QUrl(expectedService + "/site/bug"));
+        QCOMPARE(WebLinks::serviceUrl("/upload"), QUrl(expectedService + "/upload"));
+        QCOMPARE(WebLinks::productPage(), QUrl(expectedMaker + "/software/automatic-screenshots/"));
+    }
+
     void sharePagesCarryTheirQueries_data()
     {
         QTest::addColumn<QUrl>("url");

@@ -1,4 +1,6 @@
+#include "readonlyfile.h"
 #include "storage/database.h"
+#include "storage/sqlerror.h"
 #include "testmain.h"
 
 #include <QCoreApplication>
@@ -10,8 +12,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-
-#include <unistd.h>
 
 namespace {
 
@@ -237,16 +237,35 @@ private Q_SLOTS:
     void unusableFileIsRefusedAndLeftAlone_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("statements"); // of the other program, for "sql"
         QTest::addColumn<int>("status");
-        QTest::addRow("directory") << "directory" << int(Storage::OpenResult::CannotOpen);
-        QTest::addRow("random bytes") << "random" << int(Storage::OpenResult::CannotOpen);
-        QTest::addRow("read-only") << "readonly" << int(Storage::OpenResult::CannotOpen);
-        QTest::addRow("another program's") << "foreign" << int(Storage::OpenResult::NotOurs);
+        const int cannot = Storage::OpenResult::CannotOpen, notOurs = Storage::OpenResult::NotOurs;
+        QTest::addRow("directory") << "directory" << QStringList() << cannot;
+        QTest::addRow("random bytes") << "random" << QStringList() << cannot;
+        QTest::addRow("read-only") << "readonly" << QStringList() << cannot;
+        QTest::addRow("another program's")
+            << "sql"
+            << QStringList{"CREATE TABLE notes (id INTEGER, body TEXT)",
+                           "INSERT INTO notes VALUES (1, 'keep me')"}
+            << notOurs;
+        QTest::addRow("another program's table named like ours")
+            << "sql"
+            << QStringList{"CREATE TABLE tasks (id INTEGER PRIMARY KEY, name TEXT, done INTEGER)",
+                           "INSERT INTO tasks (name) VALUES ('keep me')"}
+            << notOurs;
+        QTest::addRow("our tables with another column order")
+            << "sql"
+            << QStringList{"CREATE TABLE screenshots (sid INTEGER PRIMARY KEY, window_id TEXT, "
+                           "window_name TEXT, thumbnail_filename TEXT, filename TEXT, "
+                           "date_created NUMERIC, date_modified NUMERIC, size INTEGER)",
+                           "INSERT INTO screenshots (filename) VALUES ('keep me')"}
+            << notOurs;
     }
 
     void unusableFileIsRefusedAndLeftAlone()
     {
         QFETCH(QString, kind);
+        QFETCH(QStringList, statements);
         QFETCH(int, status);
         if (kind == QLatin1String("directory")) {
             QVERIFY(QDir().mkpath(m_path));
@@ -259,17 +278,16 @@ private Q_SLOTS:
                 c = char(rng.bounded(256));
             file.write(bytes);
         } else if (kind == QLatin1String("readonly")) {
-            if (geteuid() == 0)
-                QSKIP("root may write a read-only file");
             QVERIFY(open().status == Storage::OpenResult::Opened);
             m_db.close();
-            QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadUser);
+            if (!makeReadOnly(m_path))
+                QSKIP("the file cannot be made read-only for root here: no chattr +i, no private mount");
         } else {
             QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
             other.setDatabaseName(m_path);
             QVERIFY(other.open());
-            QSqlQuery(QStringLiteral("CREATE TABLE notes (id INTEGER, body TEXT)"), other);
-            QSqlQuery(QStringLiteral("INSERT INTO notes VALUES (1, 'keep me')"), other);
+            for (const QString &sql : statements)
+                QVERIFY2(QSqlQuery(other).exec(sql), qPrintable(sql));
             other.close();
             other = QSqlDatabase();
             QSqlDatabase::removeDatabase("other");
@@ -279,11 +297,15 @@ private Q_SLOTS:
         const Storage::OpenResult result = open();
         QCOMPARE(int(result.status), status);
         QVERIFY(!result.detail.isEmpty());
+        if (kind == QLatin1String("random"))
+            QVERIFY2(result.detail.contains(QStringLiteral("not a database")),
+                     qPrintable(result.detail));
         QVERIFY(!m_db.isOpen());
         QCOMPARE(fileHash(m_path), before);
+        QVERIFY(!QFile::exists(m_path + QStringLiteral("-journal")));
         if (kind == QLatin1String("directory"))
             QDir(m_path).removeRecursively();
-        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+        makeWritable(m_path);
     }
 
     void queries_data()
@@ -329,6 +351,28 @@ private Q_SLOTS:
         QCOMPARE(Storage::taskPid(activeTid), activePid);
         QCOMPARE(Storage::screenshotCount(), screenshots);
         QCOMPARE(Storage::taskPid(999), 0);
+    }
+
+    void failingStatementSaysWhy_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("cannot be prepared") << "SELECT * FROM nothere"
+                                            << "no such table";
+        QTest::addRow("fails when run") << "INSERT INTO projects (pid, name) VALUES (1, 'twice')"
+                                        << "UNIQUE constraint";
+    }
+
+    void failingStatementSaysWhy()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, reason);
+        QCOMPARE(open().status, Storage::OpenResult::Opened);
+        QSqlQuery query;
+        query.prepare(sql);
+        QString error;
+        QVERIFY(!Storage::execQuery(query, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
     }
 
     void queriesFailSoftlyWithoutDatabase()

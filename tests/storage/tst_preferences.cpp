@@ -40,6 +40,39 @@ private Q_SLOTS:
         QCOMPARE(Prefs::readString(Prefs::Guid, Prefs::GuidDefault), QString());
     }
 
+    void handEditedValues_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored"); // as the file holds it after a hand edit
+        QTest::addColumn<int>("fallback");
+        QTest::addColumn<int>("expected");
+        QTest::addRow("a word") << Prefs::ScreenshotSecondsTotal << QVariant("often")
+                                << Prefs::ScreenshotSecondsTotalDefault << 30;
+        QTest::addRow("empty") << Prefs::ScreenshotQuality << QVariant("")
+                               << Prefs::ScreenshotQualityDefault << 30;
+        QTest::addRow("beyond an int") << Prefs::InactiveSecondsTotal << QVariant("99999999999")
+                                       << Prefs::InactiveSecondsTotalDefault << 20;
+        QTest::addRow("a fraction") << Prefs::ScreenshotQuality << QVariant("55.5")
+                                    << Prefs::ScreenshotQualityDefault << 30;
+        QTest::addRow("a list") << Prefs::ScreenshotSecondsTotal << QVariant(QStringList{"1", "2"})
+                                << Prefs::ScreenshotSecondsTotalDefault << 30;
+        QTest::addRow("a number as text")
+            << Prefs::ScreenshotQuality << QVariant("-1") << Prefs::ScreenshotQualityDefault << -1;
+        QTest::addRow("a number") << Prefs::ScreenshotSecondsTotal << QVariant(7)
+                                  << Prefs::ScreenshotSecondsTotalDefault << 7;
+    }
+
+    void handEditedValues()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        QFETCH(int, fallback);
+        QFETCH(int, expected);
+        Prefs::store().setValue(key, stored);
+        QCOMPARE(Prefs::readInt(key.toLatin1().constData(), fallback), expected);
+        Prefs::store().remove(key);
+    }
+
     void storeIsTheUsersOwn()
     {
         Prefs::store().setValue(QLatin1String(Prefs::ScreenshotQuality), 55);

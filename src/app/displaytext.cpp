@@ -1,0 +1,34 @@
+#include "app/displaytext.h"
+
+#include <QTextBoundaryFinder>
+
+namespace DisplayText {
+
+QString oneLine(const QString &text)
+{
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069))
+            continue;
+        const QChar::Category category = c.category();
+        const bool breaks = category == QChar::Other_Control || category == QChar::Separator_Line ||
+                            category == QChar::Separator_Paragraph;
+        line += breaks ? QChar(QChar::Space) : c;
+    }
+    return line;
+}
+
+QString cut(const QString &text, int max)
+{
+    if (text.size() <= max)
+        return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(max);
+    if (!graphemes.isAtBoundary())
+        graphemes.toPreviousBoundary();
+    return text.left(qMax<qsizetype>(0, graphemes.position()));
+}
+
+} // namespace DisplayText

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Text from outside (window titles, the service's answers) made fit to show on one line.
+namespace DisplayText {
+
+// Line breaks and other control characters become spaces, and bidirectional overrides
+// and isolates are dropped: such text cannot add a line, nor turn the text after it
+// around.
+QString oneLine(const QString &text);
+
+// The first max UTF-16 units of text or fewer, cut where a character ends: a split
+// surrogate pair would show as a broken glyph, a split sequence as a different emoji.
+QString cut(const QString &text, int max);
+
+} // namespace DisplayText

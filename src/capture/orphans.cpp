@@ -1,0 +1,195 @@
+#include "capture/orphans.h"
+
+#include "app/logging.h"
+#include "storage/sqlerror.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace Capture {
+
+namespace {
+
+// The capture moment a file name starts with: "1400000000123-screenshot.jpg" and its
+// thumbnail; -1 for a name that is not one of ours.
+qint64 momentOf(const QString &fileName)
+{
+    const qsizetype dash = fileName.indexOf(QLatin1Char('-'));
+    if (dash <= 0)
+        return -1;
+    bool ok = false;
+    const qint64 ms = QStringView(fileName).left(dash).toLongLong(&ok);
+    return ok && ms >= 0 ? ms : -1;
+}
+
+struct Newest
+{
+    qint64 moment = -1;      // files up to it are taken to belong to a row; -1: nothing is removed
+    QString file, thumbnail; // of the newest row, empty when there is none
+};
+
+Newest newestRow()
+{
+    Newest newest;
+    QSqlQuery row;
+    row.prepare(QStringLiteral("SELECT filename, thumbnail_filename, date_created FROM "
+                               "screenshots ORDER BY sid DESC LIMIT 1"));
+    if (!Storage::execQuery(row))
+        return newest;
+    if (row.next()) {
+        newest.file = row.value(0).toString();
+        newest.thumbnail = row.value(1).toString();
+        // date_created is read after the files are written: a floor when the name is odd.
+        newest.moment =
+            qMax(momentOf(QFileInfo(newest.file).fileName()), row.value(2).toLongLong() * 1000);
+        return newest;
+    }
+    // No row yet: a file older than the database belongs to an earlier one, whose rows
+    // are gone but whose pictures are still the user's. Its time is in whole seconds: a
+    // file of the second it was made in is left alone too.
+    QSqlQuery created;
+    created.prepare(QStringLiteral("SELECT min(date_created) FROM projects"));
+    if (Storage::execQuery(created) && created.next() && !created.value(0).isNull())
+        newest.moment = (created.value(0).toLongLong() + 1) * 1000;
+    return newest;
+}
+
+// True when nothing was added to dir after the newest row's file came into it: putting a
+// file in place stamps its status-change time and the folder's modification time at
+// once, and any later file, finished or not, moves the folder's time on. A file system
+// that does not stamp the file just gets its folder listed.
+bool unchangedSince(const QString &dir, const QString &newestFile)
+{
+    const QFileInfo file(newestFile);
+    if (newestFile.isEmpty() || !file.exists() ||
+        QFileInfo(file.absolutePath()) != QFileInfo(QDir(dir).absolutePath())) {
+        return false;
+    }
+    const QDateTime changed = file.metadataChangeTime();
+    const QDateTime folder = QFileInfo(QDir(dir).absolutePath()).lastModified();
+    return changed.isValid() && folder.isValid() && folder <= changed;
+}
+
+// The names among candidates that a row points at, by file name: a row written under
+// another path to the same folder still keeps its file. One pass over the table, and only
+// after a crash are there candidates to look up.
+QSet<QString> referenced(const QStringList &names)
+{
+    QSet<QString> found;
+    constexpr int chunk = 100; // well below SQLite's limit of bound values
+    for (qsizetype from = 0; from < names.size(); from += chunk) {
+        const QStringList part = names.mid(from, chunk);
+        QStringList tests;
+        for (qsizetype i = 0; i < part.size(); ++i)
+            tests << QStringLiteral("filename LIKE :f%1 OR thumbnail_filename LIKE :t%1").arg(i);
+        QSqlQuery query;
+        query.prepare(
+            QStringLiteral("SELECT filename, thumbnail_filename FROM screenshots WHERE ") +
+            tests.join(QLatin1String(" OR ")));
+        // Our names hold no LIKE wildcards; that LIKE ignores case only keeps more.
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            query.bindValue(QStringLiteral(":f%1").arg(i), QLatin1Char('%') + part[i]);
+            query.bindValue(QStringLiteral(":t%1").arg(i), QLatin1Char('%') + part[i]);
+        }
+        if (!Storage::execQuery(query)) {
+            // Not knowing means keeping.
+            for (const QString &name : part)
+                found.insert(name);
+            continue;
+        }
+        while (query.next()) {
+            found.insert(QFileInfo(query.value(0).toString()).fileName());
+            found.insert(QFileInfo(query.value(1).toString()).fileName());
+        }
+    }
+    return found;
+}
+
+// A file being written gets the final name with a dot and six letters or digits.
+bool isTemporaryOf(const QString &name, const QString &finalName)
+{
+    if (name.size() != finalName.size() + 7 || !name.startsWith(finalName) ||
+        name.at(finalName.size()) != QLatin1Char('.')) {
+        return false;
+    }
+    for (qsizetype i = finalName.size() + 1; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.unicode() > 127 || !c.isLetterOrNumber())
+            return false;
+    }
+    return true;
+}
+
+struct Listing
+{
+    QStringList candidates; // names of finished files newer than the newest row
+    QStringList unfinished; // names of temporary files of interrupted writes
+};
+
+Listing list(const QString &dir, const QString &suffix, qint64 after, const QString &newestFile)
+{
+    Listing found;
+    if (unchangedSince(dir, newestFile))
+        return found;
+    QDirIterator it(dir, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (!name.contains(suffix))
+            continue;
+        const qint64 ms = momentOf(name);
+        if (ms < 0)
+            continue;
+        const QString ours = QString::number(ms) + suffix;
+        if (name == ours) {
+            if (ms > after)
+                found.candidates << name;
+        } else if (isTemporaryOf(name, ours)) {
+            found.unfinished << name;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+QStringList removeOrphans(const QString &screenshotDir, const QString &thumbnailDir)
+{
+    const Newest newest = newestRow();
+    if (newest.moment < 0)
+        return {};
+    const QString dirs[] = {screenshotDir, thumbnailDir};
+    const Listing listings[] = {
+        list(screenshotDir, QStringLiteral("-screenshot.jpg"), newest.moment, newest.file),
+        list(thumbnailDir, QStringLiteral("-t-screenshot.jpg"), newest.moment, newest.thumbnail)};
+    QStringList candidates;
+    for (const Listing &listing : listings)
+        candidates += listing.candidates;
+    const QSet<QString> keep = candidates.isEmpty() ? QSet<QString>() : referenced(candidates);
+
+    QStringList removed;
+    for (int i = 0; i < 2; ++i) {
+        for (const QString &name : listings[i].candidates + listings[i].unfinished) {
+            if (keep.contains(name))
+                continue;
+            const QString path = dirs[i] + name;
+            if (QFile::remove(path))
+                removed << path;
+            else
+                qCWarning(lcStorage) << "Cannot remove the unrecorded file" << path;
+        }
+    }
+    if (!removed.isEmpty()) {
+        qCInfo(lcStorage) << "Removed" << removed.size() << "file(s) left without a row";
+        qCDebug(lcStorage) << removed;
+    }
+    return removed;
+}
+
+} // namespace Capture

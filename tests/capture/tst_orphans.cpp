@@ -1,0 +1,201 @@
+#include "capture/orphans.h"
+#include "storage/database.h"
+#include "storage/datadirs.h"
+#include "testmain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr qint64 T = 1600000000000; // a capture moment in ms; rows and files count from it
+
+QString shot(qint64 ms)
+{
+    return Storage::screenshotFileName(ms);
+}
+QString thumb(qint64 ms)
+{
+    return Storage::thumbnailFileName(ms);
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestOrphans : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QSqlDatabase m_db;
+    QString m_shots, m_thumbs;
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString base = m_dir.filePath(QTest::currentDataTag()) + QDir::separator();
+        m_shots = Storage::subDirPath(base, QStringLiteral("screenshots"));
+        m_thumbs = Storage::subDirPath(base, QStringLiteral("thumbnails"));
+        QVERIFY(QDir().mkpath(m_shots) && QDir().mkpath(m_thumbs));
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        QCOMPARE(Storage::openDatabase(m_db, base + QStringLiteral("tolvy.db")).status,
+                 Storage::OpenResult::Opened);
+    }
+
+    void cleanup()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    }
+
+    void removesOnlyUnrecordedNewerFiles_data()
+    {
+        // rows: the ms of each row's files in insert order, or a full path for a row that
+        // points elsewhere. setup: more SQL. Files are made in both folders as listed.
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QStringList>("shots");
+        QTest::addColumn<QStringList>("thumbs");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("early"); // made before the rows' files
+        const QString t0 = QString::number(T), t1 = QString::number(T + 1000),
+                      t2 = QString::number(T + 2000);
+
+        QTest::addRow("crash between the files and the row")
+            << QStringList{t0} << QStringList() << QStringList{shot(T), shot(T + 1000)}
+            << QStringList{thumb(T), thumb(T + 1000)}
+            << QStringList{shot(T + 1000), thumb(T + 1000)} << QStringList();
+        QTest::addRow("crash after the full-size file only")
+            << QStringList{t0} << QStringList() << QStringList{shot(T), shot(T + 1000)}
+            << QStringList{thumb(T)} << QStringList{shot(T + 1000)} << QStringList();
+        QTest::addRow("older file without a row is not looked at")
+            << QStringList{t1} << QStringList() << QStringList{shot(T), shot(T + 1000)}
+            << QStringList{thumb(T), thumb(T + 1000)} << QStringList() << QStringList();
+        QTest::addRow("newer file of an older row stays")
+            << QStringList{t2, t0} << QStringList() << QStringList{shot(T), shot(T + 2000)}
+            << QStringList{thumb(T), thumb(T + 2000)} << QStringList() << QStringList();
+        QTest::addRow("row under another path to the same name")
+            << QStringList{"/old/home/" + shot(T + 2000), t0} << QStringList()
+            << QStringList{shot(T), shot(T + 2000)} << QStringList{thumb(T)} << QStringList()
+            << QStringList();
+        QTest::addRow("unfinished writes of any age")
+            << QStringList{t1} << QStringList()
+            << QStringList{shot(T + 1000), shot(T) + ".a1B2c3", shot(T + 2000) + ".Zz9900"}
+            << QStringList{thumb(T + 1000), thumb(T + 2000) + ".q7w8e9"}
+            << QStringList{shot(T) + ".a1B2c3", shot(T + 2000) + ".Zz9900",
+                           thumb(T + 2000) + ".q7w8e9"}
+            << QStringList();
+        QTest::addRow("names that are not ours stay")
+            << QStringList{t0} << QStringList()
+            << QStringList{"notes.txt",
+                           "holiday-screenshot.jpg",
+                           "0" + shot(T + 1000),
+                           shot(T + 1000) + ".bak",
+                           shot(T + 1000) + ".orig01x",
+                           "1-" + shot(T + 1000)}
+            << QStringList{shot(T + 1000)} << QStringList() << QStringList();
+        QTest::addRow("row with an odd name: its time is the bound")
+            << QStringList{"/x/odd.jpg"}
+            << QStringList{QStringLiteral("UPDATE screenshots SET date_created = %1").arg(T / 1000)}
+            << QStringList{shot(T - 1000), shot(T + 1000)} << QStringList()
+            << QStringList{shot(T + 1000)} << QStringList();
+        QTest::addRow("no rows: files of an earlier database stay")
+            << QStringList()
+            << QStringList{QStringLiteral("UPDATE projects SET date_created = %1").arg(T / 1000)}
+            << QStringList{shot(T - 5000), shot(T + 500), shot(T + 2000)}
+            << QStringList{thumb(T - 5000)} << QStringList{shot(T + 2000)} << QStringList();
+        QTest::addRow("no rows and no project: nothing to go by")
+            << QStringList() << QStringList{"DELETE FROM projects"}
+            << QStringList{shot(T), shot(T + 1000)} << QStringList() << QStringList()
+            << QStringList();
+
+        // A folder that has not changed since the newest row's file came in is not listed:
+        // a file that was there before is not looked at, whatever its name.
+        QTest::addRow("folder unchanged since the newest row's file")
+            << QStringList{t0} << QStringList() << QStringList{shot(T), shot(T + 1000)}
+            << QStringList{thumb(T)} << QStringList() << QStringList{shot(T + 1000)};
+
+        // More candidates than one lookup takes, one of them kept by an older row.
+        QStringList many, manyRemoved;
+        for (int i = 1; i <= 250; ++i) {
+            many << shot(T + i);
+            if (i != 137)
+                manyRemoved << shot(T + i);
+        }
+        QTest::addRow("many newer files")
+            << QStringList{QString::number(T + 137), t0} << QStringList() << many << QStringList()
+            << manyRemoved << QStringList();
+    }
+
+    void removesOnlyUnrecordedNewerFiles()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, setup);
+        QFETCH(QStringList, shots);
+        QFETCH(QStringList, thumbs);
+        QFETCH(QStringList, removed);
+        QFETCH(QStringList, early);
+
+        for (const QString &row : rows) {
+            const bool path = row.startsWith(QLatin1Char('/'));
+            QSqlQuery insert;
+            insert.prepare(QStringLiteral("INSERT INTO screenshots (filename, thumbnail_filename, "
+                                          "date_created) VALUES (:f, :t, :d)"));
+            insert.bindValue(QStringLiteral(":f"), path ? row : m_shots + shot(row.toLongLong()));
+            insert.bindValue(QStringLiteral(":t"),
+                             path ? row + ".t" : m_thumbs + thumb(row.toLongLong()));
+            insert.bindValue(QStringLiteral(":d"), path ? 0 : row.toLongLong() / 1000);
+            QVERIFY(insert.exec());
+        }
+        for (const QString &sql : setup)
+            QVERIFY2(QSqlQuery().exec(sql), qPrintable(sql));
+        // As in use: the files of the rows first, the others later, unless named in early.
+        QStringList referenced;
+        QSqlQuery names(QStringLiteral("SELECT filename, thumbnail_filename FROM screenshots"));
+        while (names.next())
+            referenced << names.value(0).toString() << names.value(1).toString();
+        for (const int phase : {0, 1, 2}) {
+            for (const auto &[dir, list] :
+                 {std::pair{m_shots, shots}, std::pair{m_thumbs, thumbs}}) {
+                for (const QString &name : list) {
+                    const int when = early.contains(name)              ? 0
+                                     : referenced.contains(dir + name) ? 1
+                                                                       : 2;
+                    QFile file(dir + name);
+                    if (when == phase)
+                        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("jpeg") == 4);
+                }
+            }
+            QTest::qWait(20); // beyond the file system's clock steps
+        }
+
+        QStringList gone = Capture::removeOrphans(m_shots, m_thumbs);
+        for (QString &path : gone)
+            path = QFileInfo(path).fileName();
+        gone.sort();
+        removed.sort();
+        QCOMPARE(gone, removed);
+
+        // What is said to be removed is, and everything else is still there.
+        QStringList left = filesIn(m_shots) + filesIn(m_thumbs);
+        QStringList expected = shots + thumbs;
+        for (const QString &name : std::as_const(removed))
+            expected.removeOne(name);
+        left.sort();
+        expected.sort();
+        QCOMPARE(left, expected);
+    }
+};
+
+TOLVY_TEST_MAIN(TestOrphans, QCoreApplication)
+#include "tst_orphans.moc"
