@@ -57,7 +57,7 @@ class LongRun : public QObject
     Q_OBJECT
 
     Program m_app;
-    QProcess m_work;
+    WorkWindow m_work{QStringLiteral("A long day of work")};
 
 private Q_SLOTS:
     void capturesWithoutGrowing()
@@ -68,15 +68,12 @@ private Q_SLOTS:
         QVERIFY(m_app.valid());
         QVERIFY(m_app.writeSettings("screenshot_seconds_total=1\ninactive_seconds_total=86400\n"));
 
-        const QString title = QStringLiteral("A long day of work");
-        m_work.start(QStringLiteral("xmessage"), {"-title", title, "Work going on"});
-        QVERIFY(m_work.waitForStarted());
-        QList<quint64> found;
-        QVERIFY(waitUntil([&] { return !(found = windowsNamed(title)).isEmpty(); }));
+        QVERIFY(m_work.open());
 
         m_app.start();
         QVERIFY(waitUntil([] { return Program::windows().size() == 1; }));
-        QVERIFY(Program::putInFront(found[0]));
+        QString why;
+        QVERIFY2(m_work.inFront(&why), qPrintable(why));
 
         // One sample per stored capture.
         QList<qint64> memory;
@@ -97,8 +94,7 @@ private Q_SLOTS:
                       files.last());
         }
         m_app.stop();
-        m_work.kill();
-        m_work.waitForFinished();
+        m_work.close();
 
         // Levels: the median of the samples just after the warm-up and of the last ones.
         const int from = int(std::min<qsizetype>(WarmUp, memory.size() - 2 * Window));

@@ -150,3 +150,53 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QProcess> m_process;
 };
+
+// The user's own window, kept in front so that captures are taken (the program skips its
+// own window). A window manager on a busy machine can refuse to raise it; a new window
+// gets the focus when it maps, so it is opened again once.
+class WorkWindow
+{
+public:
+    explicit WorkWindow(const QString &title) : m_title(title) {}
+    ~WorkWindow() { close(); }
+
+    bool open()
+    {
+        close();
+        m_process.start(QStringLiteral("xmessage"), {"-title", m_title, "Work going on"});
+        QList<quint64> found;
+        if (!m_process.waitForStarted() ||
+            !waitUntil([&] { return !(found = windowsNamed(m_title)).isEmpty(); })) {
+            return false;
+        }
+        m_window = found.first();
+        return true;
+    }
+
+    bool inFront(QString *why)
+    {
+        if (Program::putInFront(m_window, why))
+            return true;
+        *why += QStringLiteral("; the work window %1 (%2), the program's windows %3")
+                    .arg(m_window)
+                    .arg(m_process.state() == QProcess::Running ? "running" : "gone")
+                    .arg(Program::windows().size());
+        qWarning("%s: opening it again", qPrintable(*why));
+        return open() && Program::putInFront(m_window, why);
+    }
+
+    quint64 window() const { return m_window; }
+
+    void close()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+private:
+    QString m_title;
+    QProcess m_process;
+    quint64 m_window = 0;
+};

@@ -28,8 +28,7 @@ class TestCrash : public QObject
     Q_OBJECT
 
     Program m_app;
-    QProcess m_work; // the user's window, in front so that captures are taken
-    quint64 m_front = 0;
+    WorkWindow m_work{QStringLiteral("Work while the program crashes")};
 
     struct State
     {
@@ -87,36 +86,6 @@ class TestCrash : public QObject
         return state;
     }
 
-    bool openWork()
-    {
-        if (m_work.state() != QProcess::NotRunning) {
-            m_work.kill();
-            m_work.waitForFinished();
-        }
-        const QString title = QStringLiteral("Work while the program crashes");
-        m_work.start(QStringLiteral("xmessage"), {"-title", title, "Work going on"});
-        QList<quint64> found;
-        if (!m_work.waitForStarted() ||
-            !waitUntil([&] { return !(found = windowsNamed(title)).isEmpty(); })) {
-            return false;
-        }
-        m_front = found.first();
-        return true;
-    }
-
-    // The user's window in front; made anew once when it cannot be brought there.
-    bool workInFront(QString *why)
-    {
-        if (Program::putInFront(m_front, why))
-            return true;
-        *why += QStringLiteral("; the work window %1 (%2), the program's windows %3")
-                    .arg(m_front)
-                    .arg(m_work.state() == QProcess::Running ? "running" : "gone")
-                    .arg(Program::windows().size());
-        qWarning("%s: opening it again", qPrintable(*why));
-        return openWork() && Program::putInFront(m_front, why);
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -124,14 +93,13 @@ private Q_SLOTS:
         QVERIFY(m_app.valid());
         // Every second, and never away: the virtual desktop has no input.
         QVERIFY(m_app.writeSettings("screenshot_seconds_total=1\ninactive_seconds_total=86400\n"));
-        QVERIFY(openWork());
+        QVERIFY(m_work.open());
     }
 
     void cleanupTestCase()
     {
         m_app.stop();
-        m_work.kill();
-        m_work.waitForFinished();
+        m_work.close();
     }
 
     void survivesKillsAtRandomMoments()
@@ -163,7 +131,7 @@ private Q_SLOTS:
                 orphansRemoved += int(leftByKill.size());
                 leftByKill.clear();
                 QString why;
-                QVERIFY2(workInFront(&why), qPrintable(where + ": " + why));
+                QVERIFY2(m_work.inFront(&why), qPrintable(where + ": " + why));
                 if (last)
                     break;
                 if (rng.bounded(3) == 0) {
