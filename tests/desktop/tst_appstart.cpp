@@ -148,13 +148,18 @@ private Q_SLOTS:
         start();
         QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
         runTool(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(front)});
-        for (int i = 0; i < 16; ++i) {
-            runTool(QStringLiteral("xdotool"), {"mousemove", QString::number(300 + i * 7), "300"});
-            QTest::qWait(250);
-        }
         const QString where =
             QStringLiteral(" FROM screenshots WHERE window_name = '%1'").arg(title);
-        QVERIFY(sql("SELECT Count(*)" + where).toInt() >= 2);
+        // The user works on until two screenshots of it are stored; a sanitizer build on a
+        // busy machine takes its time over each.
+        int moves = 0;
+        QVERIFY(waitUntil(
+            [&] {
+                runTool(QStringLiteral("xdotool"),
+                        {"mousemove", QString::number(300 + (moves++ % 40) * 7), "300"});
+                return sql("SELECT Count(*)" + where).toInt() >= 2;
+            },
+            30000));
         QCOMPARE(sql("SELECT DISTINCT window_id" + where), QString::number(qint32(front)));
 
         const QString root =
@@ -244,7 +249,8 @@ private Q_SLOTS:
             QCOMPARE(sql(QStringLiteral("SELECT name FROM projects")),
                      QStringLiteral("Default project"));
             if (!makeReadOnly(db))
-                QSKIP("the file cannot be made read-only for root here: no chattr +i, no private mount");
+                QSKIP("the file cannot be made read-only for root here: no chattr +i, no private "
+                      "mount");
         } else {
             sql(QStringLiteral("CREATE TABLE notes (id INTEGER, body TEXT); INSERT INTO notes "
                                "VALUES (1, 'keep me');"));

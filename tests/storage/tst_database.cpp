@@ -281,7 +281,8 @@ private Q_SLOTS:
             QVERIFY(open().status == Storage::OpenResult::Opened);
             m_db.close();
             if (!makeReadOnly(m_path))
-                QSKIP("the file cannot be made read-only for root here: no chattr +i, no private mount");
+                QSKIP("the file cannot be made read-only for root here: no chattr +i, no private "
+                      "mount");
         } else {
             QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
             other.setDatabaseName(m_path);
