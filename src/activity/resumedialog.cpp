@@ -1,7 +1,6 @@
 #include "activity/resumedialog.h"
 #include "ui_resumedialog.h"
 
-#include "app/logging.h"
 #include "platform/windowsystem.h"
 #include "storage/preferences.h"
 #include "storage/sqlerror.h"

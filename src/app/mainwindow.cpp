@@ -3,11 +3,11 @@
 
 #include "activity/activitytracker.h"
 #include "activity/resumedialog.h"
-#include "app/deletequestion.h"
-#include "app/logging.h"
 #include "capture/capture.h"
 #include "capture/orphans.h"
 #include "capture/pipeline.h"
+#include "core/dialogs.h"
+#include "core/logging.h"
 #include "gallery/galleryitem.h"
 #include "gallery/itemactions.h"
 #include "gallery/screenshotlist.h"
@@ -34,7 +34,6 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
@@ -107,7 +106,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 
     ui->actionPrevPage->setEnabled(false);
 
-    pageSize = 1000;
+    pageSize = Gallery::PageSize;
     pageCounter = 0;
     loadScreenshots(0, 0, 0);
 
@@ -482,9 +481,7 @@ bool MainWindow::dbOpen()
     for (QTimer *timer : findChildren<QTimer *>())
         timer->stop();
     // A desktop user sees no terminal.
-    QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok);
-    box.setInformativeText(detail);
-    box.exec();
+    Dialogs::tell(this, QMessageBox::Critical, windowTitle(), text, detail);
     return false;
 }
 
@@ -643,7 +640,7 @@ void MainWindow::on_actionCheckUpdate_triggered()
 void MainWindow::on_actionPreferences_triggered()
 {
     Settings dialog(this);
-    dialog.exec();
+    Dialogs::exec(dialog);
 }
 
 void MainWindow::on_actionAbout_Quorvel_triggered()
@@ -754,10 +751,21 @@ void MainWindow::on_tabWidget_currentChanged(int index)
 
 void MainWindow::itemMenu(const QPoint &)
 {
-    std::unique_ptr<QMenu> menu(
-        Gallery::buildItemMenu(int(ui->listView->selectedItems().size()), this));
-    if (menu)
-        menu->exec(QCursor::pos());
+    const Gallery::ItemMenu items =
+        Gallery::buildItemMenu(int(ui->listView->selectedItems().size()));
+    if (!items.menu)
+        return;
+    const std::pair<QAction *, void (MainWindow::*)()> entries[] = {
+        {items.upload, &MainWindow::on_uploadBtn_clicked},
+        {items.open, &MainWindow::openScreenshot},
+        {items.copy, &MainWindow::copyScreenshotToClipboard},
+        {items.remove, &MainWindow::deleteListItems},
+        {items.save, &MainWindow::saveListItems}};
+    for (const auto &[action, slot] : entries) {
+        if (action)
+            connect(action, &QAction::triggered, this, slot);
+    }
+    Dialogs::popup(*items.menu, QCursor::pos());
 }
 
 void MainWindow::openScreenshot()
@@ -782,10 +790,9 @@ void MainWindow::saveListItems()
         paths << item->data(Gallery::FileRole).toString();
     if (paths.isEmpty())
         return;
-    const QString folder = QFileDialog::getExistingDirectory(
+    const QString folder = Dialogs::existingDirectory(
         this, tr("Select Directory to Save Screenshots"),
-        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
-        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     if (folder.isEmpty())
         return;
     const Gallery::SaveResult result = Gallery::saveImages(paths, folder);
@@ -798,8 +805,8 @@ void MainWindow::saveListItems()
 
 void MainWindow::deleteListItems()
 {
-    if (!askDeletion(this, tr("Delete image(s)"),
-                     tr("Are you sure you want to delete these image(s)?")))
+    if (!Dialogs::askDeletion(this, tr("Delete image(s)"),
+                              tr("Are you sure you want to delete these image(s)?")))
         return;
 
     for (QListWidgetItem *item : ui->listView->selectedItems()) {
@@ -868,7 +875,7 @@ void MainWindow::projectTreeMenu(const QPoint &point)
     menu.addSeparator();
     connect(menu.addAction(tr("Create new task")), &QAction::triggered, this,
             &MainWindow::createNewTaskSlot);
-    menu.exec(QCursor::pos());
+    Dialogs::popup(menu, QCursor::pos());
 }
 
 void MainWindow::on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column)
@@ -908,10 +915,10 @@ void MainWindow::runProjectDialog(int pid)
     connect(dialog, &Project::projectItemAdded, this, [this](int savedPid, const QString &name) {
         if (tasktab *tab = taskTab(savedPid)) {
             tab->setProjectName(name);
-            setTaskTabTitle(savedPid, name, getTaskPid(activeTaskTid) == savedPid);
+            setTaskTabTitle(savedPid, getTaskPid(activeTaskTid) == savedPid);
         }
     });
-    if (dialog->exec() == QDialog::Accepted && !dialog->saveError().isEmpty())
+    if (Dialogs::exec(*dialog) == QDialog::Accepted && !dialog->saveError().isEmpty())
         ui->statusBar->showMessage(tr("The project was not saved: %1").arg(dialog->saveError()));
     dialog->deleteLater();
 }
@@ -949,7 +956,7 @@ void MainWindow::deleteSelectedProject()
                                         "screenshots are kept.",
                                         nullptr, contents.intervals)
                                          .arg(tasktab::formatDuration(contents.seconds).trimmed()));
-    if (!askDeletion(this, tr("Delete Project"), text))
+    if (!Dialogs::askDeletion(this, tr("Delete Project"), text))
         return;
     QString error;
     if (!Projects::deleteProject(pid, &error)) {
@@ -967,7 +974,7 @@ void MainWindow::openTaskDialog(int pid)
     connect(dialog, &Task::newTaskSignal, this, &MainWindow::addNewTask);
     dialog->setParent(this);
     dialog->setWindowFlags(Qt::Dialog);
-    if (dialog->exec() == QDialog::Accepted && !dialog->saveError().isEmpty())
+    if (Dialogs::exec(*dialog) == QDialog::Accepted && !dialog->saveError().isEmpty())
         ui->statusBar->showMessage(tr("The task was not saved: %1").arg(dialog->saveError()));
     dialog->deleteLater();
 }
@@ -1012,16 +1019,13 @@ void MainWindow::showTaskTab(int pid)
 
 int MainWindow::openTaskTab(int pid)
 {
-    const int activePid = getTaskPid(activeTaskTid);
     auto *tab = new tasktab(this, pid, true);
-    QString title = tab->projectName();
-    if (activePid == pid)
-        title += QStringLiteral(" *");
-    const int index = ui->tabWidget->addTab(tab, title);
+    const int index = ui->tabWidget->addTab(tab, QString());
     ui->tabWidget->setCurrentIndex(index);
     QWidget *page = ui->tabWidget->currentWidget();
     taskTabs.insert(pid, page);
     taskTabPids.insert(page, pid);
+    setTaskTabTitle(pid, getTaskPid(activeTaskTid) == pid);
     connect(tab, &tasktab::activateTask, this, &MainWindow::setActiveTaskFromTasktabSlot);
     connect(tab, &tasktab::taskMoved, this, &MainWindow::taskMovedSlot);
     connect(tab, &tasktab::message, ui->statusBar,
@@ -1042,11 +1046,14 @@ void MainWindow::on_tabWidget_tabCloseRequested(int index)
     delete page;
 }
 
-void MainWindow::setTaskTabTitle(int pid, const QString &name, bool active)
+void MainWindow::setTaskTabTitle(int pid, bool active)
 {
-    const int index = ui->tabWidget->indexOf(taskTabs.value(pid));
+    const tasktab *tab = taskTab(pid);
+    const int index = ui->tabWidget->indexOf(tab);
+    // Built from the name, never edited: a " *" may be part of a project's name.
     if (index > 0)
-        ui->tabWidget->setTabText(index, active ? name + QStringLiteral(" *") : name);
+        ui->tabWidget->setTabText(index, active ? tab->projectName() + QStringLiteral(" *")
+                                                : tab->projectName());
 }
 
 void MainWindow::unmarkActiveProject()
@@ -1057,10 +1064,7 @@ void MainWindow::unmarkActiveProject()
     menuTree->setProjectNormalStyle(pid);
     if (QWidget *page = taskTabs.value(pid)) {
         ui->tabWidget->setCurrentWidget(page);
-        const int index = ui->tabWidget->currentIndex();
-        ui->tabWidget->setTabText(index,
-                                  ui->tabWidget->tabText(index).remove(QStringLiteral(" *")));
-        qCDebug(lcApp) << "remove the *";
+        setTaskTabTitle(pid, false);
     }
 }
 
@@ -1098,8 +1102,7 @@ bool MainWindow::moveActiveTask(int tid)
     menuTree->setProjectActiveStyle(newPid);
     if (QWidget *page = taskTabs.value(newPid)) {
         ui->tabWidget->setCurrentWidget(page);
-        const int index = ui->tabWidget->currentIndex();
-        ui->tabWidget->setTabText(index, ui->tabWidget->tabText(index) + QStringLiteral(" *"));
+        setTaskTabTitle(newPid, true);
     }
     return true;
 }
@@ -1133,11 +1136,11 @@ void MainWindow::taskMovedSlot(int pid, int tid)
     // The active task changed project: the marking goes with it.
     if (auto *from = qobject_cast<tasktab *>(sender())) {
         menuTree->setProjectNormalStyle(from->projectPid());
-        setTaskTabTitle(from->projectPid(), from->projectName(), false);
+        setTaskTabTitle(from->projectPid(), false);
     }
     menuTree->setProjectActiveStyle(pid);
     if (tasktab *to = taskTab(pid)) {
-        setTaskTabTitle(pid, to->projectName(), true);
+        setTaskTabTitle(pid, true);
         to->selectActiveTask(tid);
     }
     resume->selectTask(tid);

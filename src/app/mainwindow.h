@@ -9,6 +9,7 @@
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include "gallery/screenshotlist.h"
 #include "platform/windowsystem.h"
 
 #include <memory>
@@ -165,7 +166,7 @@ private:
     void showTaskTab(int pid);
     tasktab *taskTab(int pid) const;
     // The tab's title: the project's name, with " *" while it holds the active task.
-    void setTaskTabTitle(int pid, const QString &name, bool active);
+    void setTaskTabTitle(int pid, bool active);
     void unmarkActiveProject();
     void selectActiveTaskInTab(int tid);
 
@@ -183,7 +184,7 @@ private:
     QString currentWindowName;
     QSqlDatabase db;
     int pageCounter = 0;
-    int pageSize = 1000;
+    int pageSize = Gallery::PageSize;
     // The running interval of use and the end of the last one (activityBegin and
     // activityEnd) live in the tracker.
     std::unique_ptr<ActivityTracker> activityTracker;

@@ -1,7 +1,5 @@
 #include "capture/jpegencoder.h"
 
-#include "app/logging.h"
-
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 

@@ -1,6 +1,6 @@
 #include "capture/orphans.h"
 
-#include "app/logging.h"
+#include "core/logging.h"
 #include "storage/sqlerror.h"
 
 #include <QDateTime>
@@ -182,12 +182,12 @@ QStringList removeOrphans(const QString &screenshotDir, const QString &thumbnail
             if (QFile::remove(path))
                 removed << path;
             else
-                qCWarning(lcStorage) << "Cannot remove the unrecorded file" << path;
+                qCWarning(lcCapture) << "Cannot remove the unrecorded file" << path;
         }
     }
     if (!removed.isEmpty()) {
-        qCInfo(lcStorage) << "Removed" << removed.size() << "file(s) left without a row";
-        qCDebug(lcStorage) << removed;
+        qCInfo(lcCapture) << "Removed" << removed.size() << "file(s) left without a row";
+        qCDebug(lcCapture) << removed;
     }
     return removed;
 }

@@ -1,6 +1,6 @@
 #include "capture/pipeline.h"
 
-#include "app/logging.h"
+#include "core/logging.h"
 #include "platform/windowsystem.h"
 
 #include <QFile>
@@ -55,7 +55,7 @@ Pipeline::~Pipeline()
         }
         const Stored result = record(done->shot, done->written);
         if (!result.ok)
-            qCWarning(lcApp).noquote() << "Screenshot not stored:" << result.error;
+            qCWarning(lcCapture).noquote() << "Screenshot not stored:" << result.error;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "gallery/galleryitem.h"
 
-#include "app/displaytext.h"
+#include "core/displaytext.h"
 #include "gallery/thumbnailicon.h"
 
 #include <QDateTime>

@@ -22,21 +22,22 @@ QString tr(const char *text)
 }
 } // namespace
 
-QMenu *buildItemMenu(int selectedCount, QObject *receiver)
+ItemMenu buildItemMenu(int selectedCount)
 {
+    ItemMenu items;
     if (selectedCount <= 0)
-        return nullptr;
-    auto *menu = new QMenu;
+        return items;
+    items.menu = std::make_unique<QMenu>();
+    QMenu *menu = items.menu.get();
     if (selectedCount == 1) {
-        menu->addAction(tr("Upload and copy URL to clipboard"), receiver,
-                        SLOT(on_uploadBtn_clicked()));
+        items.upload = menu->addAction(tr("Upload and copy URL to clipboard"));
         menu->addSeparator();
-        menu->addAction(tr("Open"), receiver, SLOT(openScreenshot()));
-        menu->addAction(tr("Copy to clipboard"), receiver, SLOT(copyScreenshotToClipboard()));
+        items.open = menu->addAction(tr("Open"));
+        items.copy = menu->addAction(tr("Copy to clipboard"));
     }
-    menu->addAction(tr("Delete"), receiver, SLOT(deleteListItems()));
-    menu->addAction(tr("Save image"), receiver, SLOT(saveListItems()));
-    return menu;
+    items.remove = menu->addAction(tr("Delete"));
+    items.save = menu->addAction(tr("Save image"));
+    return items;
 }
 
 void copyImageToClipboard(const QString &path)

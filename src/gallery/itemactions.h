@@ -1,17 +1,29 @@
 #pragma once
 
+#include <QMenu>
 #include <QString>
 #include <QStringList>
 
-class QMenu;
-class QObject;
+#include <memory>
+
+class QAction;
 
 namespace Gallery {
 
-// What the context menu offers for this many selected items; null for none.
-// receiver gets the slots on_uploadBtn_clicked(), openScreenshot(),
-// copyScreenshotToClipboard(), deleteListItems() and saveListItems().
-QMenu *buildItemMenu(int selectedCount, QObject *receiver);
+// The strip's context menu and its entries, for the caller to connect; the entries a
+// selection of that size does not offer are null.
+struct ItemMenu
+{
+    std::unique_ptr<QMenu> menu; // null for no selection
+    QAction *upload = nullptr;
+    QAction *open = nullptr;
+    QAction *copy = nullptr;
+    QAction *remove = nullptr;
+    QAction *save = nullptr;
+};
+
+// What the context menu offers for this many selected items.
+ItemMenu buildItemMenu(int selectedCount);
 
 // Puts the image read from path on the clipboard (an empty one when it cannot be read).
 void copyImageToClipboard(const QString &path);

@@ -41,7 +41,13 @@ QString rangeQuery()
 {
     return QStringLiteral(
         "SELECT * FROM screenshots WHERE date_created > :date_begin AND date_created < "
-        ":date_end ORDER BY date_created DESC LIMIT 1000 OFFSET :offset");
+        ":date_end ORDER BY date_created DESC LIMIT :limit OFFSET :offset");
+}
+
+void bindPage(QSqlQuery &query, qint64 offset)
+{
+    query.bindValue(QStringLiteral(":limit"), PageSize);
+    query.bindValue(QStringLiteral(":offset"), offset);
 }
 
 void bindRange(QSqlQuery &query, qint64 begin, qint64 end)
@@ -62,9 +68,9 @@ bool ScreenshotList::load(int page, qint64 begin, qint64 end)
         bindRange(query, begin, end);
     } else {
         query.prepare(QStringLiteral(
-            "SELECT * FROM screenshots ORDER BY date_created DESC LIMIT 1000 OFFSET :offset"));
+            "SELECT * FROM screenshots ORDER BY date_created DESC LIMIT :limit OFFSET :offset"));
     }
-    query.bindValue(QStringLiteral(":offset"), offset);
+    bindPage(query, offset);
     return fill(query, true);
 }
 
@@ -74,7 +80,7 @@ bool ScreenshotList::loadRange(qint64 begin, qint64 end)
     query.setForwardOnly(true);
     query.prepare(rangeQuery());
     bindRange(query, begin, end);
-    query.bindValue(QStringLiteral(":offset"), 0);
+    bindPage(query, 0);
     return fill(query, false);
 }
 

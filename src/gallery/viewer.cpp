@@ -1,5 +1,7 @@
 #include "gallery/viewer.h"
 
+#include "gallery/screenshotlist.h"
+
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPixmap>
@@ -9,7 +11,7 @@ namespace Gallery {
 
 QString positionText(int page, int row, int total)
 {
-    return QString::number(qint64(page) * 1000 + row + 1) + QStringLiteral(" / ") +
+    return QString::number(qint64(page) * PageSize + row + 1) + QStringLiteral(" / ") +
            QString::number(total);
 }
 

@@ -1,8 +1,8 @@
 #include "online/updatemanager.h"
 #include "ui_updatemanager.h"
 
-#include "app/displaytext.h"
-#include "app/logging.h"
+#include "core/displaytext.h"
+#include "core/logging.h"
 #include "online/network.h"
 #include "online/weblinks.h"
 
@@ -25,7 +25,7 @@ UpdateManager::~UpdateManager()
 void UpdateManager::startCheck()
 {
     if (Online::knownOffline()) {
-        qCDebug(lcApp) << "Session is not working";
+        qCDebug(lcOnline) << "Session is not working";
         hide();
         return;
     }
@@ -59,11 +59,12 @@ void UpdateManager::processUpdate(QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // An error page is no version: only a successful answer can announce one.
     const bool answered = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-    const QByteArray body = answered ? reply->readAll() : QByteArray();
-    if (body.isEmpty()) {
+    // White space alone is how many web frameworks say "nothing new".
+    const QString version = answered ? QString::fromUtf8(reply->readAll()).trimmed() : QString();
+    if (version.isEmpty()) {
         hide();
     } else {
-        ui->textBrowser->setHtml(messageFor(QString::fromUtf8(body)));
+        ui->textBrowser->setHtml(messageFor(version));
         setVisible(true);
     }
     reply->close();

@@ -1,6 +1,6 @@
 #include "platform/windowsystem.h"
 
-#include "app/logging.h"
+#include "core/logging.h"
 
 WindowSystem::~WindowSystem() = default;
 

@@ -1,6 +1,6 @@
 #include "platform/x11windowsystem.h"
 
-#include "app/logging.h"
+#include "core/logging.h"
 #include "platform/screengrab.h"
 #include "platform/x11shmgrab.h"
 

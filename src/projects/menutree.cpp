@@ -1,6 +1,6 @@
 #include "projects/menutree.h"
 
-#include "app/logging.h"
+#include "core/logging.h"
 #include "projects/itemstyle.h"
 #include "storage/sqlerror.h"
 
@@ -101,5 +101,6 @@ void MenuTree::dropEvent(QDropEvent *event)
     QStandardItemModel decoded;
     decoded.dropMimeData(event->mimeData(), Qt::CopyAction, 0, 0, QModelIndex());
     if (QStandardItem *first = decoded.item(0, 0))
-        qCDebug(lcApp) << "dropped screenshot" << first->data(Qt::UserRole) << "on project" << pid;
+        qCDebug(lcProjects) << "dropped screenshot" << first->data(Qt::UserRole) << "on project"
+                            << pid;
 }

@@ -1,8 +1,8 @@
 #include "projects/tasktab.h"
 #include "ui_tasktab.h"
 
-#include "app/deletequestion.h"
-#include "app/logging.h"
+#include "core/dialogs.h"
+#include "core/logging.h"
 #include "gallery/galleryitem.h"
 #include "gallery/screenshotlist.h"
 #include "gallery/viewer.h"
@@ -67,7 +67,7 @@ tasktab::tasktab(QWidget *parent, int projectPid, bool load)
         m_projectName = query.value(2).toString();
 
     if (load) {
-        qCDebug(lcApp) << "projectId" << pid;
+        qCDebug(lcProjects) << "projectId" << pid;
         loadTree();
     }
 
@@ -274,7 +274,7 @@ void tasktab::selectActiveTask(int tid)
         unmarkActiveTask();
         activeItem = item;
         markActiveTask();
-        qCDebug(lcApp) << "set task active.";
+        qCDebug(lcProjects) << "set task active.";
     }
 }
 
@@ -305,7 +305,7 @@ void tasktab::taskTreeMenu(const QPoint &point)
 {
     Q_UNUSED(point)
     if (std::unique_ptr<QMenu> menu = taskMenu(ui->taskTree->currentItem()))
-        menu->exec(QCursor::pos());
+        Dialogs::popup(*menu, QCursor::pos());
 }
 
 void tasktab::editSelectedTask()
@@ -315,7 +315,7 @@ void tasktab::editSelectedTask()
     if (tid <= 0)
         return;
     Task dialog(this, tid, -1);
-    if (dialog.exec() != QDialog::Accepted)
+    if (Dialogs::exec(dialog) != QDialog::Accepted)
         return;
     if (!dialog.saveError().isEmpty()) {
         Q_EMIT message(tr("The task was not saved: %1").arg(dialog.saveError()));
@@ -359,7 +359,7 @@ void tasktab::deleteTaskAction()
                  "screenshots are kept.",
                  nullptr, contents.intervals)
                   .arg(contents.name, formatDuration(contents.seconds).trimmed());
-    if (!askDeletion(this, tr("Delete Task"), text))
+    if (!Dialogs::askDeletion(this, tr("Delete Task"), text))
         return;
     QString error;
     if (!Projects::deleteTask(tid, &error)) {

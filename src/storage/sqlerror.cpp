@@ -1,6 +1,6 @@
 #include "storage/sqlerror.h"
 
-#include "app/logging.h"
+#include "core/logging.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

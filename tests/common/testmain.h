@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/dialogs.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +26,7 @@ inline void useTestProfile()
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
         useTestProfile();                                                                          \
+        Dialogs::Testing::setUnattended(true);                                                     \
         AppClass app(argc, argv);                                                                  \
         TestClass test;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

@@ -1,11 +1,15 @@
+#include "answers.h"
+#include "browser.h"
 #include "gallery/galleryitem.h"
 #include "gallery/itemactions.h"
-#include "modal.h"
+#include "httpserver.h"
+#include "storage/preferences.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGraphicsView>
 #include <QListWidget>
@@ -39,22 +43,6 @@ class TestItemActions : public QObject
 
     QString roleOf(int row, int role) const { return m_list->item(row)->data(role).toString(); }
 
-    // Answers the folder dialog with folder, or cancels it when folder is empty.
-    static void answerFolder(const QString &folder)
-    {
-        whenModal<QFileDialog>([=](QFileDialog *dialog) {
-            if (folder.isEmpty()) {
-                dialog->reject();
-            } else {
-                // Not accept(): it asks the file system model, which a busy machine may not
-                // have filled yet, and then opens a "not found" box that nobody answers.
-                dialog->setDirectory(folder);
-                dialog->selectFile(folder);
-                static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
-            }
-        });
-    }
-
     void select(const QList<int> &rows)
     {
         m_list->clearSelection();
@@ -68,7 +56,35 @@ private Q_SLOTS:
         m_f = std::make_unique<WindowFixture>(desktop());
         m_list = m_f->child<QListWidget>("listView");
     }
-    void cleanup() { m_f.reset(); }
+    void cleanup()
+    {
+        m_f.reset();
+        // Reset first: a primed answer may point into the test that just ended.
+        const int unused = Dialogs::Testing::unusedAnswers();
+        Dialogs::Testing::reset();
+        QCOMPARE(unused, 0);
+    }
+
+    // Right-clicks a selected item, or the strip's empty space when none is selected.
+    bool rightClickStrip()
+    {
+        if (!showForClicks(m_list))
+            return false;
+        const QList<QListWidgetItem *> selected = m_list->selectedItems();
+        QPoint at;
+        if (!selected.isEmpty()) {
+            m_list->scrollToItem(selected.first());
+            at = m_list->visualItemRect(selected.first()).center();
+        } else {
+            // Right of the last item: the strip's empty space.
+            const QRect last = m_list->visualItemRect(m_list->item(m_list->count() - 1));
+            at = QPoint(last.right() + 20, last.center().y());
+            if (m_list->itemAt(at) || !m_list->viewport()->rect().contains(at))
+                return false;
+        }
+        rightClick(m_list->viewport(), at);
+        return true;
+    }
 
     void menuFitsTheSelection_data()
     {
@@ -88,14 +104,70 @@ private Q_SLOTS:
     {
         QFETCH(int, selected);
         QFETCH(QStringList, entries);
-        std::unique_ptr<QMenu> menu(Gallery::buildItemMenu(selected, m_f->window.get()));
-        QStringList texts;
-        if (menu) {
-            for (const QAction *action : menu->actions())
-                texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        }
-        QCOMPARE(texts, entries);
-        QCOMPARE(bool(menu), selected > 0);
+        capture(1);
+        QList<int> rows;
+        for (int row = 0; row < selected; ++row)
+            rows << row;
+        select(rows);
+        QStringList shown;
+        chooseInNextMenu(QString(), &shown);
+        QVERIFY(rightClickStrip());
+        QCOMPARE(shown, entries);
+        QCOMPARE(m_list->selectedItems().size(), selected); // the click kept the selection
+        // No menu for no selection: the primed choice is still there.
+        QCOMPARE(Dialogs::Testing::unusedAnswers(), selected > 0 ? 0 : 1);
+        Dialogs::Testing::reset();
+    }
+
+    // Each entry reaches the work it names: a renamed or lost connection fails here.
+    void menuEntriesDoTheirWork_data()
+    {
+        QTest::addColumn<QString>("entry");
+        for (const char *entry : {"Upload and copy URL to clipboard", "Open", "Copy to clipboard",
+                                  "Delete", "Save image"})
+            QTest::addRow("%s", entry) << QString::fromLatin1(entry);
+    }
+
+    void menuEntriesDoTheirWork()
+    {
+        QFETCH(QString, entry);
+        HttpServer server;
+        Prefs::store().setValue(QLatin1String(Prefs::ServiceUrl), server.base());
+        Browser browser;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
+        QApplication::clipboard()->clear();
+        QTemporaryDir target;
+        capture(1);
+        select({0});
+        const QString image = roleOf(0, Gallery::FileRole);
+        if (entry == "Delete")
+            Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
+        if (entry == "Save image")
+            Dialogs::Testing::setNextDirectory(target.path());
+
+        chooseInNextMenu(entry);
+        QVERIFY(rightClickStrip());
+        m_f->settle();
+
+        const bool uploaded = QTest::qWaitFor(
+            [&] {
+                for (const HttpServer::Request &r : server.requests) {
+                    if (r.method == "POST" && r.target.startsWith("/upload"))
+                        return true;
+                }
+                return false;
+            },
+            entry.startsWith("Upload") ? 5000 : 0);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        Prefs::store().clear();
+        QCOMPARE(uploaded, entry.startsWith("Upload"));
+        QCOMPARE(browser.opened,
+                 entry == "Open" ? QList<QUrl>{QUrl::fromLocalFile(image)} : QList<QUrl>());
+        QCOMPARE(!QApplication::clipboard()->image().isNull(), entry == "Copy to clipboard");
+        QCOMPARE(QFile::exists(image), entry != "Delete");
+        QCOMPARE(WindowFixture::rows(), entry == "Delete" ? 1 : 2);
+        QCOMPARE(QFile::exists(target.filePath(QFileInfo(image).fileName())),
+                 entry == "Save image");
     }
 
     void deleteThreeOfTen()
@@ -110,11 +182,13 @@ private Q_SLOTS:
         for (int row : {2, 5, 7})
             gone << roleOf(row, Gallery::SidRole) << roleOf(row, Gallery::FileRole)
                  << roleOf(row, Gallery::ThumbnailRole);
-        QString defaultButton;
-        answerQuestion(QStringLiteral("Delete Now"), &defaultButton);
+        Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
         m_f->trigger("actionImageDelete");
 
-        QCOMPARE(defaultButton, QStringLiteral("Cancel"));
+        const Dialogs::Shown question = lastQuestion();
+        QCOMPARE(question.title, QStringLiteral("Delete image(s)"));
+        QCOMPARE(question.buttons, (QStringList{"Delete Now", "Cancel"}));
+        QCOMPARE(question.defaultButton, QStringLiteral("Cancel"));
         QCOMPARE(m_list->count(), 7);
         for (int row = 0; row < 7; ++row)
             QCOMPARE(m_list->item(row), kept[row]); // taken out, not reloaded
@@ -138,24 +212,18 @@ private Q_SLOTS:
         auto *tabs = m_f->child<QTabWidget>("tabWidget");
         tabs->addTab(new QWidget, QStringLiteral("Project"));
         tabs->setCurrentIndex(1);
-        bool asked = false;
-        whenModal<QMessageBox>(
-            [&](QMessageBox *box) {
-                asked = true;
-                box->buttons().constLast()->click();
-            },
-            10);
+        Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
         m_f->trigger("actionImageDelete");
-        QTest::qWait(400); // the watch above has given up by now
-        QVERIFY(!asked);
+        QCOMPARE(Dialogs::Testing::unusedAnswers(), 1); // never asked
         QCOMPARE(WindowFixture::rows(), 2);
+        Dialogs::Testing::reset();
     }
 
     void cancelDeletesNothing()
     {
         capture(2);
         select({0, 1});
-        answerQuestion(QStringLiteral("Cancel"));
+        Dialogs::Testing::setNextAnswer(QStringLiteral("Cancel"));
         QMetaObject::invokeMethod(m_f->window.get(), "deleteListItems");
         QCOMPARE(m_list->count(), 3);
         QCOMPARE(WindowFixture::rows(), 3);
@@ -177,7 +245,7 @@ private Q_SLOTS:
         const QString thumb = roleOf(0, Gallery::ThumbnailRole);
         QVERIFY(QFile::remove(roleOf(0, missing)));
         select({0});
-        answerQuestion(QStringLiteral("Delete Now"));
+        Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
         QMetaObject::invokeMethod(m_f->window.get(), "deleteListItems");
 
         QVERIFY(m_f->status().contains(roleOf(0, missing)));
@@ -202,7 +270,7 @@ private Q_SLOTS:
             QFile file(roleOf(0, role));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        answerQuestion(QStringLiteral("Delete Now"));
+        Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
         QMetaObject::invokeMethod(m_f->window.get(), "deleteListItems");
         QCOMPARE(m_list->count(), 3); // page 0 of the whole collection
     }
@@ -218,7 +286,7 @@ private Q_SLOTS:
         existing.close();
 
         select({0, 1});
-        answerFolder(target.path());
+        Dialogs::Testing::setNextDirectory(target.path());
         m_f->trigger("actionImageSave");
         QCOMPARE(QFileInfo(kept).size(), 4);
         const QString copied = target.filePath(QFileInfo(roleOf(0, Gallery::FileRole)).fileName());
@@ -227,7 +295,7 @@ private Q_SLOTS:
 
         // Cancelled: nothing copied, nothing said.
         m_f->window->statusBar()->clearMessage();
-        answerFolder(QString());
+        Dialogs::Testing::setNextDirectory(QString());
         QMetaObject::invokeMethod(m_f->window.get(), "saveListItems");
         QCOMPARE(m_f->status(), QString());
         QCOMPARE(QDir(target.path()).entryList(QDir::Files).size(), 2);

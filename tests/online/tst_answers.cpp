@@ -1,3 +1,4 @@
+#include "browser.h"
 #include "httpserver.h"
 #include "online/updatemanager.h"
 #include "online/upload.h"
@@ -144,16 +145,6 @@ bool shownAsText(const QString &answer, const QString &shown)
 }
 
 } // namespace
-
-// Receives what the program opens in the browser, whatever the scheme.
-class Browser : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened << url; }
-};
 
 // Answers of the upload and update service made up from a seed: the program must not
 // crash, must render none of them and must open nothing but web pages.

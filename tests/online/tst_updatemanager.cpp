@@ -88,9 +88,23 @@ private Q_SLOTS:
         QVERIFY(!shownText().contains(QString(101, 'z'))); // cut at 100 characters
     }
 
-    void errorPageIsNoVersion()
+    // Each hides a window that an earlier answer opened, and never shows an empty version.
+    void nothingNewShowsNothing_data()
     {
-        QVERIFY(check("<html>Not Found</html>", 404));
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("status");
+        QTest::addRow("empty") << QByteArray() << 200;
+        QTest::addRow("a line break") << QByteArray("\n") << 200;
+        QTest::addRow("white space") << QByteArray(" \r\n\t ") << 200;
+        QTest::addRow("error page") << QByteArray("<html>Not Found</html>") << 404;
+    }
+    void nothingNewShowsNothing()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, status);
+        QVERIFY(check("0.2 Beta"));
+        QVERIFY(m_window->isVisible());
+        QVERIFY(check(answer, status));
         QVERIFY(!m_window->isVisible());
     }
 

@@ -1,3 +1,4 @@
+#include "browser.h"
 #include "httpserver.h"
 #include "online/upload.h"
 #include "storage/preferences.h"
@@ -10,16 +11,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QUrlQuery>
-
-// Receives what the program opens in the browser.
-class Browser : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened << url; }
-};
 
 class TestUpload : public QObject
 {

@@ -1,4 +1,4 @@
-#include "modal.h"
+#include "answers.h"
 #include "projectrows.h"
 #include "projects/menutree.h"
 #include "projects/project.h"

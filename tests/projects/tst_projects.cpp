@@ -1,5 +1,5 @@
 #include "activity/resumedialog.h"
-#include "modal.h"
+#include "answers.h"
 #include "projectrows.h"
 #include "projects/menutree.h"
 #include "projects/project.h"
@@ -133,19 +133,20 @@ class TestProjects : public QObject
         return nullptr;
     }
     int stripCount() const { return gallery()->count(); }
-    // Runs the tree's context menu on item; the entries shown, empty when none.
+    // Right-clicks item in the tree and chooses the entry of that text; the entries the
+    // menu showed, empty when none showed.
     QStringList treeMenu(QTreeWidgetItem *item, const QString &choose = {})
     {
-        m_tree->setCurrentItem(item);
         QStringList shown;
-        whenPopup([&](QMenu *menu) {
-            shown = menuTexts(menu);
-            if (QAction *action = menuAction(menu, choose))
-                action->trigger();
-            menu->close();
-        });
-        QMetaObject::invokeMethod(m_f->window.get(), "projectTreeMenu", Q_ARG(QPoint, QPoint()));
-        QTest::qWait(600); // longer than the watch: a menu that shows is seen
+        if (!showForClicks(m_tree))
+            return {QStringLiteral("the window did not show")};
+        m_tree->scrollToItem(item);
+        chooseInNextMenu(choose, &shown);
+        rightClick(m_tree->viewport(), m_tree->visualItemRect(item).center());
+        if (m_tree->currentItem() != item)
+            return {QStringLiteral("the right-click missed the item")};
+        if (shown.isEmpty())
+            Dialogs::Testing::reset(); // no menu took the choice
         return shown;
     }
 
@@ -155,7 +156,14 @@ private Q_SLOTS:
         m_f = std::make_unique<WindowFixture>();
         attach();
     }
-    void cleanup() { m_f.reset(); }
+    void cleanup()
+    {
+        m_f.reset();
+        // Reset first: a primed answer may point into the test that just ended.
+        const int unused = Dialogs::Testing::unusedAnswers();
+        Dialogs::Testing::reset();
+        QCOMPARE(unused, 0);
+    }
 
     void treeWithoutProjects()
     {
@@ -239,19 +247,23 @@ private Q_SLOTS:
         restart();
         QCOMPARE(treeMenu(m_tree->projectItem(other)),
                  (QStringList{"Edit Project", "Delete Project", "-", "Create new task"}));
-        m_tree->setCurrentItem(m_tree->projectItem(1));
         // The active task's project cannot go; the menu says why.
-        QAction *remove = nullptr;
+        bool found = false;
         QString tip;
-        whenPopup([&](QMenu *menu) {
-            remove = menuAction(menu, "Delete Project");
+        Dialogs::Testing::setNextMenu([&](QMenu &menu) -> QAction * {
+            QAction *remove = menuAction(&menu, "Delete Project");
+            found = remove;
             if (remove && !remove->isEnabled())
                 tip = remove->toolTip();
-            menu->close();
+            return remove; // a click on it does nothing
         });
-        QMetaObject::invokeMethod(m_f->window.get(), "projectTreeMenu", Q_ARG(QPoint, QPoint()));
-        QVERIFY(remove);
+        QTreeWidgetItem *active = m_tree->projectItem(1);
+        QVERIFY(showForClicks(m_tree));
+        rightClick(m_tree->viewport(), m_tree->visualItemRect(active).center());
+        QVERIFY(found);
         QVERIFY(tip.contains("active task"));
+        QVERIFY(m_tree->projectItem(1));
+        QCOMPARE(Rows::value("SELECT Count(*) FROM projects WHERE pid = 1").toInt(), 1);
     }
 
     void dropOfScreenshots_data()
@@ -352,11 +364,11 @@ private Q_SLOTS:
             QCOMPARE(m_tabs->tabText(tabIndex(1)), QStringLiteral("Default project"));
         }
 
-        // And back: the name's own " *" goes with the marking.
+        // And back: the name keeps its own " *"; only the marking goes.
         tasktab *back = openTab(1);
         setActiveInTab(back, 1);
         QCOMPARE(Rows::activeTids(), QList<int>{1});
-        QCOMPARE(m_tabs->tabText(tabIndex(b)), QStringLiteral("Project B draft"));
+        QCOMPARE(m_tabs->tabText(tabIndex(b)), QStringLiteral("Project B * draft"));
         QVERIFY(!isActiveStyle(taskRow(tabB, tidB)));
         QCOMPARE(m_tabs->tabText(tabIndex(1)), QStringLiteral("Default project *"));
         QCOMPARE(resumePreselection(), 1);
@@ -425,12 +437,12 @@ private Q_SLOTS:
         const int pid = sameProject ? 1 : Rows::project("Other", 10);
         restart();
         tasktab *tab = tabOpen ? openTab(pid) : nullptr;
-        whenModal<Task>([pid](Task *dialog) {
-            auto *projects = dialog->findChild<QComboBox *>("projectsComboxBox");
+        answerNextDialog<Task>([pid](Task &dialog) {
+            auto *projects = dialog.findChild<QComboBox *>("projectsComboxBox");
             projects->setCurrentIndex(projects->findData(pid));
-            dialog->findChild<QComboBox *>("taskNameComboBox")->setEditText("Urgent");
-            dialog->findChild<QCheckBox *>("active")->setChecked(true);
-            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+            dialog.findChild<QComboBox *>("taskNameComboBox")->setEditText("Urgent");
+            dialog.findChild<QCheckBox *>("active")->setChecked(true);
+            dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
         });
         m_f->trigger("actionTask");
         const int tid = Rows::value("SELECT max(tid) FROM tasks").toInt();
@@ -456,10 +468,9 @@ private Q_SLOTS:
         restart();
         openTab(1); // another project's tab in front
         int preselected = 0;
-        whenModal<Task>([&](Task *dialog) {
-            preselected =
-                dialog->findChild<QComboBox *>("projectsComboxBox")->currentData().toInt();
-            dialog->reject();
+        answerNextDialog<Task>([&](Task &dialog) {
+            preselected = dialog.findChild<QComboBox *>("projectsComboxBox")->currentData().toInt();
+            dialog.reject();
         });
         treeMenu(m_tree->projectItem(other), "Create new task");
         QCOMPARE(preselected, other);
@@ -508,10 +519,10 @@ private Q_SLOTS:
         tasktab *tabB = openTab(b);
         auto *treeA = tabA->findChild<QTreeWidget *>("taskTree");
         treeA->setCurrentItem(taskRow(tabA, 1));
-        whenModal<Task>([b](Task *dialog) {
-            auto *projects = dialog->findChild<QComboBox *>("projectsComboxBox");
+        answerNextDialog<Task>([b](Task &dialog) {
+            auto *projects = dialog.findChild<QComboBox *>("projectsComboxBox");
             projects->setCurrentIndex(projects->findData(b));
-            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+            dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
         });
         menuAction(tabA->taskMenu(taskRow(tabA, 1)).get(), "Edit Task")->trigger();
         QVERIFY(!taskRow(tabA, 1));
@@ -529,9 +540,9 @@ private Q_SLOTS:
 
     void newProjectFromTheWindow()
     {
-        whenModal<Project>([](Project *dialog) {
-            dialog->findChild<QLineEdit *>("projectName")->setText("Shop");
-            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        answerNextDialog<Project>([](Project &dialog) {
+            dialog.findChild<QLineEdit *>("projectName")->setText("Shop");
+            dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
         });
         m_f->trigger("actionNew_Project");
         QCOMPARE(childTexts(projectsItem()), (QStringList{"Default project", "Shop"}));
@@ -541,9 +552,9 @@ private Q_SLOTS:
     {
         QVERIFY(Rows::exec("CREATE TRIGGER no BEFORE INSERT ON projects BEGIN "
                            "SELECT RAISE(ABORT, 'disk is full'); END"));
-        whenModal<Project>([](Project *dialog) {
-            dialog->findChild<QLineEdit *>("projectName")->setText("Lost");
-            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        answerNextDialog<Project>([](Project &dialog) {
+            dialog.findChild<QLineEdit *>("projectName")->setText("Lost");
+            dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
         });
         m_f->trigger("actionNew_Project");
         QCOMPARE(childTexts(projectsItem()), QStringList{"Default project"});
@@ -553,9 +564,9 @@ private Q_SLOTS:
     void editProjectRenamesItemAndTab()
     {
         openTab(1);
-        whenModal<Project>([](Project *dialog) {
-            dialog->findChild<QLineEdit *>("projectName")->setText("Renamed");
-            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        answerNextDialog<Project>([](Project &dialog) {
+            dialog.findChild<QLineEdit *>("projectName")->setText("Renamed");
+            dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
         });
         treeMenu(m_tree->projectItem(1), "Edit Project");
         QCOMPARE(childTexts(projectsItem()), QStringList{"Renamed"});
@@ -608,14 +619,9 @@ private Q_SLOTS:
         if (tabOpen)
             openTab(gone);
         QString question;
-        whenModal<QMessageBox>([&](QMessageBox *box) {
-            question = box->text();
-            for (QAbstractButton *b : box->buttons()) {
-                if (b->text() == answer)
-                    b->click();
-            }
-        });
+        Dialogs::Testing::setNextAnswer(answer);
         treeMenu(m_tree->projectItem(gone), "Delete Project");
+        question = lastQuestion().text;
         QVERIFY(question.contains("Gone"));
         QVERIFY(question.contains("1 task"));
         QVERIFY(question.contains("16 mins 40 secs"));

@@ -1,5 +1,5 @@
+#include "answers.h"
 #include "gallery/galleryitem.h"
-#include "modal.h"
 #include "projectrows.h"
 #include "projects/task.h"
 #include "projects/tasktab.h"
@@ -66,6 +66,22 @@ class TestTaskTab : public QObject
 
     static void select(tasktab &tab, QTreeWidgetItem *item) { tree(tab)->setCurrentItem(item); }
 
+    // Right-clicks the row and chooses the entry of that text; the entries the menu
+    // showed, empty when none showed.
+    static QStringList rowMenu(tasktab &tab, QTreeWidgetItem *item, const QString &choose = {})
+    {
+        QTreeWidget *t = tree(tab);
+        if (!showForClicks(t))
+            return {QStringLiteral("the tab did not show")};
+        t->scrollToItem(item);
+        QStringList shown;
+        chooseInNextMenu(choose, &shown);
+        rightClick(t->viewport(), t->visualItemRect(item).center());
+        if (shown.isEmpty())
+            Dialogs::Testing::reset(); // no menu took the choice
+        return shown;
+    }
+
     // A screenshot row with a real image of that colour, taken at secs.
     int screenshot(qint64 secs, const QColor &colour)
     {
@@ -100,7 +116,14 @@ private Q_SLOTS:
         QVERIFY(m_db->opened);
         m_pid = Rows::project(QStringLiteral("Client work"));
     }
-    void cleanup() { m_db.reset(); }
+    void cleanup()
+    {
+        m_db.reset();
+        // Reset first: a primed answer may point into the test that just ended.
+        const int unused = Dialogs::Testing::unusedAnswers();
+        Dialogs::Testing::reset();
+        QCOMPARE(unused, 0);
+    }
 
     void formatDuration_data()
     {
@@ -217,10 +240,7 @@ private Q_SLOTS:
         QVERIFY(Rows::exec("UPDATE tasks SET active = 0 WHERE tid = 1"));
         tasktab tab(nullptr, m_pid, true);
         QSignalSpy activated(&tab, &tasktab::activateTask);
-        select(tab, row(tab, b));
-        std::unique_ptr<QMenu> menu = tab.taskMenu(row(tab, b));
-        QVERIFY(menu);
-        menuAction(menu.get(), "Set Task Active")->trigger();
+        QVERIFY(!rowMenu(tab, row(tab, b), "Set Task Active").isEmpty());
         QVERIFY(isActiveStyle(row(tab, b)));
         QVERIFY(isNormalStyle(row(tab, a)));
         QCOMPARE(Rows::activeTids(), QList<int>{b});
@@ -239,12 +259,10 @@ private Q_SLOTS:
         Rows::activity(tid, 1000, 1100, 100);
         tasktab tab(nullptr, m_pid, true);
         QVERIFY(!tab.taskMenu(nullptr));
-        QVERIFY(!tab.taskMenu(row(tab, tid)->child(0)));
-        std::unique_ptr<QMenu> menu = tab.taskMenu(row(tab, tid));
-        QVERIFY(menu);
-        QCOMPARE(menuTexts(menu.get()),
+        QCOMPARE(rowMenu(tab, row(tab, tid)->child(0)), QStringList());
+        QCOMPARE(rowMenu(tab, row(tab, tid)),
                  (QStringList{"Set Task Active", "-", "Edit Task", "Delete Task", "-"}));
-        QVERIFY(menuAction(menu.get(), "Delete Task")->isEnabled());
+        QVERIFY(menuAction(tab.taskMenu(row(tab, tid)).get(), "Delete Task")->isEnabled());
     }
 
     void completeFollowsTheCheckBox_data()
@@ -315,11 +333,9 @@ private Q_SLOTS:
         Rows::activity(kept, 2000, 2100, 100);
         const int shot = screenshot(1050, Qt::red);
         tasktab tab(nullptr, m_pid, true);
-        select(tab, row(tab, tid));
-        QString defaultButton;
-        answerQuestion(answer, &defaultButton);
-        menuAction(tab.taskMenu(row(tab, tid)).get(), "Delete Task")->trigger();
-        QCOMPARE(defaultButton, QStringLiteral("Cancel"));
+        Dialogs::Testing::setNextAnswer(answer);
+        rowMenu(tab, row(tab, tid), "Delete Task");
+        QCOMPARE(lastQuestion().defaultButton, QStringLiteral("Cancel"));
         QCOMPARE(row(tab, tid) == nullptr, deleted);
         const int count = deleted ? 0 : 1;
         QCOMPARE(Rows::value(QStringLiteral("SELECT Count(*) FROM tasks WHERE tid = %1").arg(tid))
@@ -367,13 +383,13 @@ private Q_SLOTS:
         tasktab tab(nullptr, m_pid, true);
         QSignalSpy moved(&tab, &tasktab::taskMoved);
         select(tab, row(tab, tid));
-        whenModal<Task>([=](Task *dialog) {
-            dialog->findChild<QComboBox *>("taskNameComboBox")->setEditText("Final");
+        answerNextDialog<Task>([=](Task &dialog) {
+            dialog.findChild<QComboBox *>("taskNameComboBox")->setEditText("Final");
             if (toOtherProject) {
-                auto *projects = dialog->findChild<QComboBox *>("projectsComboxBox");
+                auto *projects = dialog.findChild<QComboBox *>("projectsComboxBox");
                 projects->setCurrentIndex(projects->findData(other));
             }
-            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+            dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
         });
         tab.editSelectedTask();
         QCOMPARE(Rows::value(QStringLiteral("SELECT title FROM tasks WHERE tid = %1").arg(tid))

@@ -1,4 +1,4 @@
-#include "app/displaytext.h"
+#include "core/displaytext.h"
 
 #include <QTextBoundaryFinder>
 

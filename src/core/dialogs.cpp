@@ -1,0 +1,178 @@
+#include "core/dialogs.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPushButton>
+
+#include <deque>
+#include <utility>
+
+namespace Dialogs {
+
+namespace {
+
+struct Primed
+{
+    bool unattended = false;
+    std::deque<QString> directories;
+    std::deque<QString> answers;
+    std::deque<std::function<void(QDialog &)>> dialogs;
+    std::deque<std::function<QAction *(QMenu &)>> menus;
+    QList<Shown> shown;
+};
+
+Primed &primed()
+{
+    static Primed p;
+    return p;
+}
+
+// The next primed answer of a kind; false when there is none and a real dialog may show.
+template <typename T> bool takeNext(std::deque<T> &queue, T *answer, const char *what)
+{
+    if (!queue.empty()) {
+        *answer = std::move(queue.front());
+        queue.pop_front();
+        return true;
+    }
+    if (primed().unattended)
+        qFatal("A %s was shown with no answer primed", what);
+    return false;
+}
+
+// Kept for a test to read; a user's program keeps nothing.
+void record(const Shown &shown)
+{
+    Primed &p = primed();
+    if (p.unattended || !p.answers.empty())
+        p.shown.append(shown);
+}
+
+} // namespace
+
+QString existingDirectory(QWidget *parent, const QString &caption, const QString &start)
+{
+    QString folder;
+    if (takeNext(primed().directories, &folder, "folder chooser"))
+        return folder;
+    return QFileDialog::getExistingDirectory(
+        parent, caption, start, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+}
+
+int exec(QDialog &dialog)
+{
+    std::function<void(QDialog &)> answer;
+    if (!takeNext(primed().dialogs, &answer, "dialog"))
+        return dialog.exec();
+    // Shown as exec() would show it, so the answer meets the widgets the user meets.
+    dialog.setResult(QDialog::Rejected);
+    dialog.show();
+    answer(dialog);
+    if (dialog.isVisible())
+        dialog.reject();
+    return dialog.result();
+}
+
+QAction *popup(QMenu &menu, const QPoint &pos)
+{
+    std::function<QAction *(QMenu &)> choose;
+    if (!takeNext(primed().menus, &choose, "popup menu"))
+        return menu.exec(pos);
+    QAction *chosen = choose(menu);
+    if (!chosen || !chosen->isEnabled() || chosen->isSeparator() || chosen->menu())
+        return nullptr;
+    chosen->trigger();
+    return chosen;
+}
+
+QString ask(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+            const QStringList &buttons, const QString &defaultButton)
+{
+    record({title, text, QString(), buttons, defaultButton});
+    QString answer;
+    if (takeNext(primed().answers, &answer, "question"))
+        return buttons.contains(answer) ? answer : QString();
+
+    QMessageBox question(icon, title, text, QMessageBox::NoButton, parent);
+    // Action roles keep the buttons in this order on every desktop, and Escape chooses none.
+    for (const QString &button : buttons) {
+        QPushButton *added = question.addButton(button, QMessageBox::ActionRole);
+        if (button == defaultButton)
+            question.setDefaultButton(added);
+    }
+    question.setEscapeButton(static_cast<QAbstractButton *>(nullptr));
+    question.exec();
+    return question.clickedButton() ? question.clickedButton()->text() : QString();
+}
+
+void tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+          const QString &detail)
+{
+    const QString ok = QCoreApplication::translate("QPlatformTheme", "OK");
+    record({title, text, detail, {ok}, ok});
+    QString answer;
+    if (takeNext(primed().answers, &answer, "message"))
+        return;
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setInformativeText(detail);
+    box.exec();
+}
+
+bool askDeletion(QWidget *parent, const QString &title, const QString &text)
+{
+    const QString deleteNow = QCoreApplication::translate("MainWindow", "Delete Now");
+    const QString cancel = QCoreApplication::translate("MainWindow", "Cancel");
+    return ask(parent, QMessageBox::Warning, title, text, {deleteNow, cancel}, cancel) == deleteNow;
+}
+
+namespace Testing {
+
+void setUnattended(bool unattended)
+{
+    primed().unattended = unattended;
+}
+
+void setNextDirectory(const QString &folder)
+{
+    primed().directories.push_back(folder);
+}
+
+void setNextAnswer(const QString &button)
+{
+    primed().answers.push_back(button);
+}
+
+void setNextDialog(std::function<void(QDialog &)> answer)
+{
+    primed().dialogs.push_back(std::move(answer));
+}
+
+void setNextMenu(std::function<QAction *(QMenu &)> choose)
+{
+    primed().menus.push_back(std::move(choose));
+}
+
+QList<Shown> takeShown()
+{
+    return std::exchange(primed().shown, {});
+}
+
+int unusedAnswers()
+{
+    const Primed &p = primed();
+    return int(p.directories.size() + p.answers.size() + p.dialogs.size() + p.menus.size());
+}
+
+void reset()
+{
+    const bool unattended = primed().unattended;
+    primed() = Primed();
+    primed().unattended = unattended;
+}
+
+} // namespace Testing
+
+} // namespace Dialogs
