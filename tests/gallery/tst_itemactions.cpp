@@ -59,10 +59,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_f.reset();
-        // Reset first: a primed answer may point into the test that just ended.
-        const int unused = Dialogs::Testing::unusedAnswers();
-        Dialogs::Testing::reset();
-        QCOMPARE(unused, 0);
+        QCOMPARE(forgetAnswers(), 0); // each primed answer was taken
     }
 
     // Right-clicks a selected item, or the strip's empty space when none is selected.

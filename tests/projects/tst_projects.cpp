@@ -133,21 +133,9 @@ class TestProjects : public QObject
         return nullptr;
     }
     int stripCount() const { return gallery()->count(); }
-    // Right-clicks item in the tree and chooses the entry of that text; the entries the
-    // menu showed, empty when none showed.
     QStringList treeMenu(QTreeWidgetItem *item, const QString &choose = {})
     {
-        QStringList shown;
-        if (!showForClicks(m_tree))
-            return {QStringLiteral("the window did not show")};
-        m_tree->scrollToItem(item);
-        chooseInNextMenu(choose, &shown);
-        rightClick(m_tree->viewport(), m_tree->visualItemRect(item).center());
-        if (m_tree->currentItem() != item)
-            return {QStringLiteral("the right-click missed the item")};
-        if (shown.isEmpty())
-            Dialogs::Testing::reset(); // no menu took the choice
-        return shown;
+        return rightClickRow(m_tree, item, choose);
     }
 
 private Q_SLOTS:
@@ -159,10 +147,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_f.reset();
-        // Reset first: a primed answer may point into the test that just ended.
-        const int unused = Dialogs::Testing::unusedAnswers();
-        Dialogs::Testing::reset();
-        QCOMPARE(unused, 0);
+        QCOMPARE(forgetAnswers(), 0); // each primed answer was taken
     }
 
     void treeWithoutProjects()

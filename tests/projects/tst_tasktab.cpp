@@ -66,20 +66,9 @@ class TestTaskTab : public QObject
 
     static void select(tasktab &tab, QTreeWidgetItem *item) { tree(tab)->setCurrentItem(item); }
 
-    // Right-clicks the row and chooses the entry of that text; the entries the menu
-    // showed, empty when none showed.
     static QStringList rowMenu(tasktab &tab, QTreeWidgetItem *item, const QString &choose = {})
     {
-        QTreeWidget *t = tree(tab);
-        if (!showForClicks(t))
-            return {QStringLiteral("the tab did not show")};
-        t->scrollToItem(item);
-        QStringList shown;
-        chooseInNextMenu(choose, &shown);
-        rightClick(t->viewport(), t->visualItemRect(item).center());
-        if (shown.isEmpty())
-            Dialogs::Testing::reset(); // no menu took the choice
-        return shown;
+        return rightClickRow(tree(tab), item, choose);
     }
 
     // A screenshot row with a real image of that colour, taken at secs.
@@ -119,10 +108,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_db.reset();
-        // Reset first: a primed answer may point into the test that just ended.
-        const int unused = Dialogs::Testing::unusedAnswers();
-        Dialogs::Testing::reset();
-        QCOMPARE(unused, 0);
+        QCOMPARE(forgetAnswers(), 0); // each primed answer was taken
     }
 
     void formatDuration_data()
