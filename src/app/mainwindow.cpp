@@ -64,6 +64,12 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     ui->toolBar->hide();
+    // One width for any count, so the buttons to the right of the label stay put.
+    if (QWidget *pages = ui->mainToolBar->widgetForAction(ui->actionPages)) {
+        ui->actionPages->setText(QStringLiteral("8888888 / 8888888"));
+        pages->setFixedWidth(pages->sizeHint().width());
+        ui->actionPages->setText(QStringLiteral("0 / 0"));
+    }
     // What the user is told goes to the diagnostics too, to tell later what went wrong.
     connect(ui->statusBar, &QStatusBar::messageChanged, this, [](const QString &text) {
         if (!text.isEmpty())
@@ -370,11 +376,24 @@ void MainWindow::screenshotStored(const Capture::Stored &stored)
 void MainWindow::loadScreenshots(int page, qint64 begin, qint64 end)
 {
     screenshotList->load(page, begin, end);
+    updatePaging();
 }
 
 void MainWindow::addScreenshotItem(int sid)
 {
     screenshotList->addOnTop(sid);
+    updatePaging();
+}
+
+void MainWindow::updatePaging()
+{
+    // A range counts its own screenshots; a page is a part of the whole collection.
+    const bool range = screenshotList->showsRange();
+    const qint64 all = screenshotCount();
+    ui->actionPages->setText(Gallery::positionText(range ? 0 : qint64(pageCounter) * pageSize,
+                                                   ui->listView->currentRow(),
+                                                   range ? screenshotList->rangeTotal() : all));
+    ui->actionNextPage->setEnabled(qint64(pageCounter + 1) * pageSize < all);
 }
 
 void MainWindow::changeDateRange(const QDate &date)
@@ -689,13 +708,12 @@ void MainWindow::on_listView_itemSelectionChanged()
 
 void MainWindow::selectScreenshot()
 {
+    updatePaging();
     QListWidgetItem *item = ui->listView->currentItem();
     if (!item) {
         viewer->clear();
         return;
     }
-    ui->actionPages->setText(
-        Gallery::positionText(pageCounter, ui->listView->currentRow(), screenshotCount()));
     currentScreenshotFile = item->data(Gallery::FileRole).toString();
     currentThumbnailFile = item->data(Gallery::ThumbnailRole).toString();
     currentWindowName = item->data(Gallery::WindowNameRole).toString();
@@ -817,12 +835,14 @@ void MainWindow::deleteListItems()
             ui->statusBar->showMessage(error);
             continue;
         }
+        screenshotList->removed();
         if (ui->listView->count() > 1)
             delete ui->listView->takeItem(ui->listView->row(item));
         else
             loadScreenshots(pageCounter, 0, 0);
     }
     ui->listView->viewport()->update();
+    updatePaging();
     viewer->showEmpty();
 }
 

@@ -169,6 +169,8 @@ private:
     void setTaskTabTitle(int pid, bool active);
     void unmarkActiveProject();
     void selectActiveTaskInTab(int tid);
+    // The position label and "Next Page" follow what the strip shows.
+    void updatePaging();
 
     void createTrayIcon();
     void setTrayIconImage();

@@ -27,10 +27,19 @@ public:
     // oldest beyond one page. False, and nothing added, when there is no such row.
     bool addOnTop(int sid);
 
+    // What load() showed last: a range, or a page of the whole collection.
+    bool showsRange() const { return m_rangeTotal >= 0; }
+    // The screenshots of the range shown, those added on top since included; -1 for a
+    // page of the whole collection.
+    qint64 rangeTotal() const { return m_rangeTotal; }
+    // An item of the strip's was deleted for good.
+    void removed();
+
 private:
     bool fill(QSqlQuery &query, bool selectFirst);
 
     QListWidget *m_list;
+    qint64 m_rangeTotal = -1;
 };
 
 } // namespace Gallery

@@ -1,7 +1,5 @@
 #include "gallery/viewer.h"
 
-#include "gallery/screenshotlist.h"
-
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPixmap>
@@ -9,9 +7,9 @@
 
 namespace Gallery {
 
-QString positionText(int page, int row, int total)
+QString positionText(qint64 first, int row, qint64 total)
 {
-    return QString::number(qint64(page) * PageSize + row + 1) + QStringLiteral(" / ") +
+    return QString::number(row < 0 ? 0 : first + row + 1) + QStringLiteral(" / ") +
            QString::number(total);
 }
 

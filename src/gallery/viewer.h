@@ -9,9 +9,9 @@ namespace Gallery {
 
 inline constexpr double ZoomStep = 1.15;
 
-// "position / total": the item's place in the whole collection when the list shows a
-// page of it; total always counts every screenshot.
-QString positionText(int page, int row, int total);
+// "place / total": the selected row's place among total screenshots, newest first, the
+// first row being place first + 1; 0 for no row.
+QString positionText(qint64 first, int row, qint64 total);
 
 // One screenshot at a time in a graphics view; every picture gets a new scene and the
 // old one is deleted, so full-size images do not pile up. The zoom is the view's own

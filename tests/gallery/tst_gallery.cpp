@@ -94,6 +94,8 @@ private Q_SLOTS:
         QCOMPARE(list->currentRow(), 0);
         QCOMPARE(sidAt(list, 0), QString::number(rows)); // newest first
 
+        auto *next = f.child<QAction>("actionNextPage");
+        QCOMPARE(next->isEnabled(), secondPage > 0); // none on the last page
         f.trigger("actionNextPage");
         if (secondPage < 0) {
             QCOMPARE(list->count(), 1000);
@@ -102,6 +104,7 @@ private Q_SLOTS:
             QCOMPARE(list->count(), secondPage);
             QCOMPARE(sidAt(list, 0), QStringLiteral("1"));
             QVERIFY(f.child<QAction>("actionPrevPage")->isEnabled());
+            QVERIFY(!next->isEnabled());
         }
     }
 
@@ -109,6 +112,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         WindowFixture::addRows(1001, 1600000000);
+        f.trigger("actionReload"); // the rows came in behind the window's back
         auto *list = f.child<QListWidget>("listView");
         auto *prev = f.child<QAction>("actionPrevPage");
         f.trigger("actionNextPage");
@@ -149,6 +153,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         WindowFixture::addRows(2500, 1600000000);
+        f.trigger("actionReload"); // the rows came in behind the window's back
         f.trigger("actionNextPage");
         f.trigger("actionNextPage"); // page 2: 500 items
         auto *list = f.child<QListWidget>("listView");

@@ -7,6 +7,7 @@
 #include <QGraphicsView>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QToolBar>
 
 class TestViewer : public QObject
 {
@@ -32,33 +33,55 @@ class TestViewer : public QObject
     }
 
 private Q_SLOTS:
+    // One meaning everywhere: the selected screenshot's place and how many the strip's
+    // view holds, the whole collection or the day shown.
     void positionLabel_data()
     {
-        QTest::addColumn<bool>("dayView");
+        QTest::addColumn<QString>("view");
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("page 2, row 4") << false << 4 << "2005 / 2500";
-        QTest::addRow("a day counts all screenshots") << true << 0 << "1 / 2500";
+        QTest::addRow("at start") << "start" << 0 << "1 / 2500";
+        QTest::addRow("page 2, row 4") << "page 2" << 4 << "2005 / 2500";
+        QTest::addRow("a day counts its own") << "old day" << 3 << "4 / 5";
+        QTest::addRow("an empty day") << "empty day" << -1 << "0 / 0";
     }
 
     void positionLabel()
     {
-        QFETCH(bool, dayView);
+        QFETCH(QString, view);
         QFETCH(int, row);
         QFETCH(QString, expected);
         WindowFixture f;
         WindowFixture::addRows(2495, 1600000000);
         WindowFixture::addRows(5, 1000000000); // one old day
-        if (dayView) {
-            QMetaObject::invokeMethod(
-                f.window.get(), "changeDateRange",
-                Q_ARG(QDate, QDateTime::fromSecsSinceEpoch(1000000000).date()));
-        } else {
+        f.restart();
+        if (view == "page 2") {
             f.trigger("actionNextPage");
             f.trigger("actionNextPage");
+        } else if (view != "start") {
+            const qint64 day = view == "old day" ? 1000000000 : 1200000000;
+            QMetaObject::invokeMethod(f.window.get(), "changeDateRange",
+                                      Q_ARG(QDate, QDateTime::fromSecsSinceEpoch(day).date()));
         }
-        f.child<QListWidget>("listView")->setCurrentRow(row);
+        if (row >= 0)
+            f.child<QListWidget>("listView")->setCurrentRow(row);
         QCOMPARE(f.child<QAction>("actionPages")->text(), expected);
+    }
+
+    // The label keeps its width, so a click meant for a button to its right hits it.
+    void buttonsStayWhereTheyAre()
+    {
+        WindowFixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        auto *bar = f.child<QToolBar>("mainToolBar");
+        QWidget *zoomOut = bar->widgetForAction(f.child<QAction>("actionImageZoomOut"));
+        const int x = zoomOut->x();
+        WindowFixture::addRows(123456, 1600000000);
+        f.trigger("actionReload");
+        QCOMPARE(f.child<QAction>("actionPages")->text(), QStringLiteral("1 / 123456"));
+        QCoreApplication::processEvents(); // the tool bar lays out again if it must
+        QCOMPARE(zoomOut->x(), x);
     }
 
     void steppingStopsAtTheEnds()
