@@ -34,6 +34,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
@@ -152,6 +153,15 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     progressBar = new QProgressBar();
     progressBar->setMaximumWidth(160);
     ui->statusBar->addPermanentWidget(progressBar, 1);
+    zoomLabel = new QLabel(this);
+    zoomLabel->setObjectName(QStringLiteral("zoomLabel"));
+    zoomLabel->setToolTip(tr("The screenshot's zoom: Ctrl and the mouse wheel change it"));
+    ui->statusBar->addPermanentWidget(zoomLabel);
+    auto showZoom = [this](double scale) {
+        zoomLabel->setText(tr("%1 %").arg(qRound(scale * 100)));
+    };
+    connect(viewer.get(), &Gallery::ScreenshotViewer::scaleChanged, zoomLabel, showZoom);
+    showZoom(viewer->scale());
     progressBar->setValue(100);
     progressBar->setVisible(true);
 
@@ -377,6 +387,9 @@ void MainWindow::loadScreenshots(int page, qint64 begin, qint64 end)
 {
     screenshotList->load(page, begin, end);
     updatePaging();
+    // An empty day selects nothing, and the last day's picture would stay.
+    if (!ui->listView->currentItem())
+        viewer->clear();
 }
 
 void MainWindow::addScreenshotItem(int sid)
@@ -720,20 +733,21 @@ void MainWindow::selectScreenshot()
     viewer->show(currentScreenshotFile);
 }
 
+// Next and Prev step through the strip of the tab in front: a project's tab has its own.
 void MainWindow::nextScreenshot()
 {
-    ui->tabWidget->setCurrentIndex(0);
-    const int target = ui->listView->currentRow() + 1;
-    if (ui->listView->currentItem() && target < ui->listView->count())
-        ui->listView->setCurrentRow(target);
+    if (tasktab *tab = qobject_cast<tasktab *>(ui->tabWidget->currentWidget()))
+        tab->stepScreenshot(1);
+    else
+        Gallery::step(ui->listView, 1);
 }
 
 void MainWindow::prevScreenshot()
 {
-    ui->tabWidget->setCurrentIndex(0);
-    const int target = ui->listView->currentRow() - 1;
-    if (ui->listView->currentItem() && target >= 0)
-        ui->listView->setCurrentRow(target);
+    if (tasktab *tab = qobject_cast<tasktab *>(ui->tabWidget->currentWidget()))
+        tab->stepScreenshot(-1);
+    else
+        Gallery::step(ui->listView, -1);
 }
 
 void MainWindow::on_actionImageNext_triggered()
@@ -756,6 +770,12 @@ void MainWindow::on_actionImageZoomOut_triggered()
 {
     ui->tabWidget->setCurrentIndex(0);
     viewer->zoom(1.0 / Gallery::ZoomStep);
+}
+
+void MainWindow::on_actionImageFit_triggered()
+{
+    ui->tabWidget->setCurrentIndex(0);
+    viewer->fit();
 }
 
 void MainWindow::on_tabWidget_currentChanged(int index)

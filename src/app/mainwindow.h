@@ -23,6 +23,7 @@ class QAction;
 class QNetworkReply;
 class UpdateManager;
 class QMenu;
+class QLabel;
 class QProgressBar;
 class QTimer;
 
@@ -119,6 +120,7 @@ private Q_SLOTS:
     void on_actionImagePrev_triggered();
     void on_actionImageZoomIn_triggered();
     void on_actionImageZoomOut_triggered();
+    void on_actionImageFit_triggered();
 
     void itemMenu(const QPoint &point);
     void deleteListItems();
@@ -205,6 +207,7 @@ private:
     QAction *showAction = nullptr;
     QAction *quitAction = nullptr;
     QProgressBar *progressBar = nullptr;
+    QLabel *zoomLabel = nullptr;
     UpdateManager *updateManager = nullptr;
 
     std::unique_ptr<Gallery::ScreenshotList> screenshotList;

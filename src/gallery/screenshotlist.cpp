@@ -89,6 +89,13 @@ bool ScreenshotList::load(int page, qint64 begin, qint64 end)
     return false;
 }
 
+void step(QListWidget *list, int delta)
+{
+    const int target = list->currentRow() + delta;
+    if (list->currentItem() && target >= 0 && target < list->count())
+        list->setCurrentRow(target);
+}
+
 void ScreenshotList::removed()
 {
     if (m_rangeTotal > 0)

@@ -9,6 +9,10 @@ namespace Gallery {
 
 inline constexpr int PageSize = 1000;
 
+// Moves the strip's current item delta rows on, when there is one and the target row
+// exists: no wrap, no page turn.
+void step(QListWidget *list, int delta);
+
 // Fills the strip from the screenshots table, newest first.
 class ScreenshotList
 {

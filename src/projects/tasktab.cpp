@@ -418,6 +418,11 @@ void tasktab::loadScreenshotRange(int page, qint64 begin, qint64 end)
     screenshots->loadRange(begin, end);
 }
 
+void tasktab::stepScreenshot(int delta)
+{
+    Gallery::step(ui->listView, delta);
+}
+
 void tasktab::showScreenshot()
 {
     // Only a choice of the user's shows a picture: a refilled strip, or the selection

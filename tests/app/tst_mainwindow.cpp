@@ -106,12 +106,12 @@ private Q_SLOTS:
 
         auto *main = child<QToolBar>("mainToolBar");
         QVERIFY(main);
-        QCOMPARE(
-            entries(main),
-            QStringList({"actionCapture", "actionSnap", "actionOpen_Folder", "actionNew_Project",
-                         "actionTask", "actionReload", "-", "actionOnline", "actionPrevPage",
-                         "actionImagePrev", "actionPages", "actionImageNext", "actionNextPage",
-                         "actionImageZoomOut", "actionImageZoomIn", "actionExit"}));
+        QCOMPARE(entries(main),
+                 QStringList({"actionCapture", "actionSnap", "actionOpen_Folder",
+                              "actionNew_Project", "actionTask", "actionReload", "-",
+                              "actionOnline", "actionPrevPage", "actionImagePrev", "actionPages",
+                              "actionImageNext", "actionNextPage", "actionImageZoomOut",
+                              "actionImageZoomIn", "actionImageFit", "actionExit"}));
         QCOMPARE(main->iconSize(), QSize(32, 32));
         QCOMPARE(main->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         QVERIFY(!main->isMovable());

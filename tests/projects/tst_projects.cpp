@@ -481,6 +481,24 @@ private Q_SLOTS:
         QCOMPARE(resumePreselection(), 1);
     }
 
+    // Next and Prev on the toolbar step through the strip of the project's tab in front.
+    void nextStepsThroughTheTabInFront()
+    {
+        Rows::activity(1, 1000, 2000, 1000);
+        WindowFixture::addRows(3, 1500);
+        tasktab *tab = openTab(1);
+        tab->findChild<QTreeWidget *>("taskTree")->setCurrentItem(taskRow(tab, 1)->child(0));
+        auto *strip = tab->findChild<QListWidget *>("listView");
+        QCOMPARE(strip->count(), 3);
+        strip->setCurrentRow(0);
+        m_f->trigger("actionImageNext");
+        QCOMPARE(m_tabs->currentWidget(), tab);
+        QCOMPARE(strip->currentRow(), 1);
+        m_f->trigger("actionImagePrev");
+        QCOMPARE(strip->currentRow(), 0);
+        QCOMPARE(m_tabs->currentWidget(), tab);
+    }
+
     void severalFlaggedTasksAtStart()
     {
         const int second = Rows::task(1, "Second", 10, 1);
