@@ -44,6 +44,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTextCharFormat>
 #include <QTime>
 #include <QTimer>
 #include <climits>
@@ -136,6 +137,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     connect(menuTree, &QWidget::customContextMenuRequested, this, &MainWindow::projectTreeMenu);
     connect(menuTree, &QTreeWidget::itemDoubleClicked, this,
             &MainWindow::on_treeWidget_itemDoubleClicked);
+    connect(menuTree, &QTreeWidget::itemClicked, this, &MainWindow::showTreeRange);
 
     shootScreen();
 
@@ -170,6 +172,9 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     ui->listView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->listView, &QWidget::customContextMenuRequested, this, &MainWindow::itemMenu);
     connect(ui->calendarWidget, &QCalendarWidget::clicked, this, &MainWindow::changeDateRange);
+    connect(ui->calendarWidget, &QCalendarWidget::currentPageChanged, this,
+            &MainWindow::markCalendarDays);
+    markCalendarDays(ui->calendarWidget->yearShown(), ui->calendarWidget->monthShown());
 
     updateManager = new UpdateManager(this);
     updateManager->startCheck();
@@ -380,12 +385,19 @@ void MainWindow::screenshotStored(const Capture::Stored &stored)
     currentThumbnailFile = stored.thumbnailFilename;
     currentWindowName = stored.windowName;
     addScreenshotItem(stored.sid);
+    QTextCharFormat today = ui->calendarWidget->dateTextFormat(QDate::currentDate());
+    if (today.fontWeight() != QFont::Bold) {
+        today.setFontWeight(QFont::Bold);
+        ui->calendarWidget->setDateTextFormat(QDate::currentDate(), today);
+    }
     ui->statusBar->showMessage(activityError.isEmpty() ? tr("Screenshot saved.") : activityError);
 }
 
 void MainWindow::loadScreenshots(int page, qint64 begin, qint64 end)
 {
     screenshotList->load(page, begin, end);
+    if (begin <= 0 || end <= 0)
+        showStripFilter(QString());
     updatePaging();
     // An empty day selects nothing, and the last day's picture would stay.
     if (!ui->listView->currentItem())
@@ -413,6 +425,7 @@ void MainWindow::changeDateRange(const QDate &date)
 {
     const qint64 begin = date.startOfDay().toMSecsSinceEpoch() / 1000;
     loadScreenshots(0, begin, begin + 86400);
+    showStripFilter(QLocale().toString(date, QStringLiteral("ddd d MMM")));
     ui->tabWidget->setCurrentIndex(0);
 }
 
@@ -863,6 +876,7 @@ void MainWindow::deleteListItems()
     }
     ui->listView->viewport()->update();
     updatePaging();
+    markCalendarDays(ui->calendarWidget->yearShown(), ui->calendarWidget->monthShown());
     viewer->showEmpty();
 }
 
@@ -923,10 +937,15 @@ void MainWindow::on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int colu
     Q_UNUSED(column)
     const int pid = item->data(0, PidRole).toInt();
     qCDebug(lcApp) << pid;
-    if (pid > 0) {
+    if (pid > 0)
         showTaskTab(pid);
-        return;
-    }
+    else
+        showTreeRange(item);
+}
+
+// A date range filters on one click, as a calendar day does.
+void MainWindow::showTreeRange(QTreeWidgetItem *item)
+{
     const qint64 now = QDateTime::currentDateTime().toMSecsSinceEpoch() / 1000;
     const QString text = item->text(0);
     qint64 span = 0;
@@ -939,8 +958,28 @@ void MainWindow::on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int colu
     if (span == 0)
         return;
     loadScreenshots(0, now - span, now);
+    showStripFilter(text);
     // The range shows in the gallery, which a task tab could hide.
     ui->tabWidget->setCurrentIndex(0);
+}
+
+void MainWindow::showStripFilter(const QString &filter)
+{
+    const QString all = tr("All Screenshots");
+    ui->tabWidget->setTabText(0, filter.isEmpty() ? all : tr("%1 \u2014 %2").arg(all, filter));
+}
+
+void MainWindow::markCalendarDays(int year, int month)
+{
+    const QDate first(year, month, 1);
+    // The grid shows parts of the months before and after.
+    const QList<QDate> days =
+        Gallery::daysWithScreenshots(first.addDays(-7), first.addMonths(1).addDays(13));
+    ui->calendarWidget->setDateTextFormat(QDate(), QTextCharFormat());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (const QDate &day : days)
+        ui->calendarWidget->setDateTextFormat(day, bold);
 }
 
 void MainWindow::runProjectDialog(int pid)

@@ -160,6 +160,9 @@ private:
     // Reached from the project tree by an explicit connection; not a by-name slot, as
     // the form has no tree of that name.
     void on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column);
+    void showTreeRange(QTreeWidgetItem *item);
+    // Days with screenshots show in bold in the calendar's month.
+    void markCalendarDays(int year, int month);
     void runProjectDialog(int pid);
     void openTaskDialog(int pid);
     // False, and nothing moved, when the database could not be changed.
@@ -173,6 +176,8 @@ private:
     void selectActiveTaskInTab(int tid);
     // The position label and "Next Page" follow what the strip shows.
     void updatePaging();
+    // The strip's tab names the filter shown; empty for the whole collection.
+    void showStripFilter(const QString &filter);
 
     void createTrayIcon();
     void setTrayIconImage();

@@ -4,6 +4,7 @@
 #include "gallery/thumbnailicon.h"
 #include "storage/sqlerror.h"
 
+#include <QDateTime>
 #include <QListWidget>
 #include <QPixmapCache>
 #include <QSqlQuery>
@@ -87,6 +88,24 @@ bool ScreenshotList::load(int page, qint64 begin, qint64 end)
         return true;
     m_rangeTotal = before;
     return false;
+}
+
+QList<QDate> daysWithScreenshots(const QDate &first, const QDate &last)
+{
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    // SQLite's local time is the process's own, as QDate's is.
+    query.prepare(QStringLiteral("SELECT DISTINCT date(date_created, 'unixepoch', 'localtime') "
+                                 "FROM screenshots WHERE date_created >= :date_begin AND "
+                                 "date_created < :date_end"));
+    query.bindValue(QStringLiteral(":date_begin"), first.startOfDay().toSecsSinceEpoch());
+    query.bindValue(QStringLiteral(":date_end"), last.addDays(1).startOfDay().toSecsSinceEpoch());
+    QList<QDate> days;
+    if (!Storage::execQuery(query))
+        return days;
+    while (query.next())
+        days << QDate::fromString(query.value(0).toString(), Qt::ISODate);
+    return days;
 }
 
 void step(QListWidget *list, int delta)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+#include <QList>
 #include <QtGlobal>
 
 class QListWidget;
@@ -8,6 +10,9 @@ class QSqlQuery;
 namespace Gallery {
 
 inline constexpr int PageSize = 1000;
+
+// The days from first to last (local time) that have screenshots.
+QList<QDate> daysWithScreenshots(const QDate &first, const QDate &last);
 
 // Moves the strip's current item delta rows on, when there is one and the target row
 // exists: no wrap, no page turn.

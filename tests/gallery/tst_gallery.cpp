@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDateTime>
 #include <QListWidget>
 #include <QLocale>
 #include <QPixmapCache>
 #include <QTabWidget>
+#include <QTextCharFormat>
 #include <QToolButton>
 
 namespace {
@@ -283,6 +285,43 @@ private Q_SLOTS:
         Gallery::ScreenshotList strip(&list);
         QVERIFY(!strip.addOnTop(4242));
         QCOMPARE(list.count(), 0);
+    }
+
+    // The strip's tab says which filter is on; the whole collection has none.
+    void tabNamesTheFilter()
+    {
+        WindowFixture f;
+        auto *tabs = f.child<QTabWidget>("tabWidget");
+        QCOMPARE(tabs->tabText(0), QStringLiteral("All Screenshots"));
+        const QDate day(2026, 12, 18);
+        QMetaObject::invokeMethod(f.window.get(), "changeDateRange", Q_ARG(QDate, day));
+        QCOMPARE(tabs->tabText(0), QStringLiteral("All Screenshots \u2014 ") +
+                                       QLocale().toString(day, QStringLiteral("ddd d MMM")));
+        f.child<QToolButton>("toolButton")->click(); // Reset
+        QCOMPARE(tabs->tabText(0), QStringLiteral("All Screenshots"));
+    }
+
+    // Days with screenshots show in bold, in the month shown and in the next one chosen,
+    // and today once a capture is stored.
+    void calendarMarksDaysWithScreenshots()
+    {
+        QImage desktop(64, 40, QImage::Format_RGB32);
+        desktop.fill(Qt::red);
+        WindowFixture f(desktop);
+        const QDate march(2025, 3, 10), april(2025, 4, 2);
+        for (const QDate &day : {march, april})
+            WindowFixture::addRows(2, QDateTime(day, QTime(12, 0)).toSecsSinceEpoch());
+        auto *calendar = f.child<QCalendarWidget>("calendarWidget");
+        auto bold = [&](const QDate &day) {
+            return calendar->dateTextFormat(day).fontWeight() == QFont::Bold;
+        };
+        QVERIFY(bold(QDate::currentDate())); // the capture at start
+        calendar->setCurrentPage(2025, 3);
+        QVERIFY(bold(march));
+        QVERIFY(!bold(march.addDays(1)));
+        calendar->setCurrentPage(2025, 4);
+        QVERIFY(bold(april));
+        QVERIFY(!bold(april.addDays(-1)));
     }
 };
 

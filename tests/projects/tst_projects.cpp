@@ -203,12 +203,17 @@ private Q_SLOTS:
         WindowFixture::addRows(1, now - 30, "inside");
         WindowFixture::addRows(1, now + 30, "future");
         openTab(1);
-        doubleClick(dateItem(item));
+        // One click, as on a calendar day.
+        QVERIFY(showForClicks(m_tree));
+        m_tree->scrollToItem(dateItem(item));
+        QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {},
+                          m_tree->visualItemRect(dateItem(item)).center());
         QCOMPARE(m_tabs->currentIndex(), 0);
         QListWidget *list = gallery();
         QCOMPARE(list->count(), 2);
         for (int i = 0; i < list->count(); ++i)
             QVERIFY(list->item(i)->text().startsWith("inside"));
+        QCOMPARE(m_tabs->tabText(0), QStringLiteral("All Screenshots \u2014 ") + item);
     }
 
     void branchItemsDoNothing()
