@@ -41,9 +41,13 @@
 #include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
 #include <QTextCharFormat>
 #include <QTime>
 #include <QTimer>
@@ -125,9 +129,9 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     trayIcon->setVisible(true);
 
     auto *snapMenu = new QMenu(this);
-    QAction *afterFive = snapMenu->addAction(QStringLiteral("After 5 seconds"));
+    QAction *afterFive = snapMenu->addAction(tr("After &5 seconds"));
     connect(afterFive, &QAction::triggered, this, &MainWindow::screenshotTimerFive);
-    QAction *afterTen = snapMenu->addAction(QStringLiteral("After 10 seconds"));
+    QAction *afterTen = snapMenu->addAction(tr("After 1&0 seconds"));
     connect(afterTen, &QAction::triggered, this, &MainWindow::screenshotTimerTen);
     ui->actionSnap->setMenu(snapMenu);
 
@@ -164,10 +168,21 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     };
     connect(viewer.get(), &Gallery::ScreenshotViewer::scaleChanged, zoomLabel, showZoom);
     showZoom(viewer->scale());
-    progressBar->setValue(100);
-    progressBar->setVisible(true);
+    // Only an upload on its way has progress to show.
+    progressBar->setValue(0);
+    progressBar->hide();
 
     ui->mainSplitter->setSizes({150, 800});
+    // The calendar keeps its own height; the project tree above it takes the room.
+    ui->calendarWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // "All Screenshots" cannot be closed, so it shows no close button.
+    for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+        if (QWidget *button = ui->tabWidget->tabBar()->tabButton(0, side)) {
+            ui->tabWidget->tabBar()->setTabButton(0, side, nullptr);
+            button->deleteLater();
+        }
+    }
+    restoreLayout();
 
     ui->listView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->listView, &QWidget::customContextMenuRequested, this, &MainWindow::itemMenu);
@@ -204,8 +219,32 @@ bool MainWindow::trayUsable() const
     return trayIcon && trayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+void MainWindow::restoreLayout()
+{
+    QSettings store = Prefs::store();
+    restoreState(store.value(QLatin1String(Prefs::WindowState)).toByteArray());
+    ui->mainSplitter->restoreState(store.value(QLatin1String(Prefs::SplitterState)).toByteArray());
+    if (restoreGeometry(store.value(QLatin1String(Prefs::WindowGeometry)).toByteArray()))
+        return;
+    // The first start: most of the screen, whatever its size, and in its middle.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        const QSize size = (room.size() * 0.8).expandedTo(minimumSizeHint()).boundedTo(room.size());
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, room));
+    }
+}
+
+void MainWindow::saveLayout()
+{
+    QSettings store = Prefs::store();
+    store.setValue(QLatin1String(Prefs::WindowGeometry), saveGeometry());
+    store.setValue(QLatin1String(Prefs::WindowState), saveState());
+    store.setValue(QLatin1String(Prefs::SplitterState), ui->mainSplitter->saveState());
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    saveLayout();
     if (!trayUsable()) {
         // Hidden with no icon to come back through, the program would run unseen.
         event->accept();
@@ -347,7 +386,7 @@ void MainWindow::scheduleScreenshot(int seconds)
 
 void MainWindow::on_actionCapture_toggled(bool enabled)
 {
-    ui->actionCapture->setText(enabled ? tr("Enabled") : tr("Enable"));
+    ui->actionCapture->setText(enabled ? tr("&Enabled") : tr("&Enable"));
     // Switched on by hand: a timed pause has nothing left to end.
     if (enabled && captureResumeTimer)
         captureResumeTimer->stop();
@@ -469,6 +508,8 @@ void MainWindow::on_actionPrevPage_triggered()
 
 void MainWindow::quit()
 {
+    if (isVisible())
+        saveLayout();
     // A capture on its way still gets its row.
     capturePipeline->finish();
     dbClose();
@@ -635,6 +676,8 @@ void MainWindow::on_uploadBtn_clicked()
     auto *manager = new QNetworkAccessManager(this);
     connect(manager, &QNetworkAccessManager::finished, this, &MainWindow::serviceRequestFinished);
     QNetworkReply *reply = manager->post(request, body);
+    progressBar->setValue(0);
+    progressBar->show();
     connect(reply, &QNetworkReply::uploadProgress, this, &MainWindow::updateDataTransferProgress);
 }
 
@@ -667,12 +710,13 @@ void MainWindow::serviceRequestFinished(QNetworkReply *reply)
             QGuiApplication::clipboard()->setText(address, QClipboard::Clipboard);
             // Only web pages are opened; anything else stays on the clipboard.
             const QUrl page = Upload::pageToOpen(address);
-            if (!page.isEmpty())
-                QDesktopServices::openUrl(page);
             ui->statusBar->showMessage(tr("Uploaded; the address is on the clipboard."));
+            if (!page.isEmpty())
+                openExternally(page);
         }
     }
     progressBar->setValue(0);
+    progressBar->hide();
     reply->deleteLater();
     reply->manager()->deleteLater();
 }
@@ -697,34 +741,46 @@ void MainWindow::on_actionAbout_Quorvel_triggered()
                            .arg(QLatin1String(WebLinks::Version), site));
 }
 
+bool MainWindow::openExternally(const QUrl &url)
+{
+    if (QDesktopServices::openUrl(url))
+        return true;
+    // Without a word the user would wait for a window that never comes.
+    ui->statusBar->showMessage(tr("Nothing on this desktop could open %1.")
+                                   .arg(url.isLocalFile()
+                                            ? QDir::toNativeSeparators(url.toLocalFile())
+                                            : url.toDisplayString()));
+    return false;
+}
+
 void MainWindow::on_actionBugs_triggered()
 {
-    QDesktopServices::openUrl(WebLinks::bugPage());
+    openExternally(WebLinks::bugPage());
+}
+
+void MainWindow::on_action_Support_triggered()
+{
+    openExternally(WebLinks::supportPage());
 }
 
 void MainWindow::on_actionOnline_triggered()
 {
-    QDesktopServices::openUrl(WebLinks::homePage());
+    openExternally(WebLinks::homePage());
 }
 
 void MainWindow::on_actionOpen_Folder_triggered()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(screenshotDir));
+    openExternally(QUrl::fromLocalFile(screenshotDir));
 }
 
 void MainWindow::on_actionTweet_on_Twitter_triggered()
 {
-    QDesktopServices::openUrl(WebLinks::twitterShare());
-}
-
-void MainWindow::on_actionGoogle_triggered()
-{
-    QDesktopServices::openUrl(WebLinks::googleShare());
+    openExternally(WebLinks::twitterShare());
 }
 
 void MainWindow::on_actionShare_on_Facebook_triggered()
 {
-    QDesktopServices::openUrl(WebLinks::facebookShare());
+    openExternally(WebLinks::facebookShare());
 }
 
 void MainWindow::on_listView_itemSelectionChanged()
@@ -823,15 +879,18 @@ void MainWindow::openScreenshot()
 {
     const QList<QListWidgetItem *> items = ui->listView->selectedItems();
     if (!items.isEmpty())
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(items.first()->data(Gallery::FileRole).toString()));
+        openExternally(QUrl::fromLocalFile(items.first()->data(Gallery::FileRole).toString()));
 }
 
 void MainWindow::copyScreenshotToClipboard()
 {
     const QList<QListWidgetItem *> items = ui->listView->selectedItems();
-    if (!items.isEmpty())
-        Gallery::copyImageToClipboard(items.first()->data(Gallery::FileRole).toString());
+    if (items.isEmpty())
+        return;
+    ui->statusBar->showMessage(
+        Gallery::copyImageToClipboard(items.first()->data(Gallery::FileRole).toString())
+            ? tr("The screenshot is on the clipboard.")
+            : tr("The screenshot could not be read; nothing was copied."));
 }
 
 void MainWindow::saveListItems()

@@ -142,10 +142,10 @@ private Q_SLOTS:
 
     void on_actionAbout_Quorvel_triggered();
     void on_actionBugs_triggered();
+    void on_action_Support_triggered();
     void on_actionOnline_triggered();
     void on_actionOpen_Folder_triggered();
     void on_actionTweet_on_Twitter_triggered();
-    void on_actionGoogle_triggered();
     void on_actionShare_on_Facebook_triggered();
 
 private:
@@ -174,6 +174,11 @@ private:
     void setTaskTabTitle(int pid, bool active);
     void unmarkActiveProject();
     void selectActiveTaskInTab(int tid);
+    // Opens url with the desktop's program for it; says so when there is none.
+    bool openExternally(const QUrl &url);
+    // The window's size, place, tool bars and splitter as the user left them.
+    void restoreLayout();
+    void saveLayout();
     // The position label and "Next Page" follow what the strip shows.
     void updatePaging();
     // The strip's tab names the filter shown; empty for the whole collection.

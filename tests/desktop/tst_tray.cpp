@@ -192,7 +192,7 @@ private Q_SLOTS:
         auto *capture = f.child<QAction>("actionCapture");
         entry(f, "Pause")->trigger();
         QVERIFY(!capture->isChecked());
-        QCOMPARE(capture->text(), QStringLiteral("Enable"));
+        QCOMPARE(capture->iconText(), QStringLiteral("Enable"));
         const int before = WindowFixture::rows();
         f.invoke("shootScreen");
         QCOMPARE(WindowFixture::rows(), before);

@@ -298,6 +298,27 @@ private Q_SLOTS:
         QCOMPARE(QDir(target.path()).entryList(QDir::Files).size(), 2);
     }
 
+    // With no program on the desktop to open it (the test's platform has none), the user
+    // is told, not left waiting; a copy says that it happened.
+    void openAndCopySayWhatHappened()
+    {
+        capture(0);
+        select({0});
+        const QString image = roleOf(0, Gallery::FileRole);
+        chooseInNextMenu(QStringLiteral("Open"));
+        QVERIFY(rightClickStrip());
+        QCOMPARE(m_f->status(), QStringLiteral("Nothing on this desktop could open %1.")
+                                    .arg(QDir::toNativeSeparators(image)));
+        chooseInNextMenu(QStringLiteral("Copy to clipboard"));
+        QVERIFY(rightClickStrip());
+        QCOMPARE(m_f->status(), QStringLiteral("The screenshot is on the clipboard."));
+        QVERIFY(QFile::remove(image));
+        chooseInNextMenu(QStringLiteral("Copy to clipboard"));
+        QVERIFY(rightClickStrip());
+        QCOMPARE(m_f->status(),
+                 QStringLiteral("The screenshot could not be read; nothing was copied."));
+    }
+
     void copyPutsTheImageOnTheClipboard()
     {
         capture(0);

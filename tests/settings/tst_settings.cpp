@@ -139,7 +139,6 @@ private Q_SLOTS:
         QTest::addColumn<QUrl>("url");
         QTest::addColumn<QStringList>("keys");
         QTest::addRow("Twitter") << WebLinks::twitterShare() << QStringList{"text", "url"};
-        QTest::addRow("Google+") << WebLinks::googleShare() << QStringList{"url"};
         QTest::addRow("Facebook") << WebLinks::facebookShare() << QStringList{"u"};
     }
 
