@@ -1,6 +1,7 @@
 #include "activity/resumedialog.h"
 #include "ui_resumedialog.h"
 
+#include "core/displaytext.h"
 #include "platform/windowsystem.h"
 #include "storage/preferences.h"
 #include "storage/sqlerror.h"
@@ -12,9 +13,15 @@
 #include <QTimer>
 
 namespace {
-const QString timeOnly = QStringLiteral("h:mm:ss AP");
+QString timeOnly()
+{
+    return DisplayText::timeFormat();
+}
 // An absence across midnight shows its days, or From and To could not be told apart.
-const QString withDay = QStringLiteral("ddd d MMM h:mm:ss AP");
+QString withDay()
+{
+    return QStringLiteral("ddd d MMM ") + DisplayText::timeFormat();
+}
 } // namespace
 
 resumeDialog::resumeDialog(QWidget *parent, WindowSystem *windowSystemBackend)
@@ -110,7 +117,7 @@ int resumeDialog::getSelectedTaskTid() const
 void resumeDialog::setTimeRange(const QDateTime &begin, const QDateTime &end)
 {
     // Bounded by the whole date-times, so an absence across midnight can be booked.
-    const QString format = begin.date() == end.date() ? timeOnly : withDay;
+    const QString format = begin.date() == end.date() ? timeOnly() : withDay();
     for (QDateTimeEdit *edit : {ui->beginTime, ui->endTime}) {
         edit->setDisplayFormat(format);
         edit->setDateTimeRange(begin, end);
@@ -123,8 +130,8 @@ void resumeDialog::setTimeRange(const QDateTime &begin, const QDateTime &end)
 void resumeDialog::extendTo(const QDateTime &end)
 {
     if (ui->beginTime->dateTime().date() != end.date()) {
-        ui->beginTime->setDisplayFormat(withDay);
-        ui->endTime->setDisplayFormat(withDay);
+        ui->beginTime->setDisplayFormat(withDay());
+        ui->endTime->setDisplayFormat(withDay());
     }
     ui->beginTime->setMaximumDateTime(end);
     ui->endTime->setMaximumDateTime(end);

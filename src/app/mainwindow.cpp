@@ -7,6 +7,7 @@
 #include "capture/orphans.h"
 #include "capture/pipeline.h"
 #include "core/dialogs.h"
+#include "core/displaytext.h"
 #include "core/logging.h"
 #include "gallery/galleryitem.h"
 #include "gallery/itemactions.h"
@@ -347,7 +348,7 @@ void MainWindow::pauseCaptureFor(int minutes)
     }
     captureResumeTimer->start(minutes * 60 * 1000);
     const QString until =
-        QLocale().toString(QTime::currentTime().addSecs(minutes * 60), QLocale::ShortFormat);
+        QLocale().toString(QTime::currentTime().addSecs(minutes * 60), DisplayText::timeFormat());
     trayNotice(tr("Capture paused"), tr("No screenshots will be taken until %1.").arg(until));
 }
 
