@@ -724,7 +724,7 @@ void MainWindow::serviceRequestFinished(QNetworkReply *reply)
 
 void MainWindow::on_actionCheckUpdate_triggered()
 {
-    updateManager->startCheck();
+    updateManager->startCheck(true);
 }
 
 void MainWindow::on_actionPreferences_triggered()
