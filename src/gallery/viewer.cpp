@@ -70,7 +70,9 @@ double ScreenshotViewer::scale() const
 void ScreenshotViewer::applyFit()
 {
     const QRectF picture = m_view->scene() ? m_view->scene()->itemsBoundingRect() : QRectF();
-    const QSize pane = m_view->viewport()->size();
+    // A pixel short of the pane: a picture that filled it to the last pixel could round up
+    // and bring the scroll bars.
+    const QSize pane = m_view->viewport()->size() - QSize(2, 2);
     double factor = 1.0;
     if (!picture.isEmpty() && !pane.isEmpty()) {
         factor = qMin(1.0, qMin(pane.width() / picture.width(), pane.height() / picture.height()));

@@ -125,7 +125,7 @@ private Q_SLOTS:
         auto *view = f.child<QGraphicsView>("graphicsView");
         auto *zoom = f.child<QLabel>("zoomLabel");
         auto whole = [&] {
-            const QSize pane = view->viewport()->size();
+            const QSize pane = view->viewport()->size() - QSize(2, 2);
             const double expected = qMin(1.0, qMin(double(pane.width()) / picture.width(),
                                                    double(pane.height()) / picture.height()));
             return qFuzzyCompare(view->transform().m11(), expected) &&
