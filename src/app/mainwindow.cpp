@@ -275,12 +275,12 @@ void MainWindow::createTrayIcon()
     };
     // Shown restored: a window hidden while minimised would otherwise come back as an icon.
     showAction = entry(tr("&Show"), &MainWindow::bringToFront);
-    QAction *now = entry(tr("&Screenshot now"), &MainWindow::screenshotTimerNow);
-    QAction *five = entry(tr("&Screenshot in 5 secs"), &MainWindow::screenshotTimerFive);
-    QAction *ten = entry(tr("&Screenshot in 10 secs"), &MainWindow::screenshotTimerTen);
-    QAction *pause = entry(tr("Pause"), &MainWindow::pauseCapture);
-    QAction *pauseFive = entry(tr("Pause for 5 mins"), &MainWindow::pauseCaptureFive);
-    QAction *pauseTen = entry(tr("Pause for 10 mins"), &MainWindow::pauseCaptureTen);
+    QAction *now = entry(tr("Screenshot &now"), &MainWindow::screenshotTimerNow);
+    QAction *five = entry(tr("Screenshot in &5 secs"), &MainWindow::screenshotTimerFive);
+    QAction *ten = entry(tr("Screenshot in 1&0 secs"), &MainWindow::screenshotTimerTen);
+    QAction *pause = entry(tr("&Pause"), &MainWindow::pauseCapture);
+    QAction *pauseFive = entry(tr("Pause for 5 &mins"), &MainWindow::pauseCaptureFive);
+    QAction *pauseTen = entry(tr("Pause for 10 m&ins"), &MainWindow::pauseCaptureTen);
     quitAction = entry(tr("&Exit"), &MainWindow::quit);
 
     trayIconMenu = new QMenu;
@@ -439,9 +439,14 @@ void MainWindow::loadScreenshots(int page, qint64 begin, qint64 end)
     if (begin <= 0 || end <= 0)
         showStripFilter(QString());
     updatePaging();
-    // An empty day selects nothing, and the last day's picture would stay.
-    if (!ui->listView->currentItem())
+    // An empty day selects nothing, and the last day's picture would stay, or come back
+    // with the tab, or be uploaded.
+    if (!ui->listView->currentItem()) {
+        currentScreenshotFile.clear();
+        currentThumbnailFile.clear();
+        currentWindowName.clear();
         viewer->clear();
+    }
 }
 
 void MainWindow::addScreenshotItem(int sid)
@@ -463,8 +468,9 @@ void MainWindow::updatePaging()
 
 void MainWindow::changeDateRange(const QDate &date)
 {
-    const qint64 begin = date.startOfDay().toMSecsSinceEpoch() / 1000;
-    loadScreenshots(0, begin, begin + 86400);
+    // To the next midnight, which a change of daylight saving puts 23 or 25 hours on.
+    const qint64 begin = date.startOfDay().toSecsSinceEpoch();
+    loadScreenshots(0, begin, date.addDays(1).startOfDay().toSecsSinceEpoch());
     showStripFilter(QLocale().toString(date, QStringLiteral("ddd d MMM")));
     ui->tabWidget->setCurrentIndex(0);
 }
@@ -509,8 +515,7 @@ void MainWindow::on_actionPrevPage_triggered()
 
 void MainWindow::quit()
 {
-    if (isVisible())
-        saveLayout();
+    saveLayout(); // a hidden window keeps the geometry it had
     // A capture on its way still gets its row.
     capturePipeline->finish();
     dbClose();
@@ -1189,10 +1194,12 @@ void MainWindow::setTaskTabTitle(int pid, bool active)
 {
     const tasktab *tab = taskTab(pid);
     const int index = ui->tabWidget->indexOf(tab);
-    // Built from the name, never edited: a " *" may be part of a project's name.
+    // Built from the name, never edited: a " *" may be part of a project's name. An "&"
+    // in it is shown, not taken for a mnemonic.
+    QString name = tab ? tab->projectName() : QString();
+    name.replace(QLatin1Char('&'), QLatin1String("&&"));
     if (index > 0)
-        ui->tabWidget->setTabText(index, active ? tab->projectName() + QStringLiteral(" *")
-                                                : tab->projectName());
+        ui->tabWidget->setTabText(index, active ? name + QStringLiteral(" *") : name);
 }
 
 void MainWindow::unmarkActiveProject()

@@ -31,7 +31,8 @@ Primed &primed()
 }
 
 // The next primed answer of a kind; false when there is none and a real dialog may show.
-template <typename T> bool takeNext(std::deque<T> &queue, T *answer, const char *what)
+template <typename T>
+bool takeNext(std::deque<T> &queue, T *answer, const char *what, const QString &title = {})
 {
     if (!queue.empty()) {
         *answer = std::move(queue.front());
@@ -39,7 +40,7 @@ template <typename T> bool takeNext(std::deque<T> &queue, T *answer, const char 
         return true;
     }
     if (primed().unattended)
-        qFatal("A %s was shown with no answer primed", what);
+        qFatal("A %s (\"%s\") was shown with no answer primed", what, qPrintable(title));
     return false;
 }
 
@@ -93,19 +94,26 @@ QString ask(QWidget *parent, QMessageBox::Icon icon, const QString &title, const
 {
     record({title, text, QString(), buttons, defaultButton});
     QString answer;
-    if (takeNext(primed().answers, &answer, "question"))
+    if (takeNext(primed().answers, &answer, "question", title)) {
+        if (!buttons.contains(answer) && primed().unattended)
+            qFatal("The answer \"%s\" is no button of \"%s\"", qPrintable(answer),
+                   qPrintable(title));
         return buttons.contains(answer) ? answer : QString();
+    }
 
     QMessageBox question(icon, title, text, QMessageBox::NoButton, parent);
     // Action roles keep the buttons in this order on every desktop, and Escape chooses none.
+    QList<QAbstractButton *> added;
     for (const QString &button : buttons) {
-        QPushButton *added = question.addButton(button, QMessageBox::ActionRole);
+        added << question.addButton(button, QMessageBox::ActionRole);
         if (button == defaultButton)
-            question.setDefaultButton(added);
+            question.setDefaultButton(static_cast<QPushButton *>(added.last()));
     }
     question.setEscapeButton(static_cast<QAbstractButton *>(nullptr));
     question.exec();
-    return question.clickedButton() ? question.clickedButton()->text() : QString();
+    // By the button, not its text: a desktop may add accelerators to the text it shows.
+    const int clicked = int(added.indexOf(question.clickedButton()));
+    return clicked >= 0 ? buttons.at(clicked) : QString();
 }
 
 void tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
@@ -114,7 +122,7 @@ void tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const Q
     const QString ok = QCoreApplication::translate("QPlatformTheme", "OK");
     record({title, text, detail, {ok}, ok});
     QString answer;
-    if (takeNext(primed().answers, &answer, "message"))
+    if (takeNext(primed().answers, &answer, "message", title))
         return;
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setInformativeText(detail);
@@ -158,6 +166,11 @@ void setNextMenu(std::function<QAction *(QMenu &)> choose)
 QList<Shown> takeShown()
 {
     return std::exchange(primed().shown, {});
+}
+
+int forgetMenus()
+{
+    return int(std::exchange(primed().menus, {}).size());
 }
 
 int unusedAnswers()

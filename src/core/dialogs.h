@@ -68,6 +68,8 @@ void setNextDialog(std::function<void(QDialog &)> answer);
 void setNextMenu(std::function<QAction *(QMenu &)> choose);
 // The questions and messages shown since the last call, oldest first.
 QList<Shown> takeShown();
+// Forgets the primed menu choices; how many there were.
+int forgetMenus();
 // How many primed answers no call has used yet.
 int unusedAnswers();
 // Forgets primed answers and what was shown.

@@ -6,6 +6,8 @@
 #include <QPixmapCache>
 #include <QWheelEvent>
 
+#include <cmath>
+
 namespace Gallery {
 
 QString positionText(qint64 first, int row, qint64 total)
@@ -88,9 +90,10 @@ bool ScreenshotViewer::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
-            const int steps = wheel->angleDelta().y();
-            if (steps != 0)
-                zoom(steps > 0 ? ZoomStep : 1.0 / ZoomStep);
+            // A notch of a wheel is 120; touchpads and fine wheels send parts of one.
+            const int delta = wheel->angleDelta().y();
+            if (delta != 0)
+                zoom(std::pow(ZoomStep, delta / 120.0));
             return true; // the picture zooms instead of scrolling
         }
     }

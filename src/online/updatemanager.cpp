@@ -13,6 +13,10 @@
 #include <QUrlQuery>
 #include <QVersionNumber>
 
+namespace {
+const char ByHandProperty[] = "tolvyByHand";
+} // namespace
+
 UpdateManager::UpdateManager(QWidget *parent) : QDialog(parent), ui(new Ui::UpdateManager)
 {
     ui->setupUi(this);
@@ -26,7 +30,6 @@ UpdateManager::~UpdateManager()
 
 void UpdateManager::startCheck(bool byHand)
 {
-    m_byHand = byHand;
     if (Online::knownOffline()) {
         qCDebug(lcOnline) << "Session is not working";
         hide();
@@ -41,6 +44,8 @@ void UpdateManager::startCheck(bool byHand)
     QNetworkRequest request(url);
     request.setTransferTimeout(Online::TransferTimeoutMs);
     auto *manager = new QNetworkAccessManager(this);
+    // With the request: the check at start may still run when the user asks.
+    manager->setProperty(ByHandProperty, byHand);
     connect(manager, &QNetworkAccessManager::finished, this, &UpdateManager::processUpdate);
     manager->get(request);
 }
@@ -67,19 +72,22 @@ void UpdateManager::processUpdate(QNetworkReply *reply)
     // White space alone is how many web frameworks say "nothing new".
     const QString version = answered ? QString::fromUtf8(reply->readAll()).trimmed() : QString();
     const QString running = QLatin1String(WebLinks::Version);
+    const bool byHand = reply->manager()->property(ByHandProperty).toBool();
     if (isNewer(version, running)) {
         ui->textBrowser->setHtml(messageFor(version));
         setVisible(true);
     } else {
         hide();
-        if (m_byHand && answered)
+        const bool named = !QVersionNumber::fromString(version).isNull();
+        if (byHand && answered && (version.isEmpty() || named))
             tell(tr("You have the latest version (%1).").arg(running));
-        else if (m_byHand)
+        else if (byHand && answered)
+            tell(tr("The check for updates failed: the web site's answer names no version."));
+        else if (byHand)
             tell(tr("The check for updates failed: %1")
                      .arg(status != 0 ? tr("the web site answered with status %1").arg(status)
                                       : reply->errorString()));
     }
-    m_byHand = false;
     reply->close();
     reply->deleteLater();
     reply->manager()->deleteLater();

@@ -43,5 +43,4 @@ private:
     Ui::UpdateManager *ui;
     void tell(const QString &text);
     QString m_template;
-    bool m_byHand = false;
 };

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QSplitter>
 #include <QSqlDatabase>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -129,11 +130,14 @@ private Q_SLOTS:
     // Every entry of every menu has a mnemonic of its own within its menu.
     void everyEntryHasItsOwnMnemonic()
     {
-        // The program's own: the menu bar's with their submenus, and the snap menu.
-        QList<QMenu *> menus = {child<QAction>("actionSnap")->menu()};
+        // The program's own: the menu bar's with their submenus, the snap menu and the
+        // tray's.
+        const auto icons = m_window->findChildren<QSystemTrayIcon *>();
+        QVERIFY(!icons.isEmpty() && icons.first()->contextMenu());
+        QList<QMenu *> menus = {child<QAction>("actionSnap")->menu(), icons.first()->contextMenu()};
         for (QAction *top : m_window->menuBar()->actions())
             menus << top->menu();
-        for (int i = 1; i < menus.size(); ++i) {
+        for (int i = 2; i < menus.size(); ++i) {
             for (QAction *action : menus[i]->actions()) {
                 if (action->menu())
                     menus << action->menu();

@@ -101,6 +101,6 @@ inline QStringList rightClickRow(QTreeWidget *tree, QTreeWidgetItem *item,
     chooseInNextMenu(choose, &shown);
     rightClick(tree->viewport(), tree->visualItemRect(item).center());
     if (shown.isEmpty())
-        forgetAnswers();
+        Dialogs::Testing::forgetMenus(); // its own choice, which no menu took
     return shown;
 }

@@ -30,8 +30,9 @@ class TestTray : public QObject
 
     static QAction *entry(const WindowFixture &f, const QString &text)
     {
+        // By the text shown, the mnemonic's mark left out.
         for (QAction *action : trayMenu(f)->actions()) {
-            if (action->text() == text)
+            if (QString(action->text()).remove(QLatin1Char('&')) == QString(text).remove('&'))
                 return action;
         }
         return nullptr;
@@ -78,9 +79,9 @@ private Q_SLOTS:
         QStringList texts;
         for (const QAction *action : menu->actions())
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(texts, QStringList({"&Show", "-", "&Screenshot now", "&Screenshot in 5 secs",
-                                     "&Screenshot in 10 secs", "-", "Pause", "Pause for 5 mins",
-                                     "Pause for 10 mins", "-", "&Exit"}));
+        QCOMPARE(texts, QStringList({"&Show", "-", "Screenshot &now", "Screenshot in &5 secs",
+                                     "Screenshot in 1&0 secs", "-", "&Pause", "Pause for 5 &mins",
+                                     "Pause for 10 m&ins", "-", "&Exit"}));
 
         const int before = WindowFixture::rows();
         entry(f, "&Screenshot now")->trigger();

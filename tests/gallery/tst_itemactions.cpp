@@ -112,8 +112,7 @@ private Q_SLOTS:
         QCOMPARE(shown, entries);
         QCOMPARE(m_list->selectedItems().size(), selected); // the click kept the selection
         // No menu for no selection: the primed choice is still there.
-        QCOMPARE(Dialogs::Testing::unusedAnswers(), selected > 0 ? 0 : 1);
-        Dialogs::Testing::reset();
+        QCOMPARE(Dialogs::Testing::forgetMenus(), selected > 0 ? 0 : 1);
     }
 
     // Each entry reaches the work it names: a renamed or lost connection fails here.
@@ -211,9 +210,8 @@ private Q_SLOTS:
         tabs->setCurrentIndex(1);
         Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
         m_f->trigger("actionImageDelete");
-        QCOMPARE(Dialogs::Testing::unusedAnswers(), 1); // never asked
+        QCOMPARE(forgetAnswers(), 1); // never asked
         QCOMPARE(WindowFixture::rows(), 2);
-        Dialogs::Testing::reset();
     }
 
     void cancelDeletesNothing()

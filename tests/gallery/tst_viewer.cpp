@@ -161,7 +161,10 @@ private Q_SLOTS:
                  QStringLiteral("%1 %").arg(qRound(fitted * Gallery::ZoomStep * 100)));
         wheel(Qt::NoModifier, 120);
         QCOMPARE(view->transform().m11(), fitted * Gallery::ZoomStep);
-        wheel(Qt::ControlModifier, -240);
+        wheel(Qt::ControlModifier, -240); // two notches
+        QCOMPARE(view->transform().m11(), fitted / Gallery::ZoomStep);
+        for (int part = 0; part < 4; ++part)
+            wheel(Qt::ControlModifier, 30); // a touchpad's quarter notches make one
         QCOMPARE(view->transform().m11(), fitted);
         f.trigger("actionImageZoomIn");
         f.trigger("actionImageFit");
@@ -177,6 +180,12 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(f.window.get(), "changeDateRange",
                                   Q_ARG(QDate, QDate(2013, 1, 1)));
         QCOMPARE(f.child<QListWidget>("listView")->count(), 0);
+        QCOMPARE(shownPixmap(view), QSize());
+        // Nor does the last day's picture come back with the tab.
+        auto *tabs = f.child<QTabWidget>("tabWidget");
+        tabs->addTab(new QWidget, QStringLiteral("Project"));
+        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(0);
         QCOMPARE(shownPixmap(view), QSize());
     }
 

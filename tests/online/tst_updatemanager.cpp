@@ -48,6 +48,7 @@ private Q_SLOTS:
     {
         m_window.reset();
         Prefs::store().clear();
+        QCOMPARE(forgetAnswers(), 0);
     }
 
     void asksForTheLatestVersion()
@@ -150,6 +151,9 @@ private Q_SLOTS:
         QTest::addRow("server error")
             << QByteArray() << 500
             << "The check for updates failed: the web site answered with status 500";
+        QTest::addRow("no version")
+            << QByteArray("<html>Sign in to the network</html>") << 200
+            << "The check for updates failed: the web site's answer names no version.";
         QTest::addRow("newer") << QByteArray("99.0") << 200 << QString();
     }
     void byHandItSaysHowItWent()
@@ -166,7 +170,6 @@ private Q_SLOTS:
             [&] { return m_window->findChildren<QNetworkAccessManager *>().isEmpty(); }, 5000));
         QCOMPARE(lastQuestion().text, told);
         QCOMPARE(m_window->isVisible(), told.isEmpty());
-        QCOMPARE(forgetAnswers(), 0);
 
         // At start and every day it stays quiet.
         QVERIFY(check(QByteArray()));

@@ -504,6 +504,15 @@ private Q_SLOTS:
         QCOMPARE(m_tabs->currentWidget(), tab);
     }
 
+    // An "&" in a project's name shows in its tab, and takes no Alt key.
+    void ampersandInAProjectName()
+    {
+        const int rd = Rows::project("R&D", 10);
+        restart();
+        openTab(rd);
+        QCOMPARE(m_tabs->tabText(tabIndex(rd)), QStringLiteral("R&&D"));
+    }
+
     void severalFlaggedTasksAtStart()
     {
         const int second = Rows::task(1, "Second", 10, 1);
