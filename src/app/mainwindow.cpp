@@ -856,7 +856,7 @@ void MainWindow::on_actionImageFit_triggered()
 void MainWindow::on_tabWidget_currentChanged(int index)
 {
     // Only the first tab shows a full-size image; the others do not keep one in memory.
-    if (index == 0)
+    if (index == 0 && !currentScreenshotFile.isEmpty())
         viewer->show(currentScreenshotFile);
     else
         viewer->clear();
