@@ -178,6 +178,24 @@ void MainWindow::bringToFront()
     activateWindow();
 }
 
+void MainWindow::carryOutRequest(const InstanceRequest &request)
+{
+    switch (request.kind) {
+    case InstanceRequest::Show:
+        bringToFront();
+        break;
+    case InstanceRequest::CaptureNow:
+        screenshotTimerNow();
+        break;
+    case InstanceRequest::Pause:
+        pauseCaptureFor(request.minutes);
+        break;
+    case InstanceRequest::Resume:
+        ui->actionCapture->setChecked(true);
+        break;
+    }
+}
+
 bool MainWindow::trayUsable() const
 {
     return trayIcon && trayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
