@@ -38,8 +38,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     parser.addOptions({help, version, hidden, show, capture, pause, resume});
     // QApplication takes these itself; the parser only has to let them through.
     for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin",
-                             "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
-                             "display", "style", "stylesheet", "name", "title"}) {
+                             "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "display",
+                             "style", "stylesheet", "name", "title"}) {
         QCommandLineOption qtOption(QLatin1String(name), QString(), QStringLiteral("value"));
         qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(qtOption);

@@ -9,7 +9,8 @@
 // application object exists, so that --help, --version and a mistake need no display.
 struct CommandLine
 {
-    enum Outcome {
+    enum Outcome
+    {
         Run,     // start, or hand the requests to the running instance
         Help,    // print text on standard output, exit 0
         Version, // likewise
@@ -18,8 +19,8 @@ struct CommandLine
 
     Outcome outcome = Run;
     QString text;
-    bool hidden = false;         // start in the tray when there is one
-    InstanceRequests requests;   // in a fixed order: show, resume, pause, capture
+    bool hidden = false;          // start in the tray when there is one
+    InstanceRequests requests;    // in a fixed order: show, resume, pause, capture
     bool explicitRequest = false; // false: none was given, a second start just shows
 
     // arguments as in QCoreApplication::arguments(), the program's name first.

@@ -10,7 +10,13 @@
 // decode() accepts only the exact forms encode() writes.
 struct InstanceRequest
 {
-    enum Kind { Show, CaptureNow, Pause, Resume };
+    enum Kind
+    {
+        Show,
+        CaptureNow,
+        Pause,
+        Resume
+    };
 
     // The longest pause a request may ask for: a day, as the capture interval's range.
     static constexpr int MaxPauseMinutes = 1440;

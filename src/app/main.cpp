@@ -48,8 +48,7 @@ int main(int argc, char **argv)
         MainWindow window;
         if (!window.startedUp())
             return 1;
-        QObject::connect(&guard, &SingleInstance::requested, &window,
-                         &MainWindow::carryOutRequest);
+        QObject::connect(&guard, &SingleInstance::requested, &window, &MainWindow::carryOutRequest);
         if (!command.hidden || !window.trayUsable())
             window.show();
         if (command.explicitRequest) {
