@@ -1,5 +1,7 @@
 #include "app/instancerequest.h"
 
+#include <algorithm>
+
 namespace {
 constexpr char showWord[] = "show";
 constexpr char captureWord[] = "capture-now";
