@@ -22,6 +22,7 @@
 #include "projects/projectstore.h"
 #include "projects/task.h"
 #include "projects/tasktab.h"
+#include "settings/autostartoffer.h"
 #include "settings/settings.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
@@ -157,6 +158,9 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 
     updateManager = new UpdateManager(this);
     updateManager->startCheck();
+
+    if (AutostartOffer::due())
+        ui->verticalLayout_7->insertWidget(0, new AutostartOffer(ui->verticalLayoutWidget));
 
     m_startedUp = true;
 }
