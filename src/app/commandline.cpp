@@ -100,7 +100,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     if (parser.isSet(capture))
         result.requests << InstanceRequest{InstanceRequest::CaptureNow, 0};
     result.explicitRequest = !result.requests.isEmpty();
-    if (!result.explicitRequest)
+    // A plain second start brings the window up; one at login (--hidden) leaves it be.
+    if (!result.explicitRequest && !result.hidden)
         result.requests << InstanceRequest{InstanceRequest::Show, 0};
     return result;
 }

@@ -21,7 +21,7 @@ struct CommandLine
     QString text;
     bool hidden = false;          // start in the tray when there is one
     InstanceRequests requests;    // in a fixed order: show, resume, pause, capture
-    bool explicitRequest = false; // false: none was given, a second start just shows
+    bool explicitRequest = false; // false: none given; a second start just shows, unless hidden
 
     // arguments as in QCoreApplication::arguments(), the program's name first.
     static CommandLine parse(const QStringList &arguments);

@@ -4,12 +4,14 @@
 #include "storage/datadirs.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 
 namespace {
 constexpr char applicationId[] = "example.corvane.BriskoTolvy";
-}
+constexpr int trayWaitTicks = 40; // of 250 ms
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -49,8 +51,23 @@ int main(int argc, char **argv)
         if (!window.startedUp())
             return 1;
         QObject::connect(&guard, &SingleInstance::requested, &window, &MainWindow::carryOutRequest);
-        if (!command.hidden || !window.trayUsable())
+        if (!command.hidden) {
             window.show();
+        } else if (!window.trayUsable()) {
+            // At login the panel that holds the tray may come up after the program: wait
+            // for it a while before the window shows instead.
+            auto *trayWait = new QTimer(&window);
+            QObject::connect(trayWait, &QTimer::timeout, &window,
+                             [&window, trayWait, ticks = 0]() mutable {
+                                 const bool found = window.trayUsable();
+                                 if (!found && ++ticks < trayWaitTicks)
+                                     return;
+                                 if (!found)
+                                     window.show();
+                                 trayWait->deleteLater();
+                             });
+            trayWait->start(250);
+        }
         if (command.explicitRequest) {
             for (const InstanceRequest &request : command.requests)
                 window.carryOutRequest(request);

@@ -17,7 +17,7 @@ QString command()
 
 QString Autostart::location()
 {
-    return QLatin1String(runKey) + QLatin1Char('\\') + QLatin1String(valueName);
+    return QString::fromLatin1(runKey) + QLatin1Char('\\') + QLatin1String(valueName);
 }
 
 bool Autostart::enabled()

@@ -13,6 +13,8 @@ class TestCommandLine : public QObject
     Q_OBJECT
 
     std::unique_ptr<Program> m_program;
+    // Run on a desktop with a system tray and on one without; TOLVY_EXPECT_TRAY says which.
+    const bool m_tray = qEnvironmentVariableIntValue("TOLVY_EXPECT_TRAY") == 1;
 
     int screenshots() const
     {
@@ -70,6 +72,8 @@ private Q_SLOTS:
     // None of these needs a display: the installed program answers them in a terminal.
     void answersAndEnds()
     {
+        if (!m_tray)
+            QSKIP("needs no desktop: run once, on the one with a tray");
         QFETCH(QStringList, arguments);
         QFETCH(int, status);
         QFETCH(QString, out);
@@ -96,6 +100,8 @@ private Q_SLOTS:
         QTest::addRow("--hidden stays in the tray") << hidden << Starts{} << 0 << false;
         QTest::addRow("a plain later start shows") << hidden << Starts{{}} << 0 << true;
         QTest::addRow("--show") << hidden << Starts{{"--show"}} << 0 << true;
+        QTest::addRow("--hidden again, as at login, leaves it hidden")
+            << hidden << Starts{{"--hidden"}} << 0 << false;
         QTest::addRow("--capture-now") << hidden << Starts{{"--capture-now"}} << 1 << false;
         QTest::addRow("--capture-now twice")
             << hidden << Starts{{"--capture-now"}, {"--capture-now"}} << 2 << false;
@@ -113,6 +119,8 @@ private Q_SLOTS:
 
     void laterStartsDriveTheRunningOne()
     {
+        if (!m_tray)
+            QSKIP("--hidden needs a tray");
         QFETCH(QStringList, first);
         QFETCH(Starts, later);
         QFETCH(int, captures);
@@ -145,6 +153,36 @@ private Q_SLOTS:
                                   QStringLiteral("SELECT window_name FROM screenshots "
                                                  "ORDER BY sid DESC LIMIT 1")),
                      QStringLiteral("Work of the command line test"));
+        }
+    }
+
+    void hiddenWithoutATray_data()
+    {
+        QTest::addColumn<bool>("trayComesLate");
+        QTest::addRow("no tray: the window shows after a while") << false;
+        QTest::addRow("a tray that comes up late: it stays there") << true;
+    }
+
+    // At login the panel with the tray may come up after the program, or never.
+    void hiddenWithoutATray()
+    {
+        QFETCH(bool, trayComesLate);
+        if (m_tray)
+            QSKIP("needs a desktop without a tray");
+        m_program->start({}, false, {QStringLiteral("--hidden")});
+        QTest::qWait(1500);
+        QVERIFY(m_program->running());
+        QVERIFY(Program::windows().isEmpty()); // not yet: it waits for a tray
+        QProcess trayer;
+        if (trayComesLate) {
+            trayer.start(QStringLiteral("trayer"), {"--edge", "bottom", "--height", "24"});
+            QVERIFY(trayer.waitForStarted());
+        }
+        const bool shown = waitUntil([] { return !Program::windows().isEmpty(); }, 15000);
+        QCOMPARE(shown, !trayComesLate);
+        if (trayComesLate) {
+            trayer.kill();
+            trayer.waitForFinished();
         }
     }
 };
