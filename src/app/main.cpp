@@ -1,28 +1,77 @@
+#include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "app/singleinstance.h"
 #include "storage/datadirs.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+constexpr char applicationId[] = "example.corvane.BriskoTolvy";
+constexpr int trayWaitTicks = 40; // of 250 ms
+} // namespace
 
 int main(int argc, char **argv)
 {
+    // Read before the application object exists: --help, --version and a mistake on the
+    // command line are answered without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine command = CommandLine::parse(arguments);
+    switch (command.outcome) {
+    case CommandLine::Help:
+    case CommandLine::Version:
+        std::fputs(command.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Error:
+        std::fputs(command.text.toLocal8Bit().constData(), stderr);
+        return 2;
+    case CommandLine::Run:
+        break;
+    }
+
+    // Desktops, the tray and portals find the program's desktop file and icon by this id.
+    QGuiApplication::setDesktopFileName(QLatin1String(applicationId));
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QLatin1String(TOLVY_VERSION));
     // The program lives on in the tray: a dialog closed while the window is hidden must not
     // end it. Every way out goes through MainWindow::quit().
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance guard(Storage::dataDirPath());
-    if (!guard.acquire())
-        return 0; // the running instance shows itself
+    if (!guard.acquire(command.requests))
+        return 0; // the running instance has the requests
 
     int status = 0;
     {
         MainWindow window;
         if (!window.startedUp())
             return 1;
-        QObject::connect(&guard, &SingleInstance::activationRequested, &window,
-                         &MainWindow::bringToFront);
-        window.show();
+        QObject::connect(&guard, &SingleInstance::requested, &window, &MainWindow::carryOutRequest);
+        if (!command.hidden) {
+            window.show();
+        } else if (!window.trayUsable()) {
+            // At login the panel that holds the tray may come up after the program: wait
+            // for it a while before the window shows instead.
+            auto *trayWait = new QTimer(&window);
+            QObject::connect(trayWait, &QTimer::timeout, &window,
+                             [&window, trayWait, ticks = 0]() mutable {
+                                 const bool found = window.trayUsable();
+                                 if (!found && ++ticks < trayWaitTicks)
+                                     return;
+                                 if (!found)
+                                     window.show();
+                                 trayWait->deleteLater();
+                             });
+            trayWait->start(250);
+        }
+        if (command.explicitRequest) {
+            for (const InstanceRequest &request : command.requests)
+                window.carryOutRequest(request);
+        }
         status = app.exec();
     }
     return status;

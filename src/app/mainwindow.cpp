@@ -23,6 +23,7 @@
 #include "projects/projectstore.h"
 #include "projects/task.h"
 #include "projects/tasktab.h"
+#include "settings/autostartoffer.h"
 #include "settings/settings.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
@@ -195,6 +196,9 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     updateManager = new UpdateManager(this);
     updateManager->startCheck();
 
+    if (AutostartOffer::due())
+        ui->verticalLayout_7->insertWidget(0, new AutostartOffer(ui->verticalLayoutWidget));
+
     m_startedUp = true;
 }
 
@@ -213,6 +217,24 @@ void MainWindow::bringToFront()
     show();
     raise();
     activateWindow();
+}
+
+void MainWindow::carryOutRequest(const InstanceRequest &request)
+{
+    switch (request.kind) {
+    case InstanceRequest::Show:
+        bringToFront();
+        break;
+    case InstanceRequest::CaptureNow:
+        screenshotTimerNow();
+        break;
+    case InstanceRequest::Pause:
+        pauseCaptureFor(request.minutes);
+        break;
+    case InstanceRequest::Resume:
+        ui->actionCapture->setChecked(true);
+        break;
+    }
 }
 
 bool MainWindow::trayUsable() const

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include "app/instancerequest.h"
 #include "gallery/screenshotlist.h"
 #include "platform/windowsystem.h"
 
@@ -54,11 +55,15 @@ public:
     // False when the database could not be opened; the user has been told and the
     // program must end with a failure status.
     bool startedUp() const { return m_startedUp; }
+    // A tray icon the user can see and come back through.
+    bool trayUsable() const;
 
 public Q_SLOTS:
     // Shows, restores and raises the window, for a second start of the program.
     void bringToFront();
     void shootScreen();
+    // What a later start of the program (or this one's command line) asks for.
+    void carryOutRequest(const InstanceRequest &request);
 
 Q_SIGNALS:
     void updateResume(const QDateTime &resumeBegin, const QDateTime &resumeEnd);
@@ -186,8 +191,6 @@ private:
 
     void createTrayIcon();
     void setTrayIconImage();
-    // A tray icon the user can see and come back through.
-    bool trayUsable() const;
     void trayNotice(const QString &title, const QString &text);
     void scheduleScreenshot(int seconds);
     void pauseCaptureFor(int minutes);

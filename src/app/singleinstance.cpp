@@ -12,8 +12,9 @@
 #include <QThread>
 
 namespace {
-constexpr char showRequest[] = "show\n";
-}
+// A later start sends a handful of lines; a peer that sends more is not one of ours.
+constexpr int maxRequestsPerConnection = 8;
+} // namespace
 
 SingleInstance::SingleInstance(const QString &dataDir, QObject *parent)
     : QObject(parent), m_dataDir(dataDir)
@@ -26,7 +27,7 @@ SingleInstance::SingleInstance(const QString &dataDir, QObject *parent)
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::acquire()
+bool SingleInstance::acquire(const InstanceRequests &requests)
 {
     if (!Storage::createPrivateDir(m_dataDir, true)) {
         // Without a place for the lock there is no guard either; the start goes on and the
@@ -47,7 +48,7 @@ bool SingleInstance::acquire()
                          << "- running without instance guard";
         return true;
     }
-    if (!askRunningInstance())
+    if (!askRunningInstance(requests))
         qCWarning(lcApp) << "Another instance is running but did not answer";
     return false;
 }
@@ -65,10 +66,23 @@ void SingleInstance::listen()
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            auto readRequests = [this, socket] {
+            auto readRequests = [this, socket, count = 0]() mutable {
                 while (socket->canReadLine()) {
-                    if (socket->readLine() == showRequest)
-                        Q_EMIT activationRequested();
+                    const QByteArray line = socket->readLine(InstanceRequest::MaxLineLength + 2);
+                    const auto request = line.endsWith('\n')
+                                             ? InstanceRequest::decode(line.chopped(1))
+                                             : std::nullopt;
+                    if (!request || ++count > maxRequestsPerConnection) {
+                        qCWarning(lcApp) << "Dropping a malformed request from another start";
+                        socket->abort();
+                        return;
+                    }
+                    Q_EMIT requested(*request);
+                }
+                // No line end within the longest request: not a request at all.
+                if (socket->bytesAvailable() > InstanceRequest::MaxLineLength + 1) {
+                    qCWarning(lcApp) << "Dropping an overlong request from another start";
+                    socket->abort();
                 }
             };
             connect(socket, &QLocalSocket::readyRead, this, readRequests);
@@ -77,7 +91,7 @@ void SingleInstance::listen()
     });
 }
 
-bool SingleInstance::askRunningInstance()
+bool SingleInstance::askRunningInstance(const InstanceRequests &requests)
 {
     // The running instance may still be starting up; give it a few seconds to listen.
     QDeadlineTimer deadline(5000);
@@ -85,7 +99,8 @@ bool SingleInstance::askRunningInstance()
         QLocalSocket socket;
         socket.connectToServer(m_serverName);
         if (socket.waitForConnected(500)) {
-            socket.write(showRequest);
+            for (const InstanceRequest &request : requests)
+                socket.write(request.encode());
             const bool sent = socket.waitForBytesWritten(2000);
             socket.disconnectFromServer();
             if (socket.state() != QLocalSocket::UnconnectedState)

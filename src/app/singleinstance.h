@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/instancerequest.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,7 +12,8 @@ class QLockFile;
 
 // At most one running instance per user data directory. The lock file is taken over when
 // the process that held it has died (a crash leaves no guard behind), and a second start
-// asks the running instance to show its window instead of starting again.
+// hands its requests (show the window, capture, pause, resume) to the running instance
+// instead of starting again.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -19,17 +22,18 @@ public:
     ~SingleInstance() override;
 
     // True when this process is now the one instance. False when another one runs; it
-    // has then been asked to show itself.
-    bool acquire();
+    // has then been handed the requests.
+    bool acquire(const InstanceRequests &requests = {{InstanceRequest::Show, 0}});
 
     QString serverName() const { return m_serverName; }
 
 Q_SIGNALS:
-    void activationRequested();
+    // A well-formed request from a later start; anything else on the socket is dropped.
+    void requested(const InstanceRequest &request);
 
 private:
     void listen();
-    bool askRunningInstance();
+    bool askRunningInstance(const InstanceRequests &requests);
 
     QString m_dataDir;
     QString m_serverName;

@@ -6,7 +6,8 @@
 // the settings service_url and maker_url; paths and query keys are fixed.
 namespace WebLinks {
 
-inline constexpr char Version[] = "0.1 Alpha";
+// The build's version, from the project's CMake version.
+inline constexpr char Version[] = TOLVY_VERSION;
 
 // base with its query replaced by items, each key and value percent-encoded whole:
 // "&", "=", "+" and "%" in a value stay part of it.

@@ -1,6 +1,9 @@
 #include "settings/settings.h"
 #include "ui_settings.h"
 
+#include "core/dialogs.h"
+#include "core/logging.h"
+#include "platform/autostart.h"
 #include "storage/preferences.h"
 
 #include <QSpinBox>
@@ -16,6 +19,7 @@ Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings)
     ui->screenshot_seconds->setValue(
         load(Prefs::ScreenshotSeconds, Prefs::ScreenshotSecondsDefault));
     ui->quality->setValue(load(Prefs::ScreenshotQuality, Prefs::ScreenshotQualityDefault));
+    ui->startAtLogin->setChecked(Autostart::enabled());
     // Neither can be 0 s: a capture every 0 s, or away at once, is no setting.
     atLeastOneSecond(ui->minutes, ui->seconds);
     atLeastOneSecond(ui->screenshot_minutes, ui->screenshot_seconds);
@@ -47,4 +51,18 @@ void Settings::on_buttonBox_accepted()
     save(Prefs::ScreenshotSecondsTotal,
          ui->screenshot_minutes->value() * 60 + ui->screenshot_seconds->value());
     save(Prefs::ScreenshotQuality, ui->quality->value());
+
+    // Chosen here, the offer in the main window has its answer.
+    store.setValue(QLatin1String(Prefs::AutostartAsked), true);
+    const bool start = ui->startAtLogin->isChecked();
+    if (start == Autostart::enabled())
+        return;
+    QString error;
+    if (!Autostart::setEnabled(start, &error)) {
+        qCWarning(lcSettings) << error;
+        Dialogs::tell(this, QMessageBox::Warning, tr("Settings"),
+                      start ? tr("Brisko Tolvy cannot be set to start at login.")
+                            : tr("Brisko Tolvy cannot be kept from starting at login."),
+                      error);
+    }
 }

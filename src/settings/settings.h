@@ -8,8 +8,9 @@ namespace Ui {
 class Settings;
 }
 
-// Edits the away threshold, the capture interval and the JPEG quality. OK writes them
-// with their totals; Cancel writes nothing.
+// Edits the away threshold, the capture interval, the JPEG quality and whether the
+// program starts at login. OK writes them (the values with their totals); Cancel writes
+// nothing.
 class Settings : public QDialog
 {
     Q_OBJECT

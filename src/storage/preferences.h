@@ -41,6 +41,10 @@ static_assert(ScreenshotMinutesDefault * 60 + ScreenshotSecondsDefault ==
 inline constexpr char Guid[] = "guid";
 inline constexpr char GuidDefault[] = "";
 
+// Whether the user has answered the offer to start the program at login (the answer
+// itself is the autostart entry, which the settings dialog also changes).
+inline constexpr char AutostartAsked[] = "autostart_asked";
+
 // Base addresses of the product web site and the maker's site; the build sets the defaults.
 inline constexpr char ServiceUrl[] = "service_url";
 inline constexpr char ServiceUrlDefault[] = TOLVY_SERVICE_URL;

@@ -36,12 +36,27 @@ public:
         return conf.open(QIODevice::WriteOnly) && conf.write("[General]\n" + lines) > 0;
     }
 
-    // Starts it; extra holds NAME=value pairs for its environment. Its standard error goes
-    // to a file (see errors()) when keepErrors is set, else to the test's.
-    QProcess *start(const QStringList &extra = {}, bool keepErrors = false)
+    // Starts it with arguments; extra holds NAME=value pairs for its environment. Its
+    // standard error goes to a file (see errors()) when keepErrors is set, else to the test's.
+    QProcess *start(const QStringList &extra = {}, bool keepErrors = false,
+                    const QStringList &arguments = {})
     {
         stop();
         m_process = std::make_unique<QProcess>();
+        m_process->setProcessEnvironment(environment(extra));
+        m_process->setProcessChannelMode(keepErrors ? QProcess::ForwardedOutputChannel
+                                                    : QProcess::ForwardedChannels);
+        if (keepErrors)
+            m_process->setStandardErrorFile(errorFile(), QIODevice::Append);
+        m_process->start(qEnvironmentVariable("TOLVY_BINARY"), arguments);
+        if (!m_process->waitForStarted())
+            qWarning() << "cannot start" << m_process->program();
+        return m_process.get();
+    }
+
+    // The profile's environment for a process of the program, with extra NAME=value pairs.
+    QProcessEnvironment environment(const QStringList &extra = {}) const
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
@@ -49,15 +64,30 @@ public:
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         for (const QString &pair : extra)
             env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-        m_process->setProcessEnvironment(env);
-        m_process->setProcessChannelMode(keepErrors ? QProcess::ForwardedOutputChannel
-                                                    : QProcess::ForwardedChannels);
-        if (keepErrors)
-            m_process->setStandardErrorFile(errorFile(), QIODevice::Append);
-        m_process->start(qEnvironmentVariable("TOLVY_BINARY"), {});
-        if (!m_process->waitForStarted())
-            qWarning() << "cannot start" << m_process->program();
-        return m_process.get();
+        return env;
+    }
+
+    // A further start of the program in the same profile, run to its end: its exit
+    // status, standard output and standard error. -1 when it did not end in time.
+    struct Run
+    {
+        int status = -1;
+        QString out;
+        QString err;
+    };
+    Run runAgain(const QStringList &arguments, const QStringList &extra = {}) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment(extra));
+        process.start(qEnvironmentVariable("TOLVY_BINARY"), arguments);
+        Run run;
+        if (process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit)
+            run.status = process.exitCode();
+        else
+            process.kill();
+        run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        run.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return run;
     }
 
     QProcess *process() const { return m_process.get(); }

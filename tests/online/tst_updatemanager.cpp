@@ -57,8 +57,9 @@ private Q_SLOTS:
         const QUrl target(QString::fromLatin1(m_server->requests[0].target));
         QCOMPARE(m_server->requests[0].method, QByteArray("GET"));
         QCOMPARE(target.path(), QStringLiteral("/update"));
+        // The build's own version, as CMake's project() gives it.
         QCOMPARE(QUrlQuery(target).queryItemValue("version", QUrl::FullyDecoded),
-                 QStringLiteral("0.1 Alpha"));
+                 QLatin1String(TOLVY_VERSION));
         QVERIFY(!m_window->isVisible()); // nothing new
     }
 
@@ -66,8 +67,8 @@ private Q_SLOTS:
     {
         QVERIFY(check("0.2 Beta"));
         QVERIFY(m_window->isVisible());
-        QVERIFY(
-            shownText().contains(QStringLiteral("You are currently running version: 0.1 Alpha")));
+        QVERIFY(shownText().contains(QStringLiteral("You are currently running version: ") +
+                                     QLatin1String(TOLVY_VERSION)));
         QVERIFY(shownText().contains(QStringLiteral("The latest version is: 0.2 Beta")));
         const QString html = m_window->findChild<QTextBrowser *>("textBrowser")->toHtml();
         QVERIFY(html.contains(m_server->base() + "/download"));

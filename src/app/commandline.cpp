@@ -1,0 +1,107 @@
+#include "app/commandline.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+CommandLine CommandLine::parse(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "CommandLine", "Keeps an honest record of how you spend your time at the computer."));
+    // Qt's own options are single-dash words ("-platform xcb", and "-session ID" when a
+    // session manager starts the program again): taken whole, never as letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(
+        {QStringLiteral("h"), QStringLiteral("help")},
+        QCoreApplication::translate("CommandLine", "Show this help and exit."));
+    const QCommandLineOption version(
+        {QStringLiteral("v"), QStringLiteral("version")},
+        QCoreApplication::translate("CommandLine", "Show the version and exit."));
+    const QCommandLineOption hidden(
+        QStringLiteral("hidden"),
+        QCoreApplication::translate("CommandLine",
+                                    "Start in the system tray without showing the window."));
+    const QCommandLineOption show(
+        QStringLiteral("show"),
+        QCoreApplication::translate("CommandLine", "Show the window of the running program."));
+    const QCommandLineOption capture(
+        QStringLiteral("capture-now"),
+        QCoreApplication::translate("CommandLine", "Take a screenshot now."));
+    const QCommandLineOption pause(
+        QStringLiteral("pause"),
+        QCoreApplication::translate("CommandLine", "Take no screenshots for <minutes> (1 to %1).")
+            .arg(InstanceRequest::MaxPauseMinutes),
+        QStringLiteral("minutes"));
+    const QCommandLineOption resume(
+        QStringLiteral("resume"),
+        QCoreApplication::translate("CommandLine", "Take screenshots again after a pause."));
+    parser.addOptions({help, version, hidden, show, capture, pause, resume});
+    // QApplication takes these itself; the parser only has to let them through.
+    for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin",
+                             "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "display",
+                             "style", "stylesheet", "name", "title"}) {
+        QCommandLineOption qtOption(QLatin1String(name), QString(), QStringLiteral("value"));
+        qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qtOption);
+    }
+    for (const char *name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption qtOption{QLatin1String(name)};
+        qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qtOption);
+    }
+
+    CommandLine result;
+    auto fail = [&](const QString &why) {
+        result.outcome = Error;
+        result.text = QCoreApplication::translate("CommandLine", "%1: %2\nTry '%1 --help'.\n")
+                          .arg(QStringLiteral("brisko-tolvy"), why);
+        return result;
+    };
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (!parser.positionalArguments().isEmpty()) {
+        return fail(QCoreApplication::translate("CommandLine", "Unexpected argument '%1'.")
+                        .arg(parser.positionalArguments().constFirst()));
+    }
+    if (parser.isSet(help)) {
+        result.outcome = Help;
+        // Without an application object the parser does not know the program's name.
+        result.text = parser.helpText().replace(QLatin1String("<executable_name>"),
+                                                QLatin1String("brisko-tolvy"));
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.outcome = Version;
+        result.text = QStringLiteral("brisko-tolvy %1\n").arg(QLatin1String(TOLVY_VERSION));
+        return result;
+    }
+    if (parser.isSet(pause) && parser.isSet(resume)) {
+        return fail(QCoreApplication::translate("CommandLine",
+                                                "--pause and --resume cannot be given together."));
+    }
+
+    result.hidden = parser.isSet(hidden);
+    if (parser.isSet(show))
+        result.requests << InstanceRequest{InstanceRequest::Show, 0};
+    if (parser.isSet(resume))
+        result.requests << InstanceRequest{InstanceRequest::Resume, 0};
+    if (parser.isSet(pause)) {
+        bool ok = false;
+        const QString value = parser.value(pause);
+        const int minutes = value.toInt(&ok);
+        if (!ok || minutes < 1 || minutes > InstanceRequest::MaxPauseMinutes) {
+            return fail(QCoreApplication::translate(
+                            "CommandLine", "--pause wants whole minutes from 1 to %1, not '%2'.")
+                            .arg(InstanceRequest::MaxPauseMinutes)
+                            .arg(value));
+        }
+        result.requests << InstanceRequest{InstanceRequest::Pause, minutes};
+    }
+    if (parser.isSet(capture))
+        result.requests << InstanceRequest{InstanceRequest::CaptureNow, 0};
+    result.explicitRequest = !result.requests.isEmpty();
+    // A plain second start brings the window up; one at login (--hidden) leaves it be.
+    if (!result.explicitRequest && !result.hidden)
+        result.requests << InstanceRequest{InstanceRequest::Show, 0};
+    return result;
+}

@@ -1,0 +1,191 @@
+#include "program.h"
+#include "testmain.h"
+
+#include <QCoreApplication>
+
+using Starts = QList<QStringList>;
+Q_DECLARE_METATYPE(Starts)
+
+// The real program's command line: what a start answers on its own, and what a later
+// start hands to the one that runs.
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Program> m_program;
+    // Run on a desktop with a system tray and on one without; TOLVY_EXPECT_TRAY says which.
+    const bool m_tray = qEnvironmentVariableIntValue("TOLVY_EXPECT_TRAY") == 1;
+
+    int screenshots() const
+    {
+        return Program::sql(m_program->database(),
+                            QStringLiteral("SELECT Count(*) FROM screenshots"))
+            .toInt();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(QFile::exists(qEnvironmentVariable("TOLVY_BINARY"))); }
+
+    void init()
+    {
+        m_program = std::make_unique<Program>();
+        QVERIFY(m_program->valid());
+    }
+
+    void cleanup()
+    {
+        m_program.reset();
+        QVERIFY(waitUntil([] { return Program::windows().isEmpty(); }, 5000));
+    }
+
+    void answersAndEnds_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out"); // in its standard output
+        QTest::addColumn<QString>("err"); // in its standard error
+        const QString version = QStringLiteral("brisko-tolvy %1\n").arg(TOLVY_VERSION);
+        QTest::addRow("--help") << QStringList{"--help"} << 0 << "Usage: brisko-tolvy [options]"
+                                << "";
+        QTest::addRow("-h lists the options") << QStringList{"-h"} << 0 << "--pause <minutes>"
+                                              << "";
+        QTest::addRow("--version") << QStringList{"--version"} << 0 << version << "";
+        QTest::addRow("-v") << QStringList{"-v"} << 0 << version << "";
+        QTest::addRow("unknown option") << QStringList{"--frobnicate"} << 2 << ""
+                                        << "Unknown option 'frobnicate'.";
+        QTest::addRow("letters are no short options") << QStringList{"-hv"} << 2 << ""
+                                                      << "Unknown option 'hv'.";
+        QTest::addRow("stray argument") << QStringList{"notes.txt"} << 2 << ""
+                                        << "Unexpected argument 'notes.txt'.";
+        QTest::addRow("--pause without minutes") << QStringList{"--pause"} << 2 << ""
+                                                 << "Missing value after '--pause'.";
+        for (const char *minutes : {"0", "1441", "-3", "ten", "2.5"}) {
+            QTest::addRow("--pause %s", minutes)
+                << QStringList{"--pause", minutes} << 2 << ""
+                << QStringLiteral("not '%1'").arg(QLatin1String(minutes));
+        }
+        QTest::addRow("pause and resume at once")
+            << QStringList{"--pause", "5", "--resume"} << 2 << ""
+            << "cannot be given together";
+    }
+
+    // None of these needs a display: the installed program answers them in a terminal.
+    void answersAndEnds()
+    {
+        if (!m_tray)
+            QSKIP("needs no desktop: run once, on the one with a tray");
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Program::Run run = m_program->runAgain(arguments, {QStringLiteral("DISPLAY=")});
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.out.contains(out), qPrintable(run.out));
+        QVERIFY2(run.err.contains(err), qPrintable(run.err));
+        if (status != 0)
+            QVERIFY(run.out.isEmpty());
+        else
+            QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        // Nothing was started or created on the way.
+        QVERIFY(!QFile::exists(m_program->dataDir()));
+    }
+
+    void laterStartsDriveTheRunningOne_data()
+    {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<Starts>("later"); // each a start of its own, in turn
+        QTest::addColumn<int>("captures"); // beyond the one of the first start
+        QTest::addColumn<bool>("shown");   // the main window at the end
+        const QStringList hidden{"--hidden"};
+        QTest::addRow("--hidden stays in the tray") << hidden << Starts{} << 0 << false;
+        QTest::addRow("a plain later start shows") << hidden << Starts{{}} << 0 << true;
+        QTest::addRow("--show") << hidden << Starts{{"--show"}} << 0 << true;
+        QTest::addRow("--hidden again, as at login, leaves it hidden")
+            << hidden << Starts{{"--hidden"}} << 0 << false;
+        QTest::addRow("--capture-now") << hidden << Starts{{"--capture-now"}} << 1 << false;
+        QTest::addRow("--capture-now twice")
+            << hidden << Starts{{"--capture-now"}, {"--capture-now"}} << 2 << false;
+        QTest::addRow("--pause, then --capture-now")
+            << hidden << Starts{{"--pause", "10"}, {"--capture-now"}} << 0 << false;
+        QTest::addRow("--resume after --pause")
+            << hidden << Starts{{"--pause", "10"}, {"--resume"}, {"--capture-now"}} << 1 << false;
+        QTest::addRow("--pause at the first start")
+            << QStringList{"--hidden", "--pause", "10"} << Starts{{"--capture-now"}} << 0 << false;
+        QTest::addRow("--capture-now at the first start")
+            << QStringList{"--hidden", "--capture-now"} << Starts{} << 1 << false;
+        QTest::addRow("--resume with nothing paused")
+            << hidden << Starts{{"--resume"}, {"--capture-now"}} << 1 << false;
+    }
+
+    void laterStartsDriveTheRunningOne()
+    {
+        if (!m_tray)
+            QSKIP("--hidden needs a tray");
+        QFETCH(QStringList, first);
+        QFETCH(Starts, later);
+        QFETCH(int, captures);
+        QFETCH(bool, shown);
+        // No capture but the ones asked for, and never away.
+        QVERIFY(m_program->writeSettings("screenshot_seconds_total=3600\n"
+                                         "inactive_seconds_total=3600\n"));
+        WorkWindow work(QStringLiteral("Work of the command line test"));
+        QVERIFY(work.open());
+        QString why;
+        QVERIFY2(work.inFront(&why), qPrintable(why));
+
+        m_program->start({}, false, first);
+        // The first start's own capture is done before the window would show.
+        QVERIFY(waitUntil([&] { return screenshots() >= 1; }));
+        for (const QStringList &arguments : later) {
+            const Program::Run run = m_program->runAgain(arguments);
+            QCOMPARE(run.status, 0);
+            QVERIFY(m_program->running());
+        }
+        const auto done = [&] {
+            return screenshots() == 1 + captures && Program::windows().isEmpty() != shown;
+        };
+        QVERIFY(waitUntil(done, 10000));
+        // What should not happen has had its time to.
+        QTest::qWait(1500);
+        QVERIFY(done());
+        if (captures > 0) {
+            QCOMPARE(Program::sql(m_program->database(),
+                                  QStringLiteral("SELECT window_name FROM screenshots "
+                                                 "ORDER BY sid DESC LIMIT 1")),
+                     QStringLiteral("Work of the command line test"));
+        }
+    }
+
+    void hiddenWithoutATray_data()
+    {
+        QTest::addColumn<bool>("trayComesLate");
+        QTest::addRow("no tray: the window shows after a while") << false;
+        QTest::addRow("a tray that comes up late: it stays there") << true;
+    }
+
+    // At login the panel with the tray may come up after the program, or never.
+    void hiddenWithoutATray()
+    {
+        QFETCH(bool, trayComesLate);
+        if (m_tray)
+            QSKIP("needs a desktop without a tray");
+        m_program->start({}, false, {QStringLiteral("--hidden")});
+        QTest::qWait(1500);
+        QVERIFY(m_program->running());
+        QVERIFY(Program::windows().isEmpty()); // not yet: it waits for a tray
+        QProcess trayer;
+        if (trayComesLate) {
+            trayer.start(QStringLiteral("trayer"), {"--edge", "bottom", "--height", "24"});
+            QVERIFY(trayer.waitForStarted());
+        }
+        const bool shown = waitUntil([] { return !Program::windows().isEmpty(); }, 15000);
+        QCOMPARE(shown, !trayComesLate);
+        if (trayComesLate) {
+            trayer.kill();
+            trayer.waitForFinished();
+        }
+    }
+};
+
+TOLVY_TEST_MAIN(TestCommandLine, QCoreApplication)
+#include "tst_commandline.moc"
