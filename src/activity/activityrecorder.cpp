@@ -266,17 +266,26 @@ void ActivityRecorder::watchSettings()
 {
     m_settingsFile = Prefs::store().fileName();
     m_settingsWatcher = new QFileSystemWatcher(this);
-    const QString folder = QFileInfo(m_settingsFile).absolutePath();
-    if (QFileInfo::exists(folder))
-        m_settingsWatcher->addPath(folder);
-    if (QFileInfo::exists(m_settingsFile))
-        m_settingsWatcher->addPath(m_settingsFile);
-    const auto changed = [this] {
-        // Saving often replaces the file: the old one is no longer watched.
-        if (!m_settingsWatcher->files().contains(m_settingsFile) &&
-            QFileInfo::exists(m_settingsFile)) {
-            m_settingsWatcher->addPath(m_settingsFile);
+    const auto watch = [this] {
+        // The file, or the nearest folder above it that exists: the file may not be there
+        // yet, and saving often replaces it, which ends the watch of the old one.
+        QString path = m_settingsFile;
+        while (!path.isEmpty() && !QFileInfo::exists(path)) {
+            const QString parent = QFileInfo(path).absolutePath();
+            path = parent == path ? QString() : parent;
         }
+        const QString folder = QFileInfo(m_settingsFile).absolutePath();
+        for (const QString &wanted : {path, folder}) {
+            if (!wanted.isEmpty() && QFileInfo::exists(wanted) &&
+                !m_settingsWatcher->files().contains(wanted) &&
+                !m_settingsWatcher->directories().contains(wanted)) {
+                m_settingsWatcher->addPath(wanted);
+            }
+        }
+    };
+    watch();
+    const auto changed = [this, watch] {
+        watch();
         const int before = m_threshold;
         reloadThreshold();
         if (m_threshold != before)
