@@ -166,8 +166,10 @@ void resumeDialog::updateSummary()
         length = tr("%1 min %2 s").arg(minutes).arg(seconds);
     else
         length = tr("%1 s").arg(seconds);
-    ui->summary->setText(
-        tr("%n absence(s), %1", nullptr, int(absences.size())).arg(length));
+    // No translation is installed, so the plural is chosen here.
+    ui->summary->setText(ranges.size() == 1
+                             ? tr("1 absence, %1").arg(length)
+                             : tr("%1 absences, %2").arg(ranges.size()).arg(length));
 }
 
 void resumeDialog::centreOnFirstScreen()
