@@ -297,8 +297,8 @@ private Q_SLOTS:
             tzset();
         });
         // 2026-10-25 00:30 and 01:40 UTC.
-        const QDateTime begin = QDateTime::fromSecsSinceEpoch(1793061000);
-        const QDateTime end = QDateTime::fromSecsSinceEpoch(1793065200);
+        const QDateTime begin = QDateTime::fromSecsSinceEpoch(1792888200);
+        const QDateTime end = QDateTime::fromSecsSinceEpoch(1792892400);
         QString summary;
         showAndAnswer(begin, end, [&] {
             summary = child<QLabel>("summary")->text();
@@ -306,8 +306,8 @@ private Q_SLOTS:
         });
         QCOMPARE(summary, QStringLiteral("1 absence, 1 h 10 min"));
         const QSqlRecord row = awayRows().value(0);
-        QCOMPARE(row.value("begin").toLongLong(), 1793061000);
-        QCOMPARE(row.value("end").toLongLong(), 1793065200);
+        QCOMPARE(row.value("begin").toLongLong(), 1792888200);
+        QCOMPARE(row.value("end").toLongLong(), 1792892400);
         QCOMPARE(row.value("length").toLongLong(), 4200);
     }
 
