@@ -149,8 +149,7 @@ void ActivityRecorder::bookDesktop(const Range &used, int tid)
     } else {
         Storage::ScopedTransaction transaction;
         if (transaction.begun() &&
-            insertRow(tid, used, QVariant(), QVariant(), QStringLiteral("Desktop"), &aid,
-                      &error) &&
+            insertRow(tid, used, QVariant(), QVariant(), QStringLiteral("Desktop"), &aid, &error) &&
             clearCheckpoint(&error) && transaction.commit(&error)) {
             m_checkpointDue = nowSecs() + CheckpointSeconds;
             Q_EMIT booked(aid);
@@ -159,8 +158,8 @@ void ActivityRecorder::bookDesktop(const Range &used, int tid)
         if (!transaction.begun())
             error = transaction.error();
     }
-    qCWarning(lcActivity).noquote() << "Interval not booked:" << shown(used.begin) << "to"
-                                    << shown(used.end) << error;
+    qCWarning(lcActivity).noquote()
+        << "Interval not booked:" << shown(used.begin) << "to" << shown(used.end) << error;
     Q_EMIT bookingFailed(tr("The time at the computer from %1 to %2 was not saved: %3")
                              .arg(shown(used.begin), shown(used.end), error));
 }
@@ -219,8 +218,8 @@ void ActivityRecorder::recoverCheckpoint()
         return;
     QList<std::pair<int, Range>> left;
     while (query.next())
-        left.append({query.value(0).toInt(), Range{query.value(1).toLongLong(),
-                                                   query.value(2).toLongLong()}});
+        left.append({query.value(0).toInt(),
+                     Range{query.value(1).toLongLong(), query.value(2).toLongLong()}});
     query.finish();
     if (left.isEmpty())
         return;
@@ -238,16 +237,16 @@ void ActivityRecorder::recoverCheckpoint()
             continue;
         }
         int aid = 0;
-        ok = insertRow(tid, range, QVariant(), QVariant(), QStringLiteral("Desktop"), &aid,
-                       &error);
+        ok = insertRow(tid, range, QVariant(), QVariant(), QStringLiteral("Desktop"), &aid, &error);
         aids << aid;
-        qCInfo(lcActivity).noquote() << "Booked the interval left by the last run:"
-                                     << shown(range.begin) << "to" << shown(range.end);
+        qCInfo(lcActivity).noquote()
+            << "Booked the interval left by the last run:" << shown(range.begin) << "to"
+            << shown(range.end);
     }
     ok = ok && clearCheckpoint(&error) && transaction.commit(&error);
     if (!ok) {
-        qCWarning(lcActivity).noquote() << "The checkpoint of the last run was not booked:"
-                                        << error;
+        qCWarning(lcActivity).noquote()
+            << "The checkpoint of the last run was not booked:" << error;
         return;
     }
     for (int aid : std::as_const(aids))

@@ -167,9 +167,8 @@ void resumeDialog::updateSummary()
     else
         length = tr("%1 s").arg(seconds);
     // No translation is installed, so the plural is chosen here.
-    ui->summary->setText(ranges.size() == 1
-                             ? tr("1 absence, %1").arg(length)
-                             : tr("%1 absences, %2").arg(ranges.size()).arg(length));
+    ui->summary->setText(ranges.size() == 1 ? tr("1 absence, %1").arg(length)
+                                            : tr("%1 absences, %2").arg(ranges.size()).arg(length));
 }
 
 void resumeDialog::centreOnFirstScreen()
@@ -285,11 +284,10 @@ bool resumeDialog::saveActivity()
     const int selected = getSelectedTaskTid();
     const int tid = Storage::taskExists(currentTid) ? currentTid : selected;
     QString error;
-    const QList<int> aids = recorder ? recorder->bookAbsences(rangesToBook(), tid,
-                                                              ui->title->currentText(),
-                                                              ui->description->toPlainText(),
-                                                              &error)
-                                     : QList<int>();
+    const QList<int> aids =
+        recorder ? recorder->bookAbsences(rangesToBook(), tid, ui->title->currentText(),
+                                          ui->description->toPlainText(), &error)
+                 : QList<int>();
     if (aids.isEmpty() && !rangesToBook().isEmpty()) {
         // Booked time is what the user bills: a lost booking is not hidden.
         Q_EMIT activityAdded(0);

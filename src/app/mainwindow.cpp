@@ -2,12 +2,12 @@
 #include "ui_mainwindow.h"
 
 #include "activity/activityrecorder.h"
-#include "app/quitsignals.h"
-#include "core/clock.h"
 #include "activity/resumedialog.h"
+#include "app/quitsignals.h"
 #include "capture/capture.h"
 #include "capture/orphans.h"
 #include "capture/pipeline.h"
+#include "core/clock.h"
 #include "core/dialogs.h"
 #include "core/logging.h"
 #include "gallery/galleryitem.h"
@@ -37,13 +37,13 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
-#include <QSessionManager>
 #include <QMenu>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSessionManager>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStatusBar>

@@ -2,8 +2,8 @@
 
 #include <QDateTime>
 
-#include <windows.h>
 #include <realtimeapiset.h>
+#include <windows.h>
 
 namespace {
 

@@ -30,8 +30,8 @@ struct OpenResult
 OpenResult openDatabase(QSqlDatabase &db, const QString &path);
 
 // Queries on the default connection.
-int activeTaskTid();   // -1 when no task is active
-int taskPid(int tid);  // 0 when there is no such task
+int activeTaskTid();  // -1 when no task is active
+int taskPid(int tid); // 0 when there is no such task
 bool taskExists(int tid);
 int screenshotCount(); // 0 when the query fails
 

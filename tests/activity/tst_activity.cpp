@@ -21,7 +21,8 @@ class TestActivity : public QObject
     static QList<QSqlRecord> desktopRows()
     {
         QList<QSqlRecord> rows;
-        QSqlQuery query(QStringLiteral("SELECT * FROM activity WHERE type = 'Desktop' ORDER BY aid"));
+        QSqlQuery query(
+            QStringLiteral("SELECT * FROM activity WHERE type = 'Desktop' ORDER BY aid"));
         while (query.next())
             rows << query.record();
         return rows;

@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlRecord>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 
@@ -178,8 +178,9 @@ private Q_SLOTS:
             click("btnSave");
         });
         QCOMPARE(shown, title);
-        const int tables = WindowFixture::rows(QStringLiteral(
-            "SELECT Count(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'"));
+        const int tables =
+            WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM sqlite_master WHERE type = "
+                                               "'table' AND name <> 'sqlite_sequence'"));
         const QList<QSqlRecord> rows = awayRows();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].value("title").toString(), title);
@@ -374,11 +375,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("narrowFrom"); // seconds the user moves From on; 0: not at all
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("rows");
-        QTest::addRow("as reported") << 0 << "2 absences, 27 min 1 s" << "0-1606 1636-1651";
-        QTest::addRow("From narrowed within the first")
-            << 600 << "2 absences, 17 min 1 s" << "600-1606 1636-1651";
-        QTest::addRow("From narrowed past the first")
-            << 1640 << "1 absence, 11 s" << "1640-1651";
+        QTest::addRow("as reported") << 0 << "2 absences, 27 min 1 s"
+                                     << "0-1606 1636-1651";
+        QTest::addRow("From narrowed within the first") << 600 << "2 absences, 17 min 1 s"
+                                                        << "600-1606 1636-1651";
+        QTest::addRow("From narrowed past the first") << 1640 << "1 absence, 11 s"
+                                                      << "1640-1651";
     }
 
     void secondAbsenceWhileShownIsItsOwnRow()

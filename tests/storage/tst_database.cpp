@@ -369,7 +369,8 @@ private Q_SLOTS:
                 values << rows.value(i).toString();
             held << values.join(',');
         }
-        QCOMPARE(held, (QStringList{"1,1,1000,1300,280,,,Desktop,7", "2,1,1300,1400,99,Work,,Away,"}));
+        QCOMPARE(held,
+                 (QStringList{"1,1,1000,1300,280,,,Desktop,7", "2,1,1300,1400,99,Work,,Away,"}));
         rows.finish();
 
         // Once up to date, a second start changes nothing.
