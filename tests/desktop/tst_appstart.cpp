@@ -11,6 +11,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/types.h>
+
 // The real program on a real desktop: its window, its single instance, its fatal start.
 class TestAppStart : public QObject
 {
@@ -209,6 +212,41 @@ private Q_SLOTS:
         const QByteArray state =
             runTool(QStringLiteral("xprop"), {"-id", QString::number(dialogs[0]), "_NET_WM_STATE"});
         QVERIFY2(state.contains("_NET_WM_STATE_ABOVE"), state.constData());
+    }
+
+    // A shutdown or a kill from a terminal ends the program through its own exit: the time
+    // at the computer until then is booked.
+    void endedBySignalBooksTheRunningInterval_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addRow("SIGTERM") << int(SIGTERM);
+        QTest::addRow("SIGINT") << int(SIGINT);
+    }
+
+    void endedBySignalBooksTheRunningInterval()
+    {
+        QFETCH(int, signal);
+        QProcess *app = start();
+        QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
+        const qint64 started = QDateTime::currentSecsSinceEpoch();
+        for (int i = 0; i < 12; ++i) {
+            runTool(QStringLiteral("xdotool"), {"mousemove", QString::number(200 + i * 9), "300"});
+            QTest::qWait(250);
+        }
+        QCOMPARE(sql("SELECT Count(*) FROM activity"), QStringLiteral("0"));
+        QCOMPARE(::kill(pid_t(app->processId()), signal), 0);
+        QVERIFY(app->waitForFinished(20000));
+        QCOMPARE(app->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app->exitCode(), 0);
+        const QStringList row = sql("SELECT tid, type, begin, length, end - begin FROM activity")
+                                    .split(QLatin1Char('|'));
+        QCOMPARE(row.size(), 5);
+        QCOMPARE(row[0], QStringLiteral("1"));
+        QCOMPARE(row[1], QStringLiteral("Desktop"));
+        QVERIFY2(row[2].toLongLong() <= started, qPrintable(row.join('|')));
+        QVERIFY2(row[3].toLongLong() >= 3, qPrintable(row.join('|')));
+        QCOMPARE(row[3], row[4]);
+        QCOMPARE(sql("SELECT Count(*) FROM activity_checkpoint"), QStringLiteral("0"));
     }
 
     void unusableDatabaseTellsTheUserAndFails_data()
