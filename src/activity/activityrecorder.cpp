@@ -120,6 +120,17 @@ void ActivityRecorder::setActiveTask(int tid)
     m_tid = tid;
 }
 
+void ActivityRecorder::sleepStarting()
+{
+    if (!m_started || m_finished)
+        return;
+    const bool wasActive = m_tracker.active();
+    if (const auto used = m_tracker.leave(nowSecs()))
+        bookDesktop(*used, m_tid);
+    if (wasActive)
+        Q_EMIT wentAway();
+}
+
 void ActivityRecorder::bookSoFar()
 {
     if (!m_started || m_finished)

@@ -33,6 +33,8 @@ public:
     // next one is the new task's.
     void setActiveTask(int tid);
     int activeTask() const { return m_tid; }
+    // The machine goes to sleep: the running interval ends now, and the absence begins.
+    void sleepStarting();
     // Books the running interval up to this second and goes on with the next one there.
     void bookSoFar();
     // Books the running interval; nothing more is recorded after it. For every way out.

@@ -38,6 +38,15 @@ std::optional<ActivityTracker::Range> ActivityTracker::cut(qint64 nowSecs)
     return used;
 }
 
+std::optional<ActivityTracker::Range> ActivityTracker::leave(qint64 nowSecs)
+{
+    if (!m_active)
+        return std::nullopt;
+    Step step;
+    close(nowSecs, step);
+    return step.used;
+}
+
 ActivityTracker::Step ActivityTracker::tick(const Reading &reading, int thresholdSeconds)
 {
     // 0 would close and reopen an interval every second.

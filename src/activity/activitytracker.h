@@ -40,6 +40,10 @@ public:
     // one there. None while away, or when it holds no second.
     std::optional<Range> cut(qint64 nowSecs);
 
+    // Ends the running interval at nowSecs as an absence begins there (the machine goes to
+    // sleep). None while away, or when it holds no second.
+    std::optional<Range> leave(qint64 nowSecs);
+
     bool active() const { return m_active; }
     qint64 begin() const { return m_begin; } // of the running interval
     qint64 lastEnd() const { return m_end; } // of the last closed one: the absence begins

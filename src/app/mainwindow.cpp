@@ -18,6 +18,7 @@
 #include "online/updatemanager.h"
 #include "online/upload.h"
 #include "online/weblinks.h"
+#include "platform/sleepnotifier.h"
 #include "platform/windowsystem.h"
 #include "projects/menutree.h"
 #include "projects/project.h"
@@ -454,6 +455,8 @@ void MainWindow::connectRecord()
     // The session may still be cancelled: what ran so far is booked, and the record goes on.
     connect(qApp, &QGuiApplication::commitDataRequest, recorder,
             [this](QSessionManager &) { recorder->bookSoFar(); });
+    connect(new SleepNotifier(this), &SleepNotifier::aboutToSleep, recorder,
+            &ActivityRecorder::sleepStarting);
     quitSignals = new QuitSignals(this);
     connect(quitSignals, &QuitSignals::quitRequested, this, &MainWindow::quit);
 }

@@ -123,6 +123,7 @@ private Q_SLOTS:
         // work:n    n seconds of typing           idle:n  n seconds without input
         // late:n    one tick n seconds late        answer  the dialog books what is pending
         // sleep:n   suspended n seconds            step:n  the wall clock is set by n
+        // suspend:n suspended n seconds, announced
         // threshold:n  the away threshold changes  task:n  task n is made active
         // exit      the program quits              crash   killed, started again later
         QTest::addRow("a whole day")
@@ -137,6 +138,9 @@ private Q_SLOTS:
             << 10 << 7 << ActivityRecorder::CheckpointSeconds;
         QTest::addRow("asleep while away, the clock set on waking")
             << "work:100 idle:60 sleep:7200 step:-3600 work:10 answer work:100 exit" << 2 << 1 << 0;
+        QTest::addRow("an announced suspend while typing and one while idle")
+            << "work:100 suspend:3600 work:100 answer idle:10 suspend:600 work:5 answer exit" << 3
+            << 2 << 0;
         QTest::addRow("dialog left open over two absences and a step")
             << "work:300 idle:120 work:60 idle:120 work:60 step:900 work:60 answer work:60 "
                "exit"
@@ -164,7 +168,12 @@ private Q_SLOTS:
                 m_ws.idleMs = 0;
                 tick();
                 ran += n;
-            } else if (what == QLatin1String("sleep")) {
+            } else if (what == QLatin1String("sleep") || what == QLatin1String("suspend")) {
+                // "suspend": the system says so first, as logind does.
+                if (what == QLatin1String("suspend")) {
+                    m_recorder->sleepStarting();
+                    collect();
+                }
                 m_clock.sleepSecs(n);
                 ran += n;
             } else if (what == QLatin1String("step")) {
