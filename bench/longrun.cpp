@@ -81,11 +81,23 @@ private Q_SLOTS:
         int rows = 0;
         while (rows < captures) {
             QVERIFY2(m_app.running(), "the program ended");
-            QVERIFY2(
-                waitUntil(
-                    [&] { return m_app.sql("SELECT Count(*) FROM screenshots").toInt() > rows; },
-                    10000),
-                qPrintable(QStringLiteral("no capture after %1").arg(rows)));
+            const auto stored = [&] {
+                return m_app.sql("SELECT Count(*) FROM screenshots").toInt() > rows;
+            };
+            if (!waitUntil(stored, 10000)) {
+                // A busy machine, or the desktop moved the focus to the program, which does
+                // not capture itself: neither is what is measured here.
+                const quint64 front = rootActiveWindow();
+                QString why;
+                if (front != m_work.window())
+                    QVERIFY2(m_work.inFront(&why), qPrintable(why));
+                QVERIFY2(waitUntil(stored, 30000),
+                         qPrintable(QStringLiteral("no capture after %1; in front was %2, the "
+                                                   "work window is %3")
+                                        .arg(rows)
+                                        .arg(front)
+                                        .arg(m_work.window())));
+            }
             rows = m_app.sql(QStringLiteral("SELECT Count(*) FROM screenshots")).toInt();
             memory << residentKb(m_app.pid());
             files << openFiles(m_app.pid());

@@ -2,6 +2,7 @@
 #include "ui_resumedialog.h"
 
 #include "activity/activityrecorder.h"
+#include "core/displaytext.h"
 #include "storage/database.h"
 #include "storage/sqlerror.h"
 
@@ -12,9 +13,15 @@
 #include <QTimer>
 
 namespace {
-const QString timeOnly = QStringLiteral("h:mm:ss AP");
+QString timeOnly()
+{
+    return DisplayText::timeFormat();
+}
 // An absence across midnight shows its days, or From and To could not be told apart.
-const QString withDay = QStringLiteral("ddd d MMM h:mm:ss AP");
+QString withDay()
+{
+    return QStringLiteral("ddd d MMM ") + DisplayText::timeFormat();
+}
 } // namespace
 
 resumeDialog::resumeDialog(QWidget *parent, ActivityRecorder *activityRecorder)
@@ -117,7 +124,7 @@ void resumeDialog::showRange()
     // beyond what was reported.
     const QDateTime begin = QDateTime::fromSecsSinceEpoch(absences.first().begin);
     const QDateTime end = QDateTime::fromSecsSinceEpoch(absences.last().end);
-    const QString format = begin.date() == end.date() ? timeOnly : withDay;
+    const QString format = begin.date() == end.date() ? timeOnly() : withDay();
     settingRange = true;
     for (QDateTimeEdit *edit : {ui->beginTime, ui->endTime}) {
         edit->setDisplayFormat(format);

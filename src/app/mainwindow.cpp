@@ -9,6 +9,7 @@
 #include "capture/pipeline.h"
 #include "core/clock.h"
 #include "core/dialogs.h"
+#include "core/displaytext.h"
 #include "core/logging.h"
 #include "gallery/galleryitem.h"
 #include "gallery/itemactions.h"
@@ -38,16 +39,22 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSessionManager>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTextCharFormat>
 #include <QTime>
 #include <QTimer>
 #include <climits>
@@ -70,6 +77,12 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     ui->toolBar->hide();
+    // One width for any count, so the buttons to the right of the label stay put.
+    if (QWidget *pages = ui->mainToolBar->widgetForAction(ui->actionPages)) {
+        ui->actionPages->setText(QStringLiteral("8888888 / 8888888"));
+        pages->setFixedWidth(pages->sizeHint().width());
+        ui->actionPages->setText(QStringLiteral("0 / 0"));
+    }
     // What the user is told goes to the diagnostics too, to tell later what went wrong.
     connect(ui->statusBar, &QStatusBar::messageChanged, this, [](const QString &text) {
         if (!text.isEmpty())
@@ -123,9 +136,9 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     trayIcon->setVisible(true);
 
     auto *snapMenu = new QMenu(this);
-    QAction *afterFive = snapMenu->addAction(QStringLiteral("After 5 seconds"));
+    QAction *afterFive = snapMenu->addAction(tr("After &5 seconds"));
     connect(afterFive, &QAction::triggered, this, &MainWindow::screenshotTimerFive);
-    QAction *afterTen = snapMenu->addAction(QStringLiteral("After 10 seconds"));
+    QAction *afterTen = snapMenu->addAction(tr("After 1&0 seconds"));
     connect(afterTen, &QAction::triggered, this, &MainWindow::screenshotTimerTen);
     ui->actionSnap->setMenu(snapMenu);
 
@@ -135,6 +148,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     connect(menuTree, &QWidget::customContextMenuRequested, this, &MainWindow::projectTreeMenu);
     connect(menuTree, &QTreeWidget::itemDoubleClicked, this,
             &MainWindow::on_treeWidget_itemDoubleClicked);
+    connect(menuTree, &QTreeWidget::itemClicked, this, &MainWindow::showTreeRange);
 
     shootScreen();
 
@@ -154,14 +168,37 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     progressBar = new QProgressBar();
     progressBar->setMaximumWidth(160);
     ui->statusBar->addPermanentWidget(progressBar, 1);
-    progressBar->setValue(100);
-    progressBar->setVisible(true);
+    zoomLabel = new QLabel(this);
+    zoomLabel->setObjectName(QStringLiteral("zoomLabel"));
+    zoomLabel->setToolTip(tr("The screenshot's zoom: Ctrl and the mouse wheel change it"));
+    ui->statusBar->addPermanentWidget(zoomLabel);
+    auto showZoom = [this](double scale) {
+        zoomLabel->setText(tr("%1 %").arg(qRound(scale * 100)));
+    };
+    connect(viewer.get(), &Gallery::ScreenshotViewer::scaleChanged, zoomLabel, showZoom);
+    showZoom(viewer->scale());
+    // Only an upload on its way has progress to show.
+    progressBar->setValue(0);
+    progressBar->hide();
 
     ui->mainSplitter->setSizes({150, 800});
+    // The calendar keeps its own height; the project tree above it takes the room.
+    ui->calendarWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // "All Screenshots" cannot be closed, so it shows no close button.
+    for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+        if (QWidget *button = ui->tabWidget->tabBar()->tabButton(0, side)) {
+            ui->tabWidget->tabBar()->setTabButton(0, side, nullptr);
+            button->deleteLater();
+        }
+    }
+    restoreLayout();
 
     ui->listView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->listView, &QWidget::customContextMenuRequested, this, &MainWindow::itemMenu);
     connect(ui->calendarWidget, &QCalendarWidget::clicked, this, &MainWindow::changeDateRange);
+    connect(ui->calendarWidget, &QCalendarWidget::currentPageChanged, this,
+            &MainWindow::markCalendarDays);
+    markCalendarDays(ui->calendarWidget->yearShown(), ui->calendarWidget->monthShown());
 
     updateManager = new UpdateManager(this);
     updateManager->startCheck();
@@ -191,8 +228,32 @@ bool MainWindow::trayUsable() const
     return trayIcon && trayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+void MainWindow::restoreLayout()
+{
+    QSettings store = Prefs::store();
+    restoreState(store.value(QLatin1String(Prefs::WindowState)).toByteArray());
+    ui->mainSplitter->restoreState(store.value(QLatin1String(Prefs::SplitterState)).toByteArray());
+    if (restoreGeometry(store.value(QLatin1String(Prefs::WindowGeometry)).toByteArray()))
+        return;
+    // The first start: most of the screen, whatever its size, and in its middle.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        const QSize size = (room.size() * 0.8).expandedTo(minimumSizeHint()).boundedTo(room.size());
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, room));
+    }
+}
+
+void MainWindow::saveLayout()
+{
+    QSettings store = Prefs::store();
+    store.setValue(QLatin1String(Prefs::WindowGeometry), saveGeometry());
+    store.setValue(QLatin1String(Prefs::WindowState), saveState());
+    store.setValue(QLatin1String(Prefs::SplitterState), ui->mainSplitter->saveState());
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    saveLayout();
     if (!trayUsable()) {
         // Hidden with no icon to come back through, the program would run unseen.
         event->accept();
@@ -295,7 +356,7 @@ void MainWindow::pauseCaptureFor(int minutes)
     }
     captureResumeTimer->start(minutes * 60 * 1000);
     const QString until =
-        QLocale().toString(QTime::currentTime().addSecs(minutes * 60), QLocale::ShortFormat);
+        QLocale().toString(QTime::currentTime().addSecs(minutes * 60), DisplayText::timeFormat());
     trayNotice(tr("Capture paused"), tr("No screenshots will be taken until %1.").arg(until));
 }
 
@@ -334,7 +395,7 @@ void MainWindow::scheduleScreenshot(int seconds)
 
 void MainWindow::on_actionCapture_toggled(bool enabled)
 {
-    ui->actionCapture->setText(enabled ? tr("Enabled") : tr("Enable"));
+    ui->actionCapture->setText(enabled ? tr("&Enabled") : tr("&Enable"));
     // Switched on by hand: a timed pause has nothing left to end.
     if (enabled && captureResumeTimer)
         captureResumeTimer->stop();
@@ -372,23 +433,47 @@ void MainWindow::screenshotStored(const Capture::Stored &stored)
     currentThumbnailFile = stored.thumbnailFilename;
     currentWindowName = stored.windowName;
     addScreenshotItem(stored.sid);
+    QTextCharFormat today = ui->calendarWidget->dateTextFormat(QDate::currentDate());
+    if (today.fontWeight() != QFont::Bold) {
+        today.setFontWeight(QFont::Bold);
+        ui->calendarWidget->setDateTextFormat(QDate::currentDate(), today);
+    }
     ui->statusBar->showMessage(activityError.isEmpty() ? tr("Screenshot saved.") : activityError);
 }
 
 void MainWindow::loadScreenshots(int page, qint64 begin, qint64 end)
 {
     screenshotList->load(page, begin, end);
+    if (begin <= 0 || end <= 0)
+        showStripFilter(QString());
+    updatePaging();
+    // An empty day selects nothing, and the last day's picture would stay.
+    if (!ui->listView->currentItem())
+        viewer->clear();
 }
 
 void MainWindow::addScreenshotItem(int sid)
 {
     screenshotList->addOnTop(sid);
+    updatePaging();
+}
+
+void MainWindow::updatePaging()
+{
+    // A range counts its own screenshots; a page is a part of the whole collection.
+    const bool range = screenshotList->showsRange();
+    const qint64 all = screenshotCount();
+    ui->actionPages->setText(Gallery::positionText(range ? 0 : qint64(pageCounter) * pageSize,
+                                                   ui->listView->currentRow(),
+                                                   range ? screenshotList->rangeTotal() : all));
+    ui->actionNextPage->setEnabled(qint64(pageCounter + 1) * pageSize < all);
 }
 
 void MainWindow::changeDateRange(const QDate &date)
 {
     const qint64 begin = date.startOfDay().toMSecsSinceEpoch() / 1000;
     loadScreenshots(0, begin, begin + 86400);
+    showStripFilter(QLocale().toString(date, QStringLiteral("ddd d MMM")));
     ui->tabWidget->setCurrentIndex(0);
 }
 
@@ -463,6 +548,8 @@ void MainWindow::connectRecord()
 
 void MainWindow::quit()
 {
+    if (isVisible())
+        saveLayout();
     // A capture on its way still gets its row.
     capturePipeline->finish();
     recorder->finish();
@@ -594,6 +681,8 @@ void MainWindow::on_uploadBtn_clicked()
     auto *manager = new QNetworkAccessManager(this);
     connect(manager, &QNetworkAccessManager::finished, this, &MainWindow::serviceRequestFinished);
     QNetworkReply *reply = manager->post(request, body);
+    progressBar->setValue(0);
+    progressBar->show();
     connect(reply, &QNetworkReply::uploadProgress, this, &MainWindow::updateDataTransferProgress);
 }
 
@@ -626,19 +715,20 @@ void MainWindow::serviceRequestFinished(QNetworkReply *reply)
             QGuiApplication::clipboard()->setText(address, QClipboard::Clipboard);
             // Only web pages are opened; anything else stays on the clipboard.
             const QUrl page = Upload::pageToOpen(address);
-            if (!page.isEmpty())
-                QDesktopServices::openUrl(page);
             ui->statusBar->showMessage(tr("Uploaded; the address is on the clipboard."));
+            if (!page.isEmpty())
+                openExternally(page);
         }
     }
     progressBar->setValue(0);
+    progressBar->hide();
     reply->deleteLater();
     reply->manager()->deleteLater();
 }
 
 void MainWindow::on_actionCheckUpdate_triggered()
 {
-    updateManager->startCheck();
+    updateManager->startCheck(true);
 }
 
 void MainWindow::on_actionPreferences_triggered()
@@ -657,34 +747,46 @@ void MainWindow::on_actionAbout_Quorvel_triggered()
                            .arg(QLatin1String(WebLinks::Version), site));
 }
 
+bool MainWindow::openExternally(const QUrl &url)
+{
+    if (QDesktopServices::openUrl(url))
+        return true;
+    // Without a word the user would wait for a window that never comes.
+    ui->statusBar->showMessage(tr("Nothing on this desktop could open %1.")
+                                   .arg(url.isLocalFile()
+                                            ? QDir::toNativeSeparators(url.toLocalFile())
+                                            : url.toDisplayString()));
+    return false;
+}
+
 void MainWindow::on_actionBugs_triggered()
 {
-    QDesktopServices::openUrl(WebLinks::bugPage());
+    openExternally(WebLinks::bugPage());
+}
+
+void MainWindow::on_action_Support_triggered()
+{
+    openExternally(WebLinks::supportPage());
 }
 
 void MainWindow::on_actionOnline_triggered()
 {
-    QDesktopServices::openUrl(WebLinks::homePage());
+    openExternally(WebLinks::homePage());
 }
 
 void MainWindow::on_actionOpen_Folder_triggered()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(screenshotDir));
+    openExternally(QUrl::fromLocalFile(screenshotDir));
 }
 
 void MainWindow::on_actionTweet_on_Twitter_triggered()
 {
-    QDesktopServices::openUrl(WebLinks::twitterShare());
-}
-
-void MainWindow::on_actionGoogle_triggered()
-{
-    QDesktopServices::openUrl(WebLinks::googleShare());
+    openExternally(WebLinks::twitterShare());
 }
 
 void MainWindow::on_actionShare_on_Facebook_triggered()
 {
-    QDesktopServices::openUrl(WebLinks::facebookShare());
+    openExternally(WebLinks::facebookShare());
 }
 
 void MainWindow::on_listView_itemSelectionChanged()
@@ -694,33 +796,33 @@ void MainWindow::on_listView_itemSelectionChanged()
 
 void MainWindow::selectScreenshot()
 {
+    updatePaging();
     QListWidgetItem *item = ui->listView->currentItem();
     if (!item) {
         viewer->clear();
         return;
     }
-    ui->actionPages->setText(
-        Gallery::positionText(pageCounter, ui->listView->currentRow(), screenshotCount()));
     currentScreenshotFile = item->data(Gallery::FileRole).toString();
     currentThumbnailFile = item->data(Gallery::ThumbnailRole).toString();
     currentWindowName = item->data(Gallery::WindowNameRole).toString();
     viewer->show(currentScreenshotFile);
 }
 
+// Next and Prev step through the strip of the tab in front: a project's tab has its own.
 void MainWindow::nextScreenshot()
 {
-    ui->tabWidget->setCurrentIndex(0);
-    const int target = ui->listView->currentRow() + 1;
-    if (ui->listView->currentItem() && target < ui->listView->count())
-        ui->listView->setCurrentRow(target);
+    if (tasktab *tab = qobject_cast<tasktab *>(ui->tabWidget->currentWidget()))
+        tab->stepScreenshot(1);
+    else
+        Gallery::step(ui->listView, 1);
 }
 
 void MainWindow::prevScreenshot()
 {
-    ui->tabWidget->setCurrentIndex(0);
-    const int target = ui->listView->currentRow() - 1;
-    if (ui->listView->currentItem() && target >= 0)
-        ui->listView->setCurrentRow(target);
+    if (tasktab *tab = qobject_cast<tasktab *>(ui->tabWidget->currentWidget()))
+        tab->stepScreenshot(-1);
+    else
+        Gallery::step(ui->listView, -1);
 }
 
 void MainWindow::on_actionImageNext_triggered()
@@ -743,6 +845,12 @@ void MainWindow::on_actionImageZoomOut_triggered()
 {
     ui->tabWidget->setCurrentIndex(0);
     viewer->zoom(1.0 / Gallery::ZoomStep);
+}
+
+void MainWindow::on_actionImageFit_triggered()
+{
+    ui->tabWidget->setCurrentIndex(0);
+    viewer->fit();
 }
 
 void MainWindow::on_tabWidget_currentChanged(int index)
@@ -777,15 +885,18 @@ void MainWindow::openScreenshot()
 {
     const QList<QListWidgetItem *> items = ui->listView->selectedItems();
     if (!items.isEmpty())
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(items.first()->data(Gallery::FileRole).toString()));
+        openExternally(QUrl::fromLocalFile(items.first()->data(Gallery::FileRole).toString()));
 }
 
 void MainWindow::copyScreenshotToClipboard()
 {
     const QList<QListWidgetItem *> items = ui->listView->selectedItems();
-    if (!items.isEmpty())
-        Gallery::copyImageToClipboard(items.first()->data(Gallery::FileRole).toString());
+    if (items.isEmpty())
+        return;
+    ui->statusBar->showMessage(
+        Gallery::copyImageToClipboard(items.first()->data(Gallery::FileRole).toString())
+            ? tr("The screenshot is on the clipboard.")
+            : tr("The screenshot could not be read; nothing was copied."));
 }
 
 void MainWindow::saveListItems()
@@ -822,12 +933,15 @@ void MainWindow::deleteListItems()
             ui->statusBar->showMessage(error);
             continue;
         }
+        screenshotList->removed();
         if (ui->listView->count() > 1)
             delete ui->listView->takeItem(ui->listView->row(item));
         else
             loadScreenshots(pageCounter, 0, 0);
     }
     ui->listView->viewport()->update();
+    updatePaging();
+    markCalendarDays(ui->calendarWidget->yearShown(), ui->calendarWidget->monthShown());
     viewer->showEmpty();
 }
 
@@ -888,10 +1002,15 @@ void MainWindow::on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int colu
     Q_UNUSED(column)
     const int pid = item->data(0, PidRole).toInt();
     qCDebug(lcApp) << pid;
-    if (pid > 0) {
+    if (pid > 0)
         showTaskTab(pid);
-        return;
-    }
+    else
+        showTreeRange(item);
+}
+
+// A date range filters on one click, as a calendar day does.
+void MainWindow::showTreeRange(QTreeWidgetItem *item)
+{
     const qint64 now = QDateTime::currentDateTime().toMSecsSinceEpoch() / 1000;
     const QString text = item->text(0);
     qint64 span = 0;
@@ -904,8 +1023,28 @@ void MainWindow::on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int colu
     if (span == 0)
         return;
     loadScreenshots(0, now - span, now);
+    showStripFilter(text);
     // The range shows in the gallery, which a task tab could hide.
     ui->tabWidget->setCurrentIndex(0);
+}
+
+void MainWindow::showStripFilter(const QString &filter)
+{
+    const QString all = tr("All Screenshots");
+    ui->tabWidget->setTabText(0, filter.isEmpty() ? all : tr("%1 \u2014 %2").arg(all, filter));
+}
+
+void MainWindow::markCalendarDays(int year, int month)
+{
+    const QDate first(year, month, 1);
+    // The grid shows parts of the months before and after.
+    const QList<QDate> days =
+        Gallery::daysWithScreenshots(first.addDays(-7), first.addMonths(1).addDays(13));
+    ui->calendarWidget->setDateTextFormat(QDate(), QTextCharFormat());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (const QDate &day : days)
+        ui->calendarWidget->setDateTextFormat(day, bold);
 }
 
 void MainWindow::runProjectDialog(int pid)

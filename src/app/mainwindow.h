@@ -24,6 +24,7 @@ class QAction;
 class QNetworkReply;
 class UpdateManager;
 class QMenu;
+class QLabel;
 class QProgressBar;
 class QTimer;
 
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void on_actionImagePrev_triggered();
     void on_actionImageZoomIn_triggered();
     void on_actionImageZoomOut_triggered();
+    void on_actionImageFit_triggered();
 
     void itemMenu(const QPoint &point);
     void deleteListItems();
@@ -143,10 +145,10 @@ private Q_SLOTS:
 
     void on_actionAbout_Quorvel_triggered();
     void on_actionBugs_triggered();
+    void on_action_Support_triggered();
     void on_actionOnline_triggered();
     void on_actionOpen_Folder_triggered();
     void on_actionTweet_on_Twitter_triggered();
-    void on_actionGoogle_triggered();
     void on_actionShare_on_Facebook_triggered();
 
 private:
@@ -161,6 +163,9 @@ private:
     // Reached from the project tree by an explicit connection; not a by-name slot, as
     // the form has no tree of that name.
     void on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column);
+    void showTreeRange(QTreeWidgetItem *item);
+    // Days with screenshots show in bold in the calendar's month.
+    void markCalendarDays(int year, int month);
     void runProjectDialog(int pid);
     void openTaskDialog(int pid);
     // False, and nothing moved, when the database could not be changed.
@@ -172,6 +177,15 @@ private:
     void setTaskTabTitle(int pid, bool active);
     void unmarkActiveProject();
     void selectActiveTaskInTab(int tid);
+    // Opens url with the desktop's program for it; says so when there is none.
+    bool openExternally(const QUrl &url);
+    // The window's size, place, tool bars and splitter as the user left them.
+    void restoreLayout();
+    void saveLayout();
+    // The position label and "Next Page" follow what the strip shows.
+    void updatePaging();
+    // The strip's tab names the filter shown; empty for the whole collection.
+    void showStripFilter(const QString &filter);
 
     void createTrayIcon();
     void setTrayIconImage();
@@ -206,6 +220,7 @@ private:
     QAction *showAction = nullptr;
     QAction *quitAction = nullptr;
     QProgressBar *progressBar = nullptr;
+    QLabel *zoomLabel = nullptr;
     UpdateManager *updateManager = nullptr;
 
     std::unique_ptr<Gallery::ScreenshotList> screenshotList;

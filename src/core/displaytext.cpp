@@ -1,5 +1,7 @@
 #include "core/displaytext.h"
 
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 namespace DisplayText {
@@ -29,6 +31,14 @@ QString cut(const QString &text, int max)
     if (!graphemes.isAtBoundary())
         graphemes.toPreviousBoundary();
     return text.left(qMax<qsizetype>(0, graphemes.position()));
+}
+
+QString timeFormat()
+{
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    // "t" is the zone ("CET"), which a time of day on this desktop does not need.
+    static const QRegularExpression zone(QStringLiteral("\\s*t+\\s*"));
+    return format.replace(zone, QStringLiteral(" ")).trimmed();
 }
 
 } // namespace DisplayText

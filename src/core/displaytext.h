@@ -14,4 +14,8 @@ QString oneLine(const QString &text);
 // surrogate pair would show as a broken glyph, a split sequence as a different emoji.
 QString cut(const QString &text, int max);
 
+// The user's locale's format for a time of day, with seconds and without a time zone:
+// every view shows times alike, and intervals are booked to the second.
+QString timeFormat();
+
 } // namespace DisplayText

@@ -13,7 +13,7 @@ QString timeText(qint64 secsSinceEpoch)
 {
     // QLocale(): the user's day and month names, as the rest of the desktop shows them.
     return QLocale().toString(QDateTime::fromSecsSinceEpoch(secsSinceEpoch),
-                              QStringLiteral("\nddd MMM d, yyyy hh:mm:ss"));
+                              QStringLiteral("\nddd MMM d, yyyy ") + DisplayText::timeFormat());
 }
 
 QString caption(const QString &windowName, qint64 secsSinceEpoch)

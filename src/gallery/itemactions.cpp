@@ -40,11 +40,13 @@ ItemMenu buildItemMenu(int selectedCount)
     return items;
 }
 
-void copyImageToClipboard(const QString &path)
+bool copyImageToClipboard(const QString &path)
 {
+    const QImage image(path);
     auto *data = new QMimeData;
-    data->setImageData(QImage(path));
+    data->setImageData(image);
     QApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    return !image.isNull();
 }
 
 SaveResult saveImages(const QStringList &paths, const QString &folder)

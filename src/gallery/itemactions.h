@@ -25,8 +25,9 @@ struct ItemMenu
 // What the context menu offers for this many selected items.
 ItemMenu buildItemMenu(int selectedCount);
 
-// Puts the image read from path on the clipboard (an empty one when it cannot be read).
-void copyImageToClipboard(const QString &path);
+// Puts the image read from path on the clipboard (an empty one when it cannot be read);
+// false when it could not be read.
+bool copyImageToClipboard(const QString &path);
 
 struct SaveResult
 {

@@ -4,10 +4,13 @@
 #include "gallery/thumbnailicon.h"
 #include "storage/sqlerror.h"
 
+#include <QDateTime>
 #include <QListWidget>
 #include <QPixmapCache>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <utility>
 
 namespace Gallery {
 
@@ -61,9 +64,17 @@ void bindRange(QSqlQuery &query, qint64 begin, qint64 end)
 bool ScreenshotList::load(int page, qint64 begin, qint64 end)
 {
     const qint64 offset = qint64(page) * PageSize;
+    const bool range = begin > 0 && end > 0;
+    qint64 rangeTotal = -1;
     QSqlQuery query;
     query.setForwardOnly(true);
-    if (begin > 0 && end > 0) {
+    if (range) {
+        query.prepare(QStringLiteral("SELECT Count(*) FROM screenshots WHERE date_created > "
+                                     ":date_begin AND date_created < :date_end"));
+        bindRange(query, begin, end);
+        if (!Storage::execQuery(query) || !query.next())
+            return false;
+        rangeTotal = query.value(0).toLongLong();
         query.prepare(rangeQuery());
         bindRange(query, begin, end);
     } else {
@@ -71,7 +82,43 @@ bool ScreenshotList::load(int page, qint64 begin, qint64 end)
             "SELECT * FROM screenshots ORDER BY date_created DESC LIMIT :limit OFFSET :offset"));
     }
     bindPage(query, offset);
-    return fill(query, true);
+    // Known before the first item is selected: the selection shows the position.
+    const qint64 before = std::exchange(m_rangeTotal, rangeTotal);
+    if (fill(query, true))
+        return true;
+    m_rangeTotal = before;
+    return false;
+}
+
+QList<QDate> daysWithScreenshots(const QDate &first, const QDate &last)
+{
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    // SQLite's local time is the process's own, as QDate's is.
+    query.prepare(QStringLiteral("SELECT DISTINCT date(date_created, 'unixepoch', 'localtime') "
+                                 "FROM screenshots WHERE date_created >= :date_begin AND "
+                                 "date_created < :date_end"));
+    query.bindValue(QStringLiteral(":date_begin"), first.startOfDay().toSecsSinceEpoch());
+    query.bindValue(QStringLiteral(":date_end"), last.addDays(1).startOfDay().toSecsSinceEpoch());
+    QList<QDate> days;
+    if (!Storage::execQuery(query))
+        return days;
+    while (query.next())
+        days << QDate::fromString(query.value(0).toString(), Qt::ISODate);
+    return days;
+}
+
+void step(QListWidget *list, int delta)
+{
+    const int target = list->currentRow() + delta;
+    if (list->currentItem() && target >= 0 && target < list->count())
+        list->setCurrentRow(target);
+}
+
+void ScreenshotList::removed()
+{
+    if (m_rangeTotal > 0)
+        --m_rangeTotal;
 }
 
 bool ScreenshotList::loadRange(qint64 begin, qint64 end)
@@ -109,6 +156,8 @@ bool ScreenshotList::addOnTop(int sid)
     if (!Storage::execQuery(query) || !query.next())
         return false;
     m_list->insertItem(0, makeItem(readRow(query, selectOne), true));
+    if (m_rangeTotal >= 0)
+        ++m_rangeTotal;
     // A program that runs for weeks adds thousands: the strip keeps one page, as a reload
     // would show it, and keeps the item the user is on.
     for (int row = m_list->count() - 1; m_list->count() > PageSize && row > 0; --row) {

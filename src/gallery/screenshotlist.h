@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+#include <QList>
 #include <QtGlobal>
 
 class QListWidget;
@@ -8,6 +10,13 @@ class QSqlQuery;
 namespace Gallery {
 
 inline constexpr int PageSize = 1000;
+
+// The days from first to last (local time) that have screenshots.
+QList<QDate> daysWithScreenshots(const QDate &first, const QDate &last);
+
+// Moves the strip's current item delta rows on, when there is one and the target row
+// exists: no wrap, no page turn.
+void step(QListWidget *list, int delta);
 
 // Fills the strip from the screenshots table, newest first.
 class ScreenshotList
@@ -27,10 +36,19 @@ public:
     // oldest beyond one page. False, and nothing added, when there is no such row.
     bool addOnTop(int sid);
 
+    // What load() showed last: a range, or a page of the whole collection.
+    bool showsRange() const { return m_rangeTotal >= 0; }
+    // The screenshots of the range shown, those added on top since included; -1 for a
+    // page of the whole collection.
+    qint64 rangeTotal() const { return m_rangeTotal; }
+    // An item of the strip's was deleted for good.
+    void removed();
+
 private:
     bool fill(QSqlQuery &query, bool selectFirst);
 
     QListWidget *m_list;
+    qint64 m_rangeTotal = -1;
 };
 
 } // namespace Gallery

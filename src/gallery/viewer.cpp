@@ -1,18 +1,24 @@
 #include "gallery/viewer.h"
 
-#include "gallery/screenshotlist.h"
-
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QWheelEvent>
 
 namespace Gallery {
 
-QString positionText(int page, int row, int total)
+QString positionText(qint64 first, int row, qint64 total)
 {
-    return QString::number(qint64(page) * PageSize + row + 1) + QStringLiteral(" / ") +
+    return QString::number(row < 0 ? 0 : first + row + 1) + QStringLiteral(" / ") +
            QString::number(total);
+}
+
+// No parent: its owner keeps it, and it lives no longer than the view it watches.
+ScreenshotViewer::ScreenshotViewer(QGraphicsView *view) : m_view(view)
+{
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
 }
 
 void ScreenshotViewer::replaceScene(QGraphicsScene *scene)
@@ -20,6 +26,8 @@ void ScreenshotViewer::replaceScene(QGraphicsScene *scene)
     QGraphicsScene *old = m_view->scene();
     m_view->setScene(scene);
     delete old;
+    if (m_fitting)
+        applyFit();
 }
 
 void ScreenshotViewer::show(const QString &path)
@@ -43,7 +51,50 @@ void ScreenshotViewer::showEmpty()
 
 void ScreenshotViewer::zoom(double factor)
 {
+    m_fitting = false;
     m_view->scale(factor, factor);
+    Q_EMIT scaleChanged(scale());
+}
+
+void ScreenshotViewer::fit()
+{
+    m_fitting = true;
+    applyFit();
+}
+
+double ScreenshotViewer::scale() const
+{
+    return m_view->transform().m11();
+}
+
+void ScreenshotViewer::applyFit()
+{
+    const QRectF picture = m_view->scene() ? m_view->scene()->itemsBoundingRect() : QRectF();
+    // A pixel short of the pane: a picture that filled it to the last pixel could round up
+    // and bring the scroll bars.
+    const QSize pane = m_view->viewport()->size() - QSize(2, 2);
+    double factor = 1.0;
+    if (!picture.isEmpty() && !pane.isEmpty()) {
+        factor = qMin(1.0, qMin(pane.width() / picture.width(), pane.height() / picture.height()));
+    }
+    m_view->setTransform(QTransform::fromScale(factor, factor));
+    Q_EMIT scaleChanged(factor);
+}
+
+bool ScreenshotViewer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize && m_fitting) {
+        applyFit();
+    } else if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int steps = wheel->angleDelta().y();
+            if (steps != 0)
+                zoom(steps > 0 ? ZoomStep : 1.0 / ZoomStep);
+            return true; // the picture zooms instead of scrolling
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace Gallery

@@ -1,6 +1,7 @@
 #include "online/updatemanager.h"
 #include "ui_updatemanager.h"
 
+#include "core/dialogs.h"
 #include "core/displaytext.h"
 #include "core/logging.h"
 #include "online/network.h"
@@ -10,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrlQuery>
+#include <QVersionNumber>
 
 UpdateManager::UpdateManager(QWidget *parent) : QDialog(parent), ui(new Ui::UpdateManager)
 {
@@ -22,11 +24,14 @@ UpdateManager::~UpdateManager()
     delete ui;
 }
 
-void UpdateManager::startCheck()
+void UpdateManager::startCheck(bool byHand)
 {
+    m_byHand = byHand;
     if (Online::knownOffline()) {
         qCDebug(lcOnline) << "Session is not working";
         hide();
+        if (byHand)
+            tell(tr("There is no network: the check for updates could not be made."));
         return;
     }
     QUrl url = WebLinks::serviceUrl(QStringLiteral("/update"));
@@ -61,15 +66,34 @@ void UpdateManager::processUpdate(QNetworkReply *reply)
     const bool answered = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
     // White space alone is how many web frameworks say "nothing new".
     const QString version = answered ? QString::fromUtf8(reply->readAll()).trimmed() : QString();
-    if (version.isEmpty()) {
-        hide();
-    } else {
+    const QString running = QLatin1String(WebLinks::Version);
+    if (isNewer(version, running)) {
         ui->textBrowser->setHtml(messageFor(version));
         setVisible(true);
+    } else {
+        hide();
+        if (m_byHand && answered)
+            tell(tr("You have the latest version (%1).").arg(running));
+        else if (m_byHand)
+            tell(tr("The check for updates failed: %1")
+                     .arg(status != 0 ? tr("the web site answered with status %1").arg(status)
+                                      : reply->errorString()));
     }
+    m_byHand = false;
     reply->close();
     reply->deleteLater();
     reply->manager()->deleteLater();
+}
+
+bool UpdateManager::isNewer(const QString &answer, const QString &running)
+{
+    const QVersionNumber offered = QVersionNumber::fromString(answer);
+    return !offered.isNull() && offered > QVersionNumber::fromString(running);
+}
+
+void UpdateManager::tell(const QString &text)
+{
+    Dialogs::tell(parentWidget(), QMessageBox::Information, tr("Check for Updates"), text);
 }
 
 void UpdateManager::closeEvent(QCloseEvent *event)

@@ -10,7 +10,7 @@ class UpdateManager;
 }
 
 // "Update Available": asks the product web site for the latest version and shows the
-// answer when there is one.
+// answer when it is newer than the running one.
 class UpdateManager : public QDialog
 {
     Q_OBJECT
@@ -19,7 +19,12 @@ public:
     explicit UpdateManager(QWidget *parent);
     ~UpdateManager() override;
 
-    void startCheck();
+    // byHand: the user asked, so the outcome is told even when there is nothing new.
+    void startCheck(bool byHand = false);
+
+    // Whether answer names a version newer than running; an answer that names none does
+    // not.
+    static bool isNewer(const QString &answer, const QString &running);
 
     // The window's text for an answer: HTML in it is shown as text, and it is cut at 100
     // characters.
@@ -36,5 +41,7 @@ private Q_SLOTS:
 
 private:
     Ui::UpdateManager *ui;
+    void tell(const QString &text);
     QString m_template;
+    bool m_byHand = false;
 };

@@ -62,6 +62,11 @@ QUrl bugPage()
     return serviceUrl(QStringLiteral("/site/bug"));
 }
 
+QUrl supportPage()
+{
+    return serviceUrl(QStringLiteral("/site/support"));
+}
+
 QUrl homePage()
 {
     return serviceUrl(QStringLiteral("/"));
@@ -74,12 +79,6 @@ QUrl twitterShare()
                        QStringLiteral("Check out Brisko Tolvy, it automatically takes screenshots. "
                                       "Improves productivity and great for billing too.")},
                       {QStringLiteral("url"), productPage().toString()}});
-}
-
-QUrl googleShare()
-{
-    return withQuery(QUrl(QStringLiteral("https://plus.google.com/_/+1/confirm")),
-                     {{QStringLiteral("url"), productPage().toString()}});
 }
 
 QUrl facebookShare()

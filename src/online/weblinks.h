@@ -17,9 +17,9 @@ QUrl makerUrl(const QString &path);   // the maker's web site
 QUrl productPage();                   // the program's page on the maker's site
 
 QUrl bugPage();
+QUrl supportPage();
 QUrl homePage();
 QUrl twitterShare();
-QUrl googleShare();
 QUrl facebookShare();
 
 } // namespace WebLinks

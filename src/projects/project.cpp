@@ -4,6 +4,9 @@
 #include "storage/sqlerror.h"
 
 #include <QDateTime>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTimer>
 
@@ -12,6 +15,11 @@ Project::Project(QWidget *parent, int projectPid)
 {
     ui->setupUi(this);
     project.pid = pid;
+    // A project without a name could not be told apart in the tree or the tabs.
+    QPushButton *save = ui->buttonBox->button(QDialogButtonBox::Save);
+    connect(ui->projectName, &QLineEdit::textChanged, save,
+            [save](const QString &name) { save->setEnabled(!name.trimmed().isEmpty()); });
+    save->setEnabled(false);
     if (pid > 0)
         load();
 

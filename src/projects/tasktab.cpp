@@ -2,6 +2,7 @@
 #include "ui_tasktab.h"
 
 #include "core/dialogs.h"
+#include "core/displaytext.h"
 #include "core/logging.h"
 #include "gallery/galleryitem.h"
 #include "gallery/screenshotlist.h"
@@ -109,10 +110,10 @@ QTreeWidgetItem *tasktab::makeActivityItem(const ActivityRecord &activity)
     item->setText(TaskColumn, day);
     item->setText(TimeColumn, formatDuration(activity.length));
     item->setData(TimeColumn, Qt::UserRole, QString::number(activity.aid));
-    item->setText(BeginColumn, localText(begin, QStringLiteral("hh:mm:ss ap")));
+    item->setText(BeginColumn, localText(begin, DisplayText::timeFormat()));
     item->setToolTip(BeginColumn, localText(begin, longDate));
     item->setData(BeginColumn, Qt::UserRole, activity.begin);
-    item->setText(EndColumn, localText(end, QStringLiteral("h:mm:ss ap")));
+    item->setText(EndColumn, localText(end, DisplayText::timeFormat()));
     item->setToolTip(EndColumn, localText(end, longDate));
     item->setData(EndColumn, Qt::UserRole, activity.end);
     item->setText(WhatColumn, activity.title);
@@ -416,6 +417,11 @@ void tasktab::loadScreenshotRange(int page, qint64 begin, qint64 end)
 {
     Q_UNUSED(page) // the tab shows the newest 1000 of an interval, never another page
     screenshots->loadRange(begin, end);
+}
+
+void tasktab::stepScreenshot(int delta)
+{
+    Gallery::step(ui->listView, delta);
 }
 
 void tasktab::showScreenshot()

@@ -54,6 +54,8 @@ public:
     void selectActiveTask(int tid);
     void markActiveTask();
     void unmarkActiveTask();
+    // Next or Prev in the tab's own strip.
+    void stepScreenshot(int delta);
 
     // The context menu for item; null where there is none (no item, activity rows).
     std::unique_ptr<QMenu> taskMenu(QTreeWidgetItem *item);

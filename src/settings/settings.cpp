@@ -3,6 +3,8 @@
 
 #include "storage/preferences.h"
 
+#include <QSpinBox>
+
 Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings)
 {
     ui->setupUi(this);
@@ -14,6 +16,16 @@ Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings)
     ui->screenshot_seconds->setValue(
         load(Prefs::ScreenshotSeconds, Prefs::ScreenshotSecondsDefault));
     ui->quality->setValue(load(Prefs::ScreenshotQuality, Prefs::ScreenshotQualityDefault));
+    // Neither can be 0 s: a capture every 0 s, or away at once, is no setting.
+    atLeastOneSecond(ui->minutes, ui->seconds);
+    atLeastOneSecond(ui->screenshot_minutes, ui->screenshot_seconds);
+}
+
+void Settings::atLeastOneSecond(QSpinBox *minutes, QSpinBox *seconds)
+{
+    const auto follow = [seconds](int mins) { seconds->setMinimum(mins == 0 ? 1 : 0); };
+    connect(minutes, &QSpinBox::valueChanged, seconds, follow);
+    follow(minutes->value());
 }
 
 Settings::~Settings()

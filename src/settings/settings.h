@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QSpinBox;
+
 namespace Ui {
 class Settings;
 }
@@ -20,5 +22,7 @@ private Q_SLOTS:
     void on_buttonBox_accepted();
 
 private:
+    // The seconds box may go down to 0 only while the minutes are above 0.
+    void atLeastOneSecond(QSpinBox *minutes, QSpinBox *seconds);
     Ui::Settings *ui;
 };

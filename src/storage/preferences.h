@@ -47,6 +47,12 @@ inline constexpr char ServiceUrlDefault[] = TOLVY_SERVICE_URL;
 inline constexpr char MakerUrl[] = "maker_url";
 inline constexpr char MakerUrlDefault[] = TOLVY_MAKER_URL;
 
+// The main window as the user left it: QMainWindow's saveGeometry() and saveState(),
+// and the state of the splitter between the tree and the screenshots.
+inline constexpr char WindowGeometry[] = "window_geometry";
+inline constexpr char WindowState[] = "window_state";
+inline constexpr char SplitterState[] = "splitter_state";
+
 // The per-user store. Each operation makes its own and drops it when done.
 inline QSettings store()
 {

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "platform/fakewindowsystem.h"
 #include "storage/datadirs.h"
+#include "storage/preferences.h"
 #include "testmain.h"
 
 #include <QAction>
@@ -11,7 +12,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QSet>
+#include <QSplitter>
 #include <QSqlDatabase>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -69,23 +74,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("expected");
         QTest::addRow("File") << "menuFile"
-                              << "File"
+                              << "&File"
                               << QStringList{"actionCapture", "actionSnap", "-",
                                              "actionMinimize_to_tray", "actionExit"};
         QTest::addRow("Settings") << "menuSettings"
-                                  << "Settings" << QStringList{"actionPreferences"};
+                                  << "&Settings" << QStringList{"actionPreferences"};
         QTest::addRow("Help") << "menuHelp"
-                              << "Help"
+                              << "&Help"
                               << QStringList{"menuWebsite", "actionCheckUpdate", "-",
                                              "actionAbout_Quorvel"};
         QTest::addRow("Website") << "menuWebsite"
-                                 << "Website" << QStringList{"actionBugs", "action_Support"};
+                                 << "&Website" << QStringList{"actionBugs", "action_Support"};
         QTest::addRow("Online") << "menuOnline"
-                                << "Online" << QStringList();
+                                << "&Online" << QStringList{"actionOnline", "actionUploadImage"};
         QTest::addRow("Share") << "menuShare"
-                               << "Share"
-                               << QStringList{"actionShare_on_Facebook", "actionGoogle",
-                                              "actionTweet_on_Twitter"};
+                               << "Sh&are"
+                               << QStringList{"actionShare_on_Facebook", "actionTweet_on_Twitter"};
     }
 
     void menusHoldTheirEntries()
@@ -99,6 +103,103 @@ private Q_SLOTS:
         QCOMPARE(entries(widget), expected);
     }
 
+    // Alt and a menu's letter opens it, as the user presses them.
+    void altKeysOpenTheMenus_data()
+    {
+        QTest::addColumn<QChar>("key");
+        QTest::addColumn<QString>("menu");
+        QTest::addRow("Alt+F") << QChar('F') << "menuFile";
+        QTest::addRow("Alt+S") << QChar('S') << "menuSettings";
+        QTest::addRow("Alt+H") << QChar('H') << "menuHelp";
+        QTest::addRow("Alt+O") << QChar('O') << "menuOnline";
+        QTest::addRow("Alt+A") << QChar('A') << "menuShare";
+    }
+    void altKeysOpenTheMenus()
+    {
+        QFETCH(QChar, key);
+        QFETCH(QString, menu);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTest::keyClick(m_window.get(), Qt::Key(key.unicode()), Qt::AltModifier);
+        QWidget *open = QApplication::activePopupWidget();
+        QCOMPARE(open ? open->objectName() : QString(), menu);
+        open->close();
+    }
+
+    // Every entry of every menu has a mnemonic of its own within its menu.
+    void everyEntryHasItsOwnMnemonic()
+    {
+        // The program's own: the menu bar's with their submenus, and the snap menu.
+        QList<QMenu *> menus = {child<QAction>("actionSnap")->menu()};
+        for (QAction *top : m_window->menuBar()->actions())
+            menus << top->menu();
+        for (int i = 1; i < menus.size(); ++i) {
+            for (QAction *action : menus[i]->actions()) {
+                if (action->menu())
+                    menus << action->menu();
+            }
+        }
+        QStringList faults;
+        for (const QMenu *menu : menus) {
+            QSet<QChar> used;
+            for (const QAction *action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                const QString text = QString(action->text()).replace("&&", "");
+                const int amp = int(text.indexOf('&'));
+                const QChar key =
+                    amp >= 0 && amp + 1 < text.size() ? text[amp + 1].toLower() : QChar();
+                if (key.isNull() || used.contains(key))
+                    faults << menu->title() + " > " + action->text();
+                used.insert(key);
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(", ")));
+    }
+
+    // The first window takes most of the screen, whatever its size; the calendar keeps
+    // its own height however tall the window grows.
+    void firstWindowFitsTheScreen()
+    {
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(qAbs(m_window->width() - room.width() * 0.8) <= 2 ||
+                m_window->width() == m_window->minimumSizeHint().width());
+        QVERIFY(room.contains(m_window->geometry()));
+        auto *calendar = child<QCalendarWidget>("calendarWidget");
+        m_window->resize(room.size() * 2);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(calendar->height(), calendar->sizeHint().height());
+    }
+
+    // Size, place and splitter come back at the next start.
+    void windowLayoutIsKept()
+    {
+        auto *splitter = child<QSplitter>("mainSplitter");
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->resize(700, 450);
+        splitter->setSizes({260, 400});
+        QCoreApplication::processEvents();
+        const QList<int> sizes = splitter->sizes();
+        m_window->close(); // no tray here: the program ends
+        cleanup();
+        init();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(m_window->size(), QSize(700, 450));
+        QCOMPARE(child<QSplitter>("mainSplitter")->sizes(), sizes);
+        Prefs::store().clear();
+    }
+
+    void allScreenshotsHasNoCloseButton()
+    {
+        auto *tabs = child<QTabWidget>("tabWidget");
+        QVERIFY(tabs->tabsClosable()); // the project tabs have theirs
+        QCOMPARE(tabs->tabBar()->tabButton(0, QTabBar::RightSide), nullptr);
+        QCOMPARE(tabs->tabBar()->tabButton(0, QTabBar::LeftSide), nullptr);
+    }
+
     void menuBarAndToolbars()
     {
         QCOMPARE(entries(m_window->menuBar()),
@@ -106,12 +207,12 @@ private Q_SLOTS:
 
         auto *main = child<QToolBar>("mainToolBar");
         QVERIFY(main);
-        QCOMPARE(
-            entries(main),
-            QStringList({"actionCapture", "actionSnap", "actionOpen_Folder", "actionNew_Project",
-                         "actionTask", "actionReload", "-", "actionOnline", "actionPrevPage",
-                         "actionImagePrev", "actionPages", "actionImageNext", "actionNextPage",
-                         "actionImageZoomOut", "actionImageZoomIn", "actionExit"}));
+        QCOMPARE(entries(main),
+                 QStringList({"actionCapture", "actionSnap", "actionOpen_Folder",
+                              "actionNew_Project", "actionTask", "actionReload", "-",
+                              "actionOnline", "actionPrevPage", "actionImagePrev", "actionPages",
+                              "actionImageNext", "actionNextPage", "actionImageZoomOut",
+                              "actionImageZoomIn", "actionImageFit", "actionExit"}));
         QCOMPARE(main->iconSize(), QSize(32, 32));
         QCOMPARE(main->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         QVERIFY(!main->isMovable());
@@ -136,7 +237,7 @@ private Q_SLOTS:
         auto *capture = child<QAction>("actionCapture");
         QVERIFY(capture->isCheckable());
         QVERIFY(capture->isChecked());
-        QCOMPARE(capture->text(), QStringLiteral("Enabled"));
+        QCOMPARE(capture->iconText(), QStringLiteral("Enabled"));
         QVERIFY(!child<QAction>("actionPrevPage")->isEnabled());
 
         auto *calendar = child<QCalendarWidget>("calendarWidget");
@@ -162,7 +263,7 @@ private Q_SLOTS:
         QStringList texts;
         for (const QAction *action : snap->actions())
             texts << action->text();
-        QCOMPARE(texts, QStringList({"After 5 seconds", "After 10 seconds"}));
+        QCOMPARE(texts, QStringList({"After &5 seconds", "After 1&0 seconds"}));
     }
 
     void everyIconLoads()

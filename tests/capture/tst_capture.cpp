@@ -373,13 +373,13 @@ private Q_SLOTS:
         calendar->setMaximumDate(QDate(2020, 1, 1));
         auto *capture = f.child<QAction>("actionCapture");
         capture->setChecked(false);
-        QCOMPARE(capture->text(), QStringLiteral("Enable"));
+        QCOMPARE(capture->iconText(), QStringLiteral("Enable"));
         const int before = WindowFixture::rows();
         f.invoke("shootScreen");
         QCOMPARE(WindowFixture::rows(), before);
         QCOMPARE(calendar->maximumDate(), QDate(2020, 1, 1));
         capture->setChecked(true);
-        QCOMPARE(capture->text(), QStringLiteral("Enabled"));
+        QCOMPARE(capture->iconText(), QStringLiteral("Enabled"));
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWidget>
 #include <QWindow>
 
@@ -54,6 +55,15 @@ template <typename T> void answerNextDialog(std::function<void(T &)> answer)
     });
 }
 
+// Forgets every primed answer and what was shown, for the next test; how many answers
+// were primed but never taken. A primed answer may point into the test that ended.
+inline int forgetAnswers()
+{
+    const int unused = Dialogs::Testing::unusedAnswers();
+    Dialogs::Testing::reset();
+    return unused;
+}
+
 // The last question shown since the previous call; empty when none was.
 inline Dialogs::Shown lastQuestion()
 {
@@ -77,4 +87,20 @@ inline void rightClick(QWidget *widget, QPoint at)
 {
     QWidget *top = widget->window();
     QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, widget->mapTo(top, at));
+}
+
+// Right-clicks the item's row in tree and chooses the entry of that text; the entries the
+// menu showed, empty when none showed (its primed choice is then forgotten).
+inline QStringList rightClickRow(QTreeWidget *tree, QTreeWidgetItem *item,
+                                 const QString &choose = {})
+{
+    if (!showForClicks(tree))
+        return {QStringLiteral("the window did not show")};
+    tree->scrollToItem(item);
+    QStringList shown;
+    chooseInNextMenu(choose, &shown);
+    rightClick(tree->viewport(), tree->visualItemRect(item).center());
+    if (shown.isEmpty())
+        forgetAnswers();
+    return shown;
 }

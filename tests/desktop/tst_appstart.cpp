@@ -22,6 +22,7 @@ class TestAppStart : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_home;
     std::vector<std::unique_ptr<QProcess>> m_running;
+    int m_moves = 0;
 
     QString dataDir() const { return m_home->filePath(QStringLiteral("data/BriskoTolvy")); }
 
@@ -61,6 +62,24 @@ private:
     }
 
     QList<quint64> mainWindows() { return windowsNamed(QStringLiteral("Brisko Tolvy")); }
+
+    // A move of the pointer: input, as the user's.
+    void work()
+    {
+        runTool(QStringLiteral("xdotool"),
+                {"mousemove", QString::number(300 + (m_moves++ % 40) * 7), "300"});
+    }
+
+    // Starts the program while the user goes on working, until its window is up.
+    bool startWhileWorking()
+    {
+        work();
+        start();
+        return waitUntil([&] {
+            work();
+            return mainWindows().size() == 1;
+        });
+    }
 
     // The program may be writing at that moment: wait for its lock instead of failing.
     QString sql(const QString &statement)
@@ -118,9 +137,10 @@ private Q_SLOTS:
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
 
-        // The running one came back to the front, and it is still the only one.
-        QVERIFY(waitUntil([&] { return mainWindows() == QList<quint64>{window}; }, 5000));
-        QVERIFY(waitUntil([&] { return rootActiveWindow() == window; }, 5000));
+        // The running one came back to the front, and it is still the only one. A sanitizer
+        // build on a busy machine can take seconds to map it again.
+        QVERIFY(waitUntil([&] { return mainWindows() == QList<quint64>{window}; }));
+        QVERIFY(waitUntil([&] { return rootActiveWindow() == window; }));
         QCOMPARE(first->state(), QProcess::Running);
     }
 
@@ -150,18 +170,18 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return !(found = windowsNamed(title)).isEmpty(); }));
         const quint64 front = found.first();
 
-        start();
-        QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
+        // The user works all along, from before the start: a start that takes longer than
+        // the threshold on a busy machine would otherwise begin with an absence, and its
+        // question would be the window in front.
+        QVERIFY(startWhileWorking());
         runTool(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(front)});
         const QString where =
             QStringLiteral(" FROM screenshots WHERE window_name = '%1'").arg(title);
         // The user works on until two screenshots of it are stored; a sanitizer build on a
         // busy machine takes its time over each.
-        int moves = 0;
         QVERIFY(waitUntil(
             [&] {
-                runTool(QStringLiteral("xdotool"),
-                        {"mousemove", QString::number(300 + (moves++ % 40) * 7), "300"});
+                work();
                 return sql("SELECT Count(*)" + where).toInt() >= 2;
             },
             30000));
@@ -193,10 +213,9 @@ private Q_SLOTS:
     {
         QVERIFY(writeSettings("inactive_seconds_total=3\n"));
 
-        start();
-        QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
+        QVERIFY(startWhileWorking());
         for (int i = 0; i < 8; ++i) {
-            runTool(QStringLiteral("xdotool"), {"mousemove", QString::number(200 + i * 9), "200"});
+            work();
             QTest::qWait(250);
         }
         // No input for longer than the threshold: the interval of use is booked.

@@ -95,6 +95,59 @@ private Q_SLOTS:
         QVERIFY(!databaseOpen());
     }
 
+    // With the window in front, as a user meets it: a real right-click on the embedded
+    // icon maps the menu, and a real click on an entry does what it says.
+    void rightClickOpensTheMenu()
+    {
+        if (!m_tray)
+            QSKIP("no tray on this desktop");
+        WindowFixture f(desktop());
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QSystemTrayIcon *icon = f.window->findChild<QSystemTrayIcon *>();
+        QVERIFY(waitFor([&] { return icon->geometry().isValid(); })); // embedded by trayer
+        QMenu *menu = trayMenu(f);
+        const QPoint at = icon->geometry().center();
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QStringLiteral("3")});
+        QVERIFY(waitFor([&] { return menu->isVisible(); }));
+
+        auto *capture = f.child<QAction>("actionCapture");
+        QVERIFY(capture->isChecked());
+        const QPoint pause =
+            menu->mapToGlobal(menu->actionGeometry(entry(f, "Pause for 5 mins")).center());
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(pause.x()),
+                 QString::number(pause.y()), QStringLiteral("click"), QStringLiteral("1")});
+        QVERIFY(waitFor([&] { return !capture->isChecked(); }));
+        QVERIFY(pendingResume(f));
+        QVERIFY(waitFor([&] { return !menu->isVisible(); }));
+    }
+
+    // A double-click on the icon hides a shown window and shows a hidden one.
+    void doubleClickTogglesTheWindow()
+    {
+        if (!m_tray)
+            QSKIP("no tray on this desktop");
+        WindowFixture f(desktop());
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QSystemTrayIcon *icon = f.window->findChild<QSystemTrayIcon *>();
+        QVERIFY(waitFor([&] { return icon->geometry().isValid(); }));
+        const QPoint at = icon->geometry().center();
+        const QStringList doubleClick = {
+            QStringLiteral("mousemove"), QString::number(at.x()),    QString::number(at.y()),
+            QStringLiteral("click"),     QStringLiteral("--repeat"), QStringLiteral("2"),
+            QStringLiteral("--delay"),   QStringLiteral("80"),       QStringLiteral("1")};
+        runTool(QStringLiteral("xdotool"), doubleClick);
+        QVERIFY(waitFor([&] { return !f.window->isVisible(); }));
+        // Past the double-click interval, so the next two clicks are a new double-click.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        runTool(QStringLiteral("xdotool"), doubleClick);
+        QVERIFY(waitFor([&] { return f.window->isVisible(); }));
+    }
+
     void closeAndMinimise()
     {
         WindowFixture f(desktop());
@@ -139,7 +192,7 @@ private Q_SLOTS:
         auto *capture = f.child<QAction>("actionCapture");
         entry(f, "Pause")->trigger();
         QVERIFY(!capture->isChecked());
-        QCOMPARE(capture->text(), QStringLiteral("Enable"));
+        QCOMPARE(capture->iconText(), QStringLiteral("Enable"));
         const int before = WindowFixture::rows();
         f.invoke("shootScreen");
         QCOMPARE(WindowFixture::rows(), before);

@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDateTime>
 #include <QListWidget>
 #include <QLocale>
 #include <QPixmapCache>
 #include <QTabWidget>
+#include <QTextCharFormat>
 #include <QToolButton>
 
 namespace {
@@ -94,6 +96,8 @@ private Q_SLOTS:
         QCOMPARE(list->currentRow(), 0);
         QCOMPARE(sidAt(list, 0), QString::number(rows)); // newest first
 
+        auto *next = f.child<QAction>("actionNextPage");
+        QCOMPARE(next->isEnabled(), secondPage > 0); // none on the last page
         f.trigger("actionNextPage");
         if (secondPage < 0) {
             QCOMPARE(list->count(), 1000);
@@ -102,6 +106,7 @@ private Q_SLOTS:
             QCOMPARE(list->count(), secondPage);
             QCOMPARE(sidAt(list, 0), QStringLiteral("1"));
             QVERIFY(f.child<QAction>("actionPrevPage")->isEnabled());
+            QVERIFY(!next->isEnabled());
         }
     }
 
@@ -109,6 +114,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         WindowFixture::addRows(1001, 1600000000);
+        f.trigger("actionReload"); // the rows came in behind the window's back
         auto *list = f.child<QListWidget>("listView");
         auto *prev = f.child<QAction>("actionPrevPage");
         f.trigger("actionNextPage");
@@ -149,6 +155,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         WindowFixture::addRows(2500, 1600000000);
+        f.trigger("actionReload"); // the rows came in behind the window's back
         f.trigger("actionNextPage");
         f.trigger("actionNextPage"); // page 2: 500 items
         auto *list = f.child<QListWidget>("listView");
@@ -282,6 +289,43 @@ private Q_SLOTS:
         Gallery::ScreenshotList strip(&list);
         QVERIFY(!strip.addOnTop(4242));
         QCOMPARE(list.count(), 0);
+    }
+
+    // The strip's tab says which filter is on; the whole collection has none.
+    void tabNamesTheFilter()
+    {
+        WindowFixture f;
+        auto *tabs = f.child<QTabWidget>("tabWidget");
+        QCOMPARE(tabs->tabText(0), QStringLiteral("All Screenshots"));
+        const QDate day(2026, 12, 18);
+        QMetaObject::invokeMethod(f.window.get(), "changeDateRange", Q_ARG(QDate, day));
+        QCOMPARE(tabs->tabText(0), QStringLiteral("All Screenshots \u2014 ") +
+                                       QLocale().toString(day, QStringLiteral("ddd d MMM")));
+        f.child<QToolButton>("toolButton")->click(); // Reset
+        QCOMPARE(tabs->tabText(0), QStringLiteral("All Screenshots"));
+    }
+
+    // Days with screenshots show in bold, in the month shown and in the next one chosen,
+    // and today once a capture is stored.
+    void calendarMarksDaysWithScreenshots()
+    {
+        QImage desktop(64, 40, QImage::Format_RGB32);
+        desktop.fill(Qt::red);
+        WindowFixture f(desktop);
+        const QDate march(2025, 3, 10), april(2025, 4, 2);
+        for (const QDate &day : {march, april})
+            WindowFixture::addRows(2, QDateTime(day, QTime(12, 0)).toSecsSinceEpoch());
+        auto *calendar = f.child<QCalendarWidget>("calendarWidget");
+        auto bold = [&](const QDate &day) {
+            return calendar->dateTextFormat(day).fontWeight() == QFont::Bold;
+        };
+        QVERIFY(bold(QDate::currentDate())); // the capture at start
+        calendar->setCurrentPage(2025, 3);
+        QVERIFY(bold(march));
+        QVERIFY(!bold(march.addDays(1)));
+        calendar->setCurrentPage(2025, 4);
+        QVERIFY(bold(april));
+        QVERIFY(!bold(april.addDays(-1)));
     }
 };
 

@@ -59,10 +59,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_f.reset();
-        // Reset first: a primed answer may point into the test that just ended.
-        const int unused = Dialogs::Testing::unusedAnswers();
-        Dialogs::Testing::reset();
-        QCOMPARE(unused, 0);
+        QCOMPARE(forgetAnswers(), 0); // each primed answer was taken
     }
 
     // Right-clicks a selected item, or the strip's empty space when none is selected.
@@ -299,6 +296,27 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(m_f->window.get(), "saveListItems");
         QCOMPARE(m_f->status(), QString());
         QCOMPARE(QDir(target.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    // With no program on the desktop to open it (the test's platform has none), the user
+    // is told, not left waiting; a copy says that it happened.
+    void openAndCopySayWhatHappened()
+    {
+        capture(0);
+        select({0});
+        const QString image = roleOf(0, Gallery::FileRole);
+        chooseInNextMenu(QStringLiteral("Open"));
+        QVERIFY(rightClickStrip());
+        QCOMPARE(m_f->status(), QStringLiteral("Nothing on this desktop could open %1.")
+                                    .arg(QDir::toNativeSeparators(image)));
+        chooseInNextMenu(QStringLiteral("Copy to clipboard"));
+        QVERIFY(rightClickStrip());
+        QCOMPARE(m_f->status(), QStringLiteral("The screenshot is on the clipboard."));
+        QVERIFY(QFile::remove(image));
+        chooseInNextMenu(QStringLiteral("Copy to clipboard"));
+        QVERIFY(rightClickStrip());
+        QCOMPARE(m_f->status(),
+                 QStringLiteral("The screenshot could not be read; nothing was copied."));
     }
 
     void copyPutsTheImageOnTheClipboard()

@@ -1,12 +1,16 @@
 #include "gallery/galleryitem.h"
+#include "gallery/viewer.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
 #include <QApplication>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QWheelEvent>
 
 class TestViewer : public QObject
 {
@@ -32,33 +36,55 @@ class TestViewer : public QObject
     }
 
 private Q_SLOTS:
+    // One meaning everywhere: the selected screenshot's place and how many the strip's
+    // view holds, the whole collection or the day shown.
     void positionLabel_data()
     {
-        QTest::addColumn<bool>("dayView");
+        QTest::addColumn<QString>("view");
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("page 2, row 4") << false << 4 << "2005 / 2500";
-        QTest::addRow("a day counts all screenshots") << true << 0 << "1 / 2500";
+        QTest::addRow("at start") << "start" << 0 << "1 / 2500";
+        QTest::addRow("page 2, row 4") << "page 2" << 4 << "2005 / 2500";
+        QTest::addRow("a day counts its own") << "old day" << 3 << "4 / 5";
+        QTest::addRow("an empty day") << "empty day" << -1 << "0 / 0";
     }
 
     void positionLabel()
     {
-        QFETCH(bool, dayView);
+        QFETCH(QString, view);
         QFETCH(int, row);
         QFETCH(QString, expected);
         WindowFixture f;
         WindowFixture::addRows(2495, 1600000000);
         WindowFixture::addRows(5, 1000000000); // one old day
-        if (dayView) {
-            QMetaObject::invokeMethod(
-                f.window.get(), "changeDateRange",
-                Q_ARG(QDate, QDateTime::fromSecsSinceEpoch(1000000000).date()));
-        } else {
+        f.restart();
+        if (view == "page 2") {
             f.trigger("actionNextPage");
             f.trigger("actionNextPage");
+        } else if (view != "start") {
+            const qint64 day = view == "old day" ? 1000000000 : 1200000000;
+            QMetaObject::invokeMethod(f.window.get(), "changeDateRange",
+                                      Q_ARG(QDate, QDateTime::fromSecsSinceEpoch(day).date()));
         }
-        f.child<QListWidget>("listView")->setCurrentRow(row);
+        if (row >= 0)
+            f.child<QListWidget>("listView")->setCurrentRow(row);
         QCOMPARE(f.child<QAction>("actionPages")->text(), expected);
+    }
+
+    // The label keeps its width, so a click meant for a button to its right hits it.
+    void buttonsStayWhereTheyAre()
+    {
+        WindowFixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        auto *bar = f.child<QToolBar>("mainToolBar");
+        QWidget *zoomOut = bar->widgetForAction(f.child<QAction>("actionImageZoomOut"));
+        const int x = zoomOut->x();
+        WindowFixture::addRows(123456, 1600000000);
+        f.trigger("actionReload");
+        QCOMPARE(f.child<QAction>("actionPages")->text(), QStringLiteral("1 / 123456"));
+        QCoreApplication::processEvents(); // the tool bar lays out again if it must
+        QCOMPARE(zoomOut->x(), x);
     }
 
     void steppingStopsAtTheEnds()
@@ -78,6 +104,82 @@ private Q_SLOTS:
         QCOMPARE(list->currentRow(), 2); // no wrap, no page turn
     }
 
+    // A screenshot opens whole in the pane, never enlarged, and stays whole as the pane
+    // changes; the zoom shows in per cent.
+    void opensFittedToThePane_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addRow("larger than the pane") << QSize(1920, 1080);
+        QTest::addRow("smaller than the pane") << QSize(60, 40);
+    }
+    void opensFittedToThePane()
+    {
+        QFETCH(QSize, picture);
+        QImage image(picture, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        WindowFixture f(image);
+        f.window->resize(1200, 700);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.trigger("actionReload");
+        auto *view = f.child<QGraphicsView>("graphicsView");
+        auto *zoom = f.child<QLabel>("zoomLabel");
+        auto whole = [&] {
+            const QSize pane = view->viewport()->size() - QSize(2, 2);
+            const double expected = qMin(1.0, qMin(double(pane.width()) / picture.width(),
+                                                   double(pane.height()) / picture.height()));
+            return qFuzzyCompare(view->transform().m11(), expected) &&
+                   zoom->text() == QStringLiteral("%1 %").arg(qRound(expected * 100));
+        };
+        QCOMPARE(shownPixmap(view), picture);
+        QVERIFY(whole());
+        f.window->resize(900, 500);
+        QVERIFY(QTest::qWaitFor(whole, 2000));
+    }
+
+    // Ctrl and the wheel zoom as the buttons do; the wheel alone does not; Fit shows the
+    // whole picture again.
+    void wheelZoomsAndFitReturns()
+    {
+        QImage image(1920, 1080, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        WindowFixture f(image);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.trigger("actionReload");
+        auto *view = f.child<QGraphicsView>("graphicsView");
+        const double fitted = view->transform().m11();
+        auto wheel = [&](Qt::KeyboardModifiers modifiers, int delta) {
+            const QPointF at = QRectF(view->viewport()->rect()).center();
+            QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view->viewport(), &event);
+        };
+        wheel(Qt::ControlModifier, 120);
+        QCOMPARE(view->transform().m11(), fitted * Gallery::ZoomStep);
+        QCOMPARE(f.child<QLabel>("zoomLabel")->text(),
+                 QStringLiteral("%1 %").arg(qRound(fitted * Gallery::ZoomStep * 100)));
+        wheel(Qt::NoModifier, 120);
+        QCOMPARE(view->transform().m11(), fitted * Gallery::ZoomStep);
+        wheel(Qt::ControlModifier, -240);
+        QCOMPARE(view->transform().m11(), fitted);
+        f.trigger("actionImageZoomIn");
+        f.trigger("actionImageFit");
+        QCOMPARE(view->transform().m11(), fitted);
+    }
+
+    void emptyDayEmptiesTheViewer()
+    {
+        WindowFixture f(desktop());
+        f.trigger("actionReload");
+        auto *view = f.child<QGraphicsView>("graphicsView");
+        QCOMPARE(shownPixmap(view), QSize(400, 250));
+        QMetaObject::invokeMethod(f.window.get(), "changeDateRange",
+                                  Q_ARG(QDate, QDate(2013, 1, 1)));
+        QCOMPARE(f.child<QListWidget>("listView")->count(), 0);
+        QCOMPARE(shownPixmap(view), QSize());
+    }
+
     void zoomStaysAcrossScreenshotsAndTabs()
     {
         WindowFixture f(desktop());
@@ -87,14 +189,15 @@ private Q_SLOTS:
         auto *list = f.child<QListWidget>("listView");
         auto *tabs = f.child<QTabWidget>("tabWidget");
         QCOMPARE(shownPixmap(view), QSize(400, 250));
+        const double fitted = view->transform().m11();
 
         f.trigger("actionImageZoomIn");
         f.trigger("actionImageZoomIn");
         list->setCurrentRow(1);
-        QCOMPARE(view->transform().m11(), 1.3225);
-        QCOMPARE(view->transform().m22(), 1.3225);
+        QCOMPARE(view->transform().m11(), fitted * 1.3225);
+        QCOMPARE(view->transform().m22(), fitted * 1.3225);
         f.trigger("actionImageZoomOut");
-        QCOMPARE(view->transform().m11(), 1.15);
+        QCOMPARE(view->transform().m11(), fitted * 1.15);
 
         // A task tab frees the picture; back on the first tab it is shown again.
         tabs->addTab(new QWidget, QStringLiteral("Project"));
@@ -102,13 +205,13 @@ private Q_SLOTS:
         QVERIFY(!view->scene());
         tabs->setCurrentIndex(0);
         QCOMPARE(shownPixmap(view), QSize(400, 250));
-        QCOMPARE(view->transform().m11(), 1.15);
+        QCOMPARE(view->transform().m11(), fitted * 1.15);
 
         // Zooming from a task tab goes to the first tab first.
         tabs->setCurrentIndex(1);
         f.trigger("actionImageZoomIn");
         QCOMPARE(tabs->currentIndex(), 0);
-        QCOMPARE(view->transform().m11(), 1.3225);
+        QCOMPARE(view->transform().m11(), fitted * 1.3225);
     }
 };
 

@@ -1,5 +1,7 @@
+#include "answers.h"
 #include "httpserver.h"
 #include "online/updatemanager.h"
+#include "online/weblinks.h"
 #include "storage/preferences.h"
 #include "testmain.h"
 
@@ -8,6 +10,7 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrlQuery>
+#include <QVersionNumber>
 
 class TestUpdateManager : public QObject
 {
@@ -80,7 +83,7 @@ private Q_SLOTS:
     void answerIsShownAsText()
     {
         const QByteArray hostile =
-            "<a href=\"file:///etc/passwd\">1.0</a><img src=x>" + QByteArray(200, 'z');
+            "9.0 <a href=\"file:///etc/passwd\">1.0</a><img src=x>" + QByteArray(200, 'z');
         QVERIFY(check(hostile));
         const QString html = m_window->findChild<QTextBrowser *>("textBrowser")->toHtml();
         QVERIFY(!html.contains(QStringLiteral("file:///etc/passwd\"")));
@@ -106,6 +109,68 @@ private Q_SLOTS:
         QVERIFY(m_window->isVisible());
         QVERIFY(check(answer, status));
         QVERIFY(!m_window->isVisible());
+    }
+
+    // Only a newer version is announced; the running one, an older one or an answer that
+    // names none is nothing new.
+    void onlyANewerVersionIsAnnounced_data()
+    {
+        const QVersionNumber running = QVersionNumber::fromString(WebLinks::Version);
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("shown");
+        QTest::addRow("the running version") << running.toString().toLatin1() << false;
+        QTest::addRow("the running version, named")
+            << QByteArray(WebLinks::Version) + " (stable)" << false;
+        QTest::addRow("an older one") << QByteArray("0.0.1") << false;
+        QTest::addRow("a newer one")
+            << QVersionNumber(running.majorVersion(), running.minorVersion() + 1)
+                   .toString()
+                   .toLatin1()
+            << true;
+        QTest::addRow("no version") << QByteArray("Service unavailable") << false;
+    }
+    void onlyANewerVersionIsAnnounced()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, shown);
+        QVERIFY(check(answer));
+        QCOMPARE(m_window->isVisible(), shown);
+    }
+
+    // Asked for by hand, the check always says how it went.
+    void byHandItSaysHowItWent_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("told"); // empty: the window shows instead
+        const QString latest =
+            QStringLiteral("You have the latest version (%1).").arg(WebLinks::Version);
+        QTest::addRow("nothing new") << QByteArray("\n") << 200 << latest;
+        QTest::addRow("the running version") << QByteArray(WebLinks::Version) << 200 << latest;
+        QTest::addRow("server error")
+            << QByteArray() << 500
+            << "The check for updates failed: the web site answered with status 500";
+        QTest::addRow("newer") << QByteArray("99.0") << 200 << QString();
+    }
+    void byHandItSaysHowItWent()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, status);
+        QFETCH(QString, told);
+        m_server->answer = answer;
+        m_server->status = status;
+        if (!told.isEmpty())
+            Dialogs::Testing::setNextAnswer(QStringLiteral("OK"));
+        m_window->startCheck(true);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_window->findChildren<QNetworkAccessManager *>().isEmpty(); }, 5000));
+        QCOMPARE(lastQuestion().text, told);
+        QCOMPARE(m_window->isVisible(), told.isEmpty());
+        QCOMPARE(forgetAnswers(), 0);
+
+        // At start and every day it stays quiet.
+        QVERIFY(check(QByteArray()));
+        QCOMPARE(lastQuestion().text, QString());
     }
 
     void closeButtonLeavesItOpen()

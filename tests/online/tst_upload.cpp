@@ -91,6 +91,7 @@ private Q_SLOTS:
                 list->setCurrentRow(row); // the current screenshot, with its title
         }
         m_server->answer = "http://pics.example/abc";
+        QVERIFY(progress(f)->isHidden()); // nothing on its way
         f.trigger("actionUploadImage");
         QVERIFY(QTest::qWaitFor([&] { return !m_browser.opened.isEmpty(); }, 10000));
 
@@ -144,6 +145,7 @@ private Q_SLOTS:
         QCOMPARE(m_browser.opened, QList<QUrl>{QUrl("http://pics.example/abc")});
         QTRY_COMPARE(progress(f)->value(), 0);
         QCOMPARE(progress(f)->maximum(), r.body.size()); // the bar followed the upload
+        QVERIFY(progress(f)->isHidden());
     }
 
     void answers_data()
@@ -198,6 +200,8 @@ private Q_SLOTS:
                               << "/site/bug";
         QTest::addRow("Online") << "actionOnline"
                                 << "/";
+        QTest::addRow("Support") << "action_Support"
+                                 << "/site/support";
         QTest::addRow("screenshot folder") << "actionOpen_Folder"
                                            << "screenshots";
     }

@@ -153,14 +153,23 @@ private Q_SLOTS:
         QCOMPARE(projectRow(pid).value(0).toString(), QStringLiteral("Kept"));
     }
 
-    // No check on the name: an empty one is stored as it is.
-    void emptyNameIsStored()
+    // A project needs a name: Save waits for one, and white space is none.
+    void emptyNameCannotBeSaved()
     {
         Project dialog(nullptr, -1);
         QSignalSpy added(&dialog, &Project::projectItemAdded);
-        press(dialog, QDialogButtonBox::Save);
-        QCOMPARE(added.count(), 1);
-        QCOMPARE(projectRow(added.at(0).at(0).toInt()).value(0).toString(), QString());
+        QPushButton *save =
+            dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Save);
+        QVERIFY(!save->isEnabled());
+        QTest::keyClicks(projectName(dialog), QStringLiteral("  "));
+        QVERIFY(!save->isEnabled());
+        QTest::keyClicks(projectName(dialog), QStringLiteral("Shop"));
+        QVERIFY(save->isEnabled());
+        projectName(dialog)->clear();
+        QVERIFY(!save->isEnabled());
+        press(dialog, QDialogButtonBox::Save); // a disabled button does nothing
+        QCOMPARE(added.count(), 0);
+        QCOMPARE(Rows::value("SELECT Count(*) FROM projects WHERE name = ''").toInt(), 0);
     }
 
     void failedInsertAnnouncesNothing()

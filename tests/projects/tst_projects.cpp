@@ -134,21 +134,9 @@ class TestProjects : public QObject
         return nullptr;
     }
     int stripCount() const { return gallery()->count(); }
-    // Right-clicks item in the tree and chooses the entry of that text; the entries the
-    // menu showed, empty when none showed.
     QStringList treeMenu(QTreeWidgetItem *item, const QString &choose = {})
     {
-        QStringList shown;
-        if (!showForClicks(m_tree))
-            return {QStringLiteral("the window did not show")};
-        m_tree->scrollToItem(item);
-        chooseInNextMenu(choose, &shown);
-        rightClick(m_tree->viewport(), m_tree->visualItemRect(item).center());
-        if (m_tree->currentItem() != item)
-            return {QStringLiteral("the right-click missed the item")};
-        if (shown.isEmpty())
-            Dialogs::Testing::reset(); // no menu took the choice
-        return shown;
+        return rightClickRow(m_tree, item, choose);
     }
 
 private Q_SLOTS:
@@ -160,10 +148,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_f.reset();
-        // Reset first: a primed answer may point into the test that just ended.
-        const int unused = Dialogs::Testing::unusedAnswers();
-        Dialogs::Testing::reset();
-        QCOMPARE(unused, 0);
+        QCOMPARE(forgetAnswers(), 0); // each primed answer was taken
     }
 
     void treeWithoutProjects()
@@ -219,12 +204,17 @@ private Q_SLOTS:
         WindowFixture::addRows(1, now - 30, "inside");
         WindowFixture::addRows(1, now + 30, "future");
         openTab(1);
-        doubleClick(dateItem(item));
+        // One click, as on a calendar day.
+        QVERIFY(showForClicks(m_tree));
+        m_tree->scrollToItem(dateItem(item));
+        QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {},
+                          m_tree->visualItemRect(dateItem(item)).center());
         QCOMPARE(m_tabs->currentIndex(), 0);
         QListWidget *list = gallery();
         QCOMPARE(list->count(), 2);
         for (int i = 0; i < list->count(); ++i)
             QVERIFY(list->item(i)->text().startsWith("inside"));
+        QCOMPARE(m_tabs->tabText(0), QStringLiteral("All Screenshots \u2014 ") + item);
     }
 
     void branchItemsDoNothing()
@@ -495,6 +485,24 @@ private Q_SLOTS:
         QVERIFY(!isActiveStyle(m_tree->projectItem(b)));
         QCOMPARE(tabTitles(), (QStringList{"All Screenshots", "Default project *", "B"}));
         QCOMPARE(resumePreselection(), 1);
+    }
+
+    // Next and Prev on the toolbar step through the strip of the project's tab in front.
+    void nextStepsThroughTheTabInFront()
+    {
+        Rows::activity(1, 1000, 2000, 1000);
+        WindowFixture::addRows(3, 1500);
+        tasktab *tab = openTab(1);
+        tab->findChild<QTreeWidget *>("taskTree")->setCurrentItem(taskRow(tab, 1)->child(0));
+        auto *strip = tab->findChild<QListWidget *>("listView");
+        QCOMPARE(strip->count(), 3);
+        strip->setCurrentRow(0);
+        m_f->trigger("actionImageNext");
+        QCOMPARE(m_tabs->currentWidget(), tab);
+        QCOMPARE(strip->currentRow(), 1);
+        m_f->trigger("actionImagePrev");
+        QCOMPARE(strip->currentRow(), 0);
+        QCOMPARE(m_tabs->currentWidget(), tab);
     }
 
     void severalFlaggedTasksAtStart()

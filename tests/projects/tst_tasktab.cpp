@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -66,20 +67,9 @@ class TestTaskTab : public QObject
 
     static void select(tasktab &tab, QTreeWidgetItem *item) { tree(tab)->setCurrentItem(item); }
 
-    // Right-clicks the row and chooses the entry of that text; the entries the menu
-    // showed, empty when none showed.
     static QStringList rowMenu(tasktab &tab, QTreeWidgetItem *item, const QString &choose = {})
     {
-        QTreeWidget *t = tree(tab);
-        if (!showForClicks(t))
-            return {QStringLiteral("the tab did not show")};
-        t->scrollToItem(item);
-        QStringList shown;
-        chooseInNextMenu(choose, &shown);
-        rightClick(t->viewport(), t->visualItemRect(item).center());
-        if (shown.isEmpty())
-            Dialogs::Testing::reset(); // no menu took the choice
-        return shown;
+        return rightClickRow(tree(tab), item, choose);
     }
 
     // A screenshot row with a real image of that colour, taken at secs.
@@ -119,10 +109,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_db.reset();
-        // Reset first: a primed answer may point into the test that just ended.
-        const int unused = Dialogs::Testing::unusedAnswers();
-        Dialogs::Testing::reset();
-        QCOMPARE(unused, 0);
+        QCOMPARE(forgetAnswers(), 0); // each primed answer was taken
     }
 
     void formatDuration_data()
@@ -152,12 +139,39 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts"); // columns 0 to 3
         QTest::addRow("across midnight")
             << localSecs(2026, 1, 5, 23, 50) << localSecs(2026, 1, 6, 1, 10)
-            << QStringList{"Mon Jan 05-Tue Jan 06", "1 hrs 20 mins 0 secs", "11:50:00 pm",
-                           "1:10:00 am"};
+            << QStringList{"Mon Jan 05-Tue Jan 06", "1 hrs 20 mins 0 secs", "11:50:00 PM",
+                           "1:10:00 AM"};
         QTest::addRow("one morning")
             << localSecs(2026, 3, 2, 9, 5, 7) << localSecs(2026, 3, 2, 10, 25, 7)
-            << QStringList{"Mon Mar 02", "1 hrs 20 mins 0 secs", "09:05:07 am", "10:25:07 am"};
+            << QStringList{"Mon Mar 02", "1 hrs 20 mins 0 secs", "9:05:07 AM", "10:25:07 AM"};
     }
+    // A time reads the same in the tab and in the strip: the user's locale's, to the second.
+    void timesLookAlikeEverywhere_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("en_US") << "en_US"
+                               << "4:25:36 PM";
+        QTest::addRow("de_DE") << "de_DE"
+                               << "16:25:36";
+        QTest::addRow("en_GB") << "en_GB"
+                               << "16:25:36";
+    }
+    void timesLookAlikeEverywhere()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, expected);
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard(
+            [] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+        const qint64 at = localSecs(2026, 3, 2, 16, 25, 36);
+        ActivityRecord record{7, at, at + 60, 60, "Work", "", "Away"};
+        std::unique_ptr<QTreeWidgetItem> item(tasktab::makeActivityItem(record));
+        QCOMPARE(item->text(2), expected);
+        QVERIFY2(Gallery::caption(QStringLiteral("w"), at).endsWith(" " + expected),
+                 qPrintable(Gallery::caption(QStringLiteral("w"), at)));
+    }
+
     void activityRow()
     {
         QFETCH(qint64, begin);

@@ -46,7 +46,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("awayTotal");
         QTest::addColumn<int>("captureTotal");
         QTest::addRow("2 min 60 s away") << QList<int>{2, 60, 0, 30, 30} << 180 << 30;
-        QTest::addRow("capture every 0 s") << QList<int>{0, 20, 0, 0, 30} << 20 << 0;
         QTest::addRow("largest interval") << QList<int>{0, 20, 1440, 60, 30} << 20 << 86460;
         QTest::addRow("quality -1") << QList<int>{1, 5, 0, 30, -1} << 65 << 30;
     }
@@ -80,6 +79,38 @@ private Q_SLOTS:
         QSettings store = Prefs::store();
         for (const QString &key : store.allKeys())
             QVERIFY(!store.value(key).toString().contains(QStringLiteral("secret")));
+    }
+
+    // 0 s in all is no interval: the seconds go down to 0 only beside whole minutes.
+    void noIntervalOfZero_data()
+    {
+        QTest::addColumn<QString>("minutes");
+        QTest::addColumn<QString>("seconds");
+        QTest::addColumn<QString>("total");
+        QTest::addRow("away threshold")
+            << "minutes"
+            << "seconds" << QString::fromLatin1(Prefs::InactiveSecondsTotal);
+        QTest::addRow("capture interval")
+            << "screenshot_minutes"
+            << "screenshot_seconds" << QString::fromLatin1(Prefs::ScreenshotSecondsTotal);
+    }
+    void noIntervalOfZero()
+    {
+        QFETCH(QString, minutes);
+        QFETCH(QString, seconds);
+        QFETCH(QString, total);
+        Settings dialog(nullptr);
+        QSpinBox *mins = box(dialog, minutes.toLatin1().constData());
+        QSpinBox *secs = box(dialog, seconds.toLatin1().constData());
+        mins->setValue(2);
+        secs->setValue(0);
+        QCOMPARE(secs->value(), 0); // two whole minutes
+        mins->setValue(0);
+        QCOMPARE(secs->value(), 1);
+        secs->setValue(0);
+        QCOMPARE(secs->value(), 1);
+        press(dialog, QDialogButtonBox::Ok);
+        QCOMPARE(stored(total.toLatin1().constData()), 1);
     }
 
     void cancelStoresNothing()
@@ -139,7 +170,6 @@ private Q_SLOTS:
         QTest::addColumn<QUrl>("url");
         QTest::addColumn<QStringList>("keys");
         QTest::addRow("Twitter") << WebLinks::twitterShare() << QStringList{"text", "url"};
-        QTest::addRow("Google+") << WebLinks::googleShare() << QStringList{"url"};
         QTest::addRow("Facebook") << WebLinks::facebookShare() << QStringList{"u"};
     }
 
