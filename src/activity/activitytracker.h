@@ -5,45 +5,55 @@
 #include <optional>
 
 // Cuts the user's time into intervals of use separated by absences, from the idle time
-// read once a second. Times are seconds since the epoch. It decides; the caller stores
-// the interval and asks about the absence.
+// read once a second. Times are seconds since the epoch, each range half-open: an interval
+// [begin, end) holds end - begin seconds, and the next range begins where it ends. It
+// decides; the caller books the interval and asks about the absence.
 class ActivityTracker
 {
 public:
-    struct Interval
+    struct Reading
+    {
+        qint64 idleMSecs = 0; // since the last input
+        qint64 wallMSecs = 0;
+        qint64 monotonicMSecs = 0; // stops while the machine sleeps
+        qint64 bootMSecs = 0;      // runs on while it sleeps
+    };
+    struct Range
     {
         qint64 begin = 0;
-        qint64 end = 0;    // the moment the interval was closed
-        qint64 length = 0; // of use: the idle seconds at the close left out; never negative
-    };
-    struct Absence
-    {
-        qint64 begin = 0; // where the last interval ended
-        qint64 end = 0;   // its last second: one before the new interval began
+        qint64 end = 0;
+        qint64 length() const { return end - begin; }
     };
     struct Step
     {
-        bool closed = false;          // an interval ended at this tick
-        std::optional<Interval> used; // and this is it; none when there was no use in it
-        std::optional<Absence> absence;
+        bool closed = false;       // an interval ended at this tick
+        std::optional<Range> used; // and this is it; none when there was no input in it
+        std::optional<Range> absence;
+        qint64 wallStep = 0; // seconds the wall clock was set by, apart from time passing
     };
 
     explicit ActivityTracker(qint64 startSecs);
 
-    // monotonicSecs: a clock that stops while the machine sleeps (QElapsedTimer's). Only
-    // a wall-clock jump it does not share is sleep; a tick late for another reason is not.
-    Step tick(qint64 idleSeconds, qint64 nowSecs, int thresholdSeconds, qint64 monotonicSecs);
+    Step tick(const Reading &reading, int thresholdSeconds);
 
-    bool active() const { return m_begin != 0; }
-    qint64 begin() const { return m_begin; } // 0 while away
-    qint64 lastEnd() const { return m_end; }
+    // Ends the running interval at nowSecs (a change of task, the exit) and begins the next
+    // one there. None while away, or when it holds no second.
+    std::optional<Range> cut(qint64 nowSecs);
+
+    // Ends the running interval at nowSecs as an absence begins there (the machine goes to
+    // sleep). None while away, or when it holds no second.
+    std::optional<Range> leave(qint64 nowSecs);
+
+    bool active() const { return m_active; }
+    qint64 begin() const { return m_begin; } // of the running interval
+    qint64 lastEnd() const { return m_end; } // of the last closed one: the absence begins
 
 private:
-    Interval close(qint64 usedUntil, qint64 closedAt, Step &step);
+    void close(qint64 lastInput, Step &step);
 
+    bool m_active = true;
     qint64 m_begin;
     qint64 m_end = 0;
-    qint64 m_previousTick = 0;
-    qint64 m_previousMonotonic = 0;
-    qint64 m_previousIdle = 0;
+    bool m_hasPrevious = false;
+    Reading m_previous;
 };

@@ -1,9 +1,9 @@
 #include "activity/resumedialog.h"
 #include "ui_resumedialog.h"
 
+#include "activity/activityrecorder.h"
 #include "core/displaytext.h"
-#include "platform/windowsystem.h"
-#include "storage/preferences.h"
+#include "storage/database.h"
 #include "storage/sqlerror.h"
 
 #include <QCloseEvent>
@@ -24,8 +24,8 @@ QString withDay()
 }
 } // namespace
 
-resumeDialog::resumeDialog(QWidget *parent, WindowSystem *windowSystemBackend)
-    : QDialog(parent), ui(new Ui::resumeDialog), windowSystem(windowSystemBackend)
+resumeDialog::resumeDialog(QWidget *parent, ActivityRecorder *activityRecorder)
+    : QDialog(parent), ui(new Ui::resumeDialog), recorder(activityRecorder)
 {
     ui->setupUi(this);
     centreOnFirstScreen();
@@ -38,10 +38,14 @@ resumeDialog::resumeDialog(QWidget *parent, WindowSystem *windowSystemBackend)
     setModal(true);
     ui->beginTime->setDateTime(QDateTime::currentDateTime());
     ui->endTime->setDateTime(QDateTime::currentDateTime());
-
-    auto *tick = new QTimer(this);
-    tick->start(1000);
-    connect(tick, &QTimer::timeout, this, &resumeDialog::activity);
+    connect(ui->beginTime, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        fromEdited = fromEdited || !settingRange;
+        updateSummary();
+    });
+    connect(ui->endTime, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        toEdited = toEdited || !settingRange;
+        updateSummary();
+    });
 
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
     ui->title->addItems({tr("Other"), tr("Break"), tr("Personal"), tr("Work"), tr("Not away")});
@@ -114,28 +118,64 @@ int resumeDialog::getSelectedTaskTid() const
     return ui->taskComboBox->currentData().toInt();
 }
 
-void resumeDialog::setTimeRange(const QDateTime &begin, const QDateTime &end)
+void resumeDialog::showRange()
 {
-    // Bounded by the whole date-times, so an absence across midnight can be booked.
+    // Bounded by the whole date-times, so an absence across midnight can be booked; never
+    // beyond what was reported.
+    const QDateTime begin = QDateTime::fromSecsSinceEpoch(absences.first().begin);
+    const QDateTime end = QDateTime::fromSecsSinceEpoch(absences.last().end);
     const QString format = begin.date() == end.date() ? timeOnly() : withDay();
+    settingRange = true;
     for (QDateTimeEdit *edit : {ui->beginTime, ui->endTime}) {
         edit->setDisplayFormat(format);
         edit->setDateTimeRange(begin, end);
         edit->setCurrentSection(QDateTimeEdit::HourSection);
     }
-    ui->beginTime->setDateTime(begin);
-    ui->endTime->setDateTime(end);
+    if (!fromEdited)
+        ui->beginTime->setDateTime(begin);
+    if (!toEdited)
+        ui->endTime->setDateTime(end);
+    settingRange = false;
+    updateSummary();
 }
 
-void resumeDialog::extendTo(const QDateTime &end)
+QList<ActivityTracker::Range> resumeDialog::rangesToBook() const
 {
-    if (ui->beginTime->dateTime().date() != end.date()) {
-        ui->beginTime->setDisplayFormat(withDay());
-        ui->endTime->setDisplayFormat(withDay());
+    QList<ActivityTracker::Range> ranges;
+    if (absences.isEmpty())
+        return ranges;
+    const qint64 from =
+        fromEdited ? ui->beginTime->dateTime().toSecsSinceEpoch() : absences.first().begin;
+    const qint64 to = toEdited ? ui->endTime->dateTime().toSecsSinceEpoch() : absences.last().end;
+    for (const ActivityTracker::Range &absence : absences) {
+        const ActivityTracker::Range part{qMax(absence.begin, from), qMin(absence.end, to)};
+        if (part.length() > 0)
+            ranges << part;
     }
-    ui->beginTime->setMaximumDateTime(end);
-    ui->endTime->setMaximumDateTime(end);
-    ui->endTime->setDateTime(end);
+    return ranges;
+}
+
+void resumeDialog::updateSummary()
+{
+    if (absences.isEmpty()) {
+        ui->summary->clear();
+        return;
+    }
+    qint64 total = 0;
+    const QList<ActivityTracker::Range> ranges = rangesToBook();
+    for (const ActivityTracker::Range &range : ranges)
+        total += range.length();
+    const qint64 hours = total / 3600, minutes = total / 60 % 60, seconds = total % 60;
+    QString length;
+    if (hours > 0)
+        length = tr("%1 h %2 min").arg(hours).arg(minutes);
+    else if (minutes > 0)
+        length = tr("%1 min %2 s").arg(minutes).arg(seconds);
+    else
+        length = tr("%1 s").arg(seconds);
+    // No translation is installed, so the plural is chosen here.
+    ui->summary->setText(ranges.size() == 1 ? tr("1 absence, %1").arg(length)
+                                            : tr("%1 absences, %2").arg(ranges.size()).arg(length));
 }
 
 void resumeDialog::centreOnFirstScreen()
@@ -151,33 +191,26 @@ void resumeDialog::centreOnFirstScreen()
 
 void resumeDialog::updateTime(const QDateTime &begin, const QDateTime &end)
 {
+    // Seconds answered already are not asked about again.
+    const ActivityTracker::Range absence{qMax(begin.toSecsSinceEpoch(), answeredUntil),
+                                         end.toSecsSinceEpoch()};
+    if (absence.length() <= 0)
+        return;
+    if (!absences.isEmpty() && absence.begin < absences.last().end)
+        return; // reported twice
+    absences << absence;
     if (isVisible()) {
-        // The user went away again without answering: the absence grows, From stays,
-        // and the modal run already going on serves.
-        extendTo(end);
+        // The user went away again without answering: the modal run already going on
+        // asks about both, each booked on its own.
+        showRange();
         return;
     }
-    // While the dialog waited, its own tick moved To along with the clock; a report of the
-    // same seconds that comes after the answer asks only about what is left.
-    QDateTime from = begin;
-    if (answeredUntil.isValid() && from <= answeredUntil)
-        from = answeredUntil.addSecs(1);
-    if (from > end)
-        return;
-    setTimeRange(from, end);
+    fromEdited = toEdited = false;
+    showRange();
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
     centreOnFirstScreen();
     QCoreApplication::processEvents();
     exec();
-}
-
-void resumeDialog::activity()
-{
-    const qint64 idleSeconds = windowSystem ? windowSystem->idleMilliseconds() / 1000 : 0;
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 gap = ui->endTime->dateTime().secsTo(now);
-    if (idleSeconds > Prefs::awayThresholdSeconds() || gap > 600)
-        extendTo(now);
 }
 
 void resumeDialog::processEvents()
@@ -222,10 +255,18 @@ void resumeDialog::on_btnSave_clicked()
         saveActivity();
 }
 
+void resumeDialog::answered()
+{
+    if (!absences.isEmpty())
+        answeredUntil = qMax(answeredUntil, absences.last().end);
+    absences.clear();
+    fromEdited = toEdited = false;
+    hide();
+}
+
 void resumeDialog::on_btnNothing_clicked()
 {
-    answeredUntil = ui->endTime->dateTime();
-    hide();
+    answered();
 }
 
 void resumeDialog::reject()
@@ -242,40 +283,32 @@ bool resumeDialog::saveActivity()
 {
     if (ui->projectComboxBox->count() == 0 || ui->taskComboBox->currentIndex() < 0)
         return false;
-    const QDateTime begin = ui->beginTime->dateTime();
-    const QDateTime end = ui->endTime->dateTime();
-    if (begin > end) {
+    if (ui->beginTime->dateTime() > ui->endTime->dateTime()) {
         ui->message->setText(tr("\"From\" is later than \"To\": nothing was saved."));
         return false;
     }
-
-    QSqlQuery query;
-    query.prepare(
-        QStringLiteral("INSERT INTO activity (tid, begin, end, length, title, description, type) "
-                       "VALUES(:tid, :begin, :end, :length, :title, :description, :type)"));
-    query.bindValue(QStringLiteral(":tid"), currentTid);
-    query.bindValue(QStringLiteral(":begin"), begin.toSecsSinceEpoch());
-    query.bindValue(QStringLiteral(":end"), end.toSecsSinceEpoch());
-    query.bindValue(QStringLiteral(":length"), end.toSecsSinceEpoch() - begin.toSecsSinceEpoch());
-    query.bindValue(QStringLiteral(":title"), ui->title->currentText());
-    query.bindValue(QStringLiteral(":description"), ui->description->toPlainText());
-    query.bindValue(QStringLiteral(":type"), QStringLiteral("Away"));
+    // The absence belongs to the task that was active; with none, to the one chosen here.
+    const int selected = getSelectedTaskTid();
+    const int tid = Storage::taskExists(currentTid) ? currentTid : selected;
     QString error;
-    if (!Storage::execQuery(query, &error)) {
+    const QList<int> aids =
+        recorder ? recorder->bookAbsences(rangesToBook(), tid, ui->title->currentText(),
+                                          ui->description->toPlainText(), &error)
+                 : QList<int>();
+    if (aids.isEmpty() && !rangesToBook().isEmpty()) {
         // Booked time is what the user bills: a lost booking is not hidden.
         Q_EMIT activityAdded(0);
         ui->message->setText(tr("Not saved: %1").arg(error));
         return false;
     }
-    Q_EMIT activityAdded(query.lastInsertId().toInt());
+    for (int aid : aids)
+        Q_EMIT activityAdded(aid);
 
-    answeredUntil = end;
-    const int selected = getSelectedTaskTid();
     if (currentTid != selected) {
         currentTid = selected;
         Q_EMIT taskChangedSignal(getSelectedProjectPid(), selected);
     }
-    hide();
+    answered();
     return true;
 }
 

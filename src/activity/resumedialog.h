@@ -1,34 +1,43 @@
 #pragma once
 
+#include "activity/activitytracker.h"
+
 #include <QDateTime>
 #include <QDialog>
+#include <QList>
 
-class WindowSystem;
+class ActivityRecorder;
 
 namespace Ui {
 class resumeDialog;
 }
 
-// "Welcome back...": asks how an absence was spent and books it as an "Away" row,
-// possibly to another task, which then becomes the active one.
+// "Welcome back...": asks how the absences since the last answer were spent; the record
+// books each as its own "Away" row, possibly to another task, which then becomes the
+// active one.
 class resumeDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    // windowSystem (borrowed) gives the idle time for the dialog's own tick.
-    resumeDialog(QWidget *parent, WindowSystem *windowSystem);
+    // recorder (borrowed) books the answer.
+    resumeDialog(QWidget *parent, ActivityRecorder *recorder);
     ~resumeDialog() override;
 
     // The task the next absence is booked to, shown with its project in the boxes.
     void selectTask(int tid);
     int currentTaskTid() const { return currentTid; }
+    // The absences reported and not yet answered.
+    int pendingAbsences() const { return int(absences.size()); }
+    // What an answer now would book: each absence narrowed to From and To.
+    QList<ActivityTracker::Range> rangesToBook() const;
 
 Q_SIGNALS:
     void taskChangedSignal(int pid, int tid);
     void activityAdded(int aid);
 
 public Q_SLOTS:
+    // The absence [begin, end): from the last input to the return.
     void updateTime(const QDateTime &begin, const QDateTime &end);
 
 protected:
@@ -37,7 +46,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private Q_SLOTS:
-    void activity();
     void processEvents();
     void on_btnNotAway_clicked();
     void on_btnBreak_clicked();
@@ -52,18 +60,25 @@ private Q_SLOTS:
 private:
     void loadProjects();
     void loadTasks(int index);
-    void setTimeRange(const QDateTime &begin, const QDateTime &end);
-    void extendTo(const QDateTime &end);
+    void showRange();
+    void updateSummary();
     int getSelectedTaskTid() const;
     int getSelectedProjectPid() const;
     void bookAs(const QString &word);
     bool saveActivity();
+    void answered();
     void centreOnFirstScreen();
 
     Ui::resumeDialog *ui;
-    WindowSystem *windowSystem;
+    ActivityRecorder *recorder;
     int currentTid = -1;
-    // The end of the last absence the user answered (booked or dismissed): those seconds
-    // are not asked about again.
-    QDateTime answeredUntil;
+    // Reported, not yet answered; in order, never overlapping, never covering use.
+    QList<ActivityTracker::Range> absences;
+    // The editors drop the UTC offset, which is ambiguous in the hour a clock goes back:
+    // what was not edited by hand is booked as reported.
+    bool fromEdited = false;
+    bool toEdited = false;
+    bool settingRange = false;
+    // The end of the last absence answered (booked or dismissed): not asked about again.
+    qint64 answeredUntil = 0;
 };

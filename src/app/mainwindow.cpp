@@ -1,11 +1,13 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "activity/activitytracker.h"
+#include "activity/activityrecorder.h"
 #include "activity/resumedialog.h"
+#include "app/quitsignals.h"
 #include "capture/capture.h"
 #include "capture/orphans.h"
 #include "capture/pipeline.h"
+#include "core/clock.h"
 #include "core/dialogs.h"
 #include "core/displaytext.h"
 #include "core/logging.h"
@@ -17,6 +19,7 @@
 #include "online/updatemanager.h"
 #include "online/upload.h"
 #include "online/weblinks.h"
+#include "platform/sleepnotifier.h"
 #include "platform/windowsystem.h"
 #include "projects/menutree.h"
 #include "projects/project.h"
@@ -36,6 +39,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -44,6 +48,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -55,7 +60,8 @@
 #include <QTimer>
 #include <climits>
 
-MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSystemBackend)
+MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSystemBackend,
+                       Clock *clock)
     : QMainWindow(parent), ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
@@ -98,8 +104,8 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     activityTimer->start(1000);
     connect(activityTimer, &QTimer::timeout, this, &MainWindow::activity);
 
-    activityTracker = std::make_unique<ActivityTracker>(QDateTime::currentMSecsSinceEpoch() / 1000);
-    monotonicClock.start();
+    // It begins the first interval once the database is open and the active task known.
+    recorder = new ActivityRecorder(windowSystem.get(), clock ? *clock : Clock::system(), this);
 
     auto *updateTimer = new QTimer(this);
     updateTimer->start(86400000);
@@ -147,12 +153,14 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 
     shootScreen();
 
-    resume = new resumeDialog(this, windowSystem.get());
+    resume = new resumeDialog(this, recorder);
 
     activeTaskTid = getActiveTaskTid();
     // A file with several flagged tasks (an older version, a crash) starts with just one.
     if (activeTaskTid > 0)
         Storage::setActiveTask(activeTaskTid);
+    connectRecord();
+    recorder->start(activeTaskTid);
     resume->selectTask(activeTaskTid);
     menuTree->setProjectActiveStyle(getTaskPid(activeTaskTid));
     connect(resume, &resumeDialog::taskChangedSignal, this, &MainWindow::changeTaskResultSlot);
@@ -535,11 +543,43 @@ void MainWindow::on_actionPrevPage_triggered()
     loadScreenshots(pageCounter, 0, 0);
 }
 
+void MainWindow::connectRecord()
+{
+    connect(recorder, &ActivityRecorder::absenceReported, this, &MainWindow::updateResume);
+    connect(recorder, &ActivityRecorder::booked, this, [this](int aid) {
+        activityError.clear();
+        activityStored(aid);
+    });
+    // "Screenshot saved." stays up only while the user is at the computer; a lost interval
+    // stays up, captures included, until one is stored again.
+    connect(recorder, &ActivityRecorder::wentAway, this, [this] {
+        if (activityError.isEmpty())
+            ui->statusBar->clearMessage();
+        else
+            ui->statusBar->showMessage(activityError);
+    });
+    connect(recorder, &ActivityRecorder::bookingFailed, this, [this](const QString &text) {
+        activityError = text;
+        ui->statusBar->showMessage(activityError);
+    });
+
+    // Every way out books the running interval while the database is still open.
+    connect(qApp, &QCoreApplication::aboutToQuit, recorder, &ActivityRecorder::finish);
+    // The session may still be cancelled: what ran so far is booked, and the record goes on.
+    connect(qApp, &QGuiApplication::commitDataRequest, recorder,
+            [this](QSessionManager &) { recorder->bookSoFar(); });
+    connect(new SleepNotifier(this), &SleepNotifier::aboutToSleep, recorder,
+            &ActivityRecorder::sleepStarting);
+    quitSignals = new QuitSignals(this);
+    connect(quitSignals, &QuitSignals::quitRequested, this, &MainWindow::quit);
+}
+
 void MainWindow::quit()
 {
     saveLayout(); // a hidden window keeps the geometry it had
     // A capture on its way still gets its row.
     capturePipeline->finish();
+    recorder->finish();
     dbClose();
     // Not quit(): in Qt 6 it first closes every window, and a close with the tray icon
     // shown only hides the window, which would refuse the quit.
@@ -635,43 +675,7 @@ void MainWindow::checkForUpdates()
 
 void MainWindow::activity()
 {
-    const ActivityTracker::Step step = activityTracker->tick(
-        windowSystem->idleMilliseconds() / 1000, QDateTime::currentMSecsSinceEpoch() / 1000,
-        Prefs::awayThresholdSeconds(), monotonicClock.elapsed() / 1000);
-    if (step.closed) {
-        if (step.used)
-            recordDesktopActivity(step.used->begin, step.used->end, step.used->length);
-        else
-            ui->statusBar->clearMessage();
-    }
-    if (step.absence) {
-        qCDebug(lcApp) << "Activity begin" << activityTracker->begin();
-        Q_EMIT updateResume(QDateTime::fromSecsSinceEpoch(step.absence->begin),
-                            QDateTime::fromSecsSinceEpoch(step.absence->end));
-    }
-}
-
-void MainWindow::recordDesktopActivity(qint64 begin, qint64 end, qint64 length)
-{
-    QSqlQuery query;
-    query.prepare(QStringLiteral("INSERT INTO activity (tid, begin, end, length, type) "
-                                 "VALUES(:tid, :begin, :end, :length, :type)"));
-    query.bindValue(QStringLiteral(":tid"), activeTaskTid);
-    query.bindValue(QStringLiteral(":begin"), begin);
-    query.bindValue(QStringLiteral(":end"), end);
-    query.bindValue(QStringLiteral(":length"), length);
-    query.bindValue(QStringLiteral(":type"), QStringLiteral("Desktop"));
-    QString error;
-    if (Storage::execQuery(query, &error)) {
-        activityStored(query.lastInsertId().toInt());
-        // "Screenshot saved." stays up only while the user is at the computer.
-        activityError.clear();
-        ui->statusBar->clearMessage();
-    } else {
-        // A lost interval of use must not go unnoticed: it stays up, captures included.
-        activityError = tr("The time at the computer was not saved: %1").arg(error);
-        ui->statusBar->showMessage(activityError);
-    }
+    recorder->tick();
 }
 
 void MainWindow::changeTaskResultSlot(int pid, int tid)
@@ -757,7 +761,8 @@ void MainWindow::on_actionCheckUpdate_triggered()
 void MainWindow::on_actionPreferences_triggered()
 {
     Settings dialog(this);
-    Dialogs::exec(dialog);
+    if (Dialogs::exec(dialog) == QDialog::Accepted)
+        recorder->reloadThreshold();
 }
 
 void MainWindow::on_actionAbout_Quorvel_triggered()
@@ -1264,6 +1269,8 @@ bool MainWindow::moveActiveTask(int tid)
     }
     unmarkActiveProject();
 
+    // The time until now is the old task's.
+    recorder->setActiveTask(tid);
     activeTaskTid = tid;
     resume->selectTask(tid);
 

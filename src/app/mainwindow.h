@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDate>
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMap>
 #include <QPoint>
@@ -15,7 +14,9 @@
 
 #include <memory>
 
-class ActivityTracker;
+class ActivityRecorder;
+class Clock;
+class QuitSignals;
 class MenuTree;
 class QTreeWidgetItem;
 class tasktab;
@@ -47,9 +48,11 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    // windowSystem: the backend to use; the platform's own when none is given.
+    // windowSystem: the backend to use; the platform's own when none is given. clock
+    // (borrowed): the clocks the record is kept by; the system's when none is given.
     explicit MainWindow(QWidget *parent = nullptr,
-                        std::unique_ptr<WindowSystem> windowSystem = nullptr);
+                        std::unique_ptr<WindowSystem> windowSystem = nullptr,
+                        Clock *clock = nullptr);
     ~MainWindow() override;
 
     // False when the database could not be opened; the user has been told and the
@@ -160,7 +163,7 @@ private:
     int screenshotCount();
     void addScreenshotItem(int sid);
     void screenshotStored(const Capture::Stored &stored);
-    void recordDesktopActivity(qint64 begin, qint64 end, qint64 length);
+    void connectRecord();
 
     // Reached from the project tree by an explicit connection; not a by-name slot, as
     // the form has no tree of that name.
@@ -203,10 +206,10 @@ private:
     int pageCounter = 0;
     int pageSize = Gallery::PageSize;
     // The running interval of use and the end of the last one (activityBegin and
-    // activityEnd) live in the tracker.
-    std::unique_ptr<ActivityTracker> activityTracker;
-    QElapsedTimer monotonicClock; // stops while the machine sleeps
-    QString activityError;        // a lost interval, shown until one is stored again
+    // activityEnd) live in the record's owner, which books every interval.
+    ActivityRecorder *recorder = nullptr;
+    QString activityError; // a lost interval, shown until one is stored again
+    QuitSignals *quitSignals = nullptr;
     resumeDialog *resume = nullptr;
     QString dataDir;
     QString screenshotDir;

@@ -49,6 +49,20 @@ const TableDef tables[] = {
      {"tid", "title", "description", "date_created", "pid", "complete", "active"}},
 };
 
+// Each step of the schema after the original (user_version 0), in order: step i brings
+// a file to version i + 1, its last statement saying so. Only new tables, and new columns
+// after ours: readers of the four tables take rows by position.
+const char *const migrationSteps[][2] = {
+    // 1: the running interval of use, rewritten about once a minute, so that a crash
+    // loses at most that minute; booked and emptied at the next start. One row at most.
+    {"CREATE TABLE IF NOT EXISTS activity_checkpoint (tid INTEGER, begin INTEGER, end INTEGER)",
+     "PRAGMA user_version = 1"},
+};
+constexpr int latestVersion = int(std::size(migrationSteps));
+
+// Tables the migrations add: ours, not another program's.
+const char *const addedTables[] = {"activity_checkpoint"};
+
 // Bumped at every open: a count kept for one connection is never taken for another's.
 int openGeneration = 0;
 
@@ -115,6 +129,42 @@ void addIndex(QSqlDatabase &db)
     QString error;
     if (!run(db, screenshotTimeIndex, &error))
         qCWarning(lcStorage).noquote() << "No index on the screenshot times:" << error;
+}
+
+int userVersion(QSqlDatabase &db, QString *error)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("PRAGMA user_version"))) {
+        *error = query.lastError().text();
+        return -1;
+    }
+    if (!execQuery(query, error) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+// Brings the file from version to the latest, each step in a transaction of its own.
+bool migrate(QSqlDatabase &db, int version, QString *error)
+{
+    for (int step = version; step < latestVersion; ++step) {
+        if (!db.transaction()) {
+            *error = db.lastError().text();
+            return false;
+        }
+        bool ok = true;
+        for (const char *sql : migrationSteps[step])
+            ok = ok && run(db, sql, error);
+        if (ok && !db.commit()) {
+            *error = db.lastError().text();
+            ok = false;
+        }
+        if (!ok) {
+            db.rollback();
+            return false;
+        }
+        qCDebug(lcStorage) << "Database upgraded to version" << step + 1;
+    }
+    return true;
 }
 
 OpenResult fail(QSqlDatabase &db, OpenResult::Status status, const QString &detail)
@@ -184,15 +234,30 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
         const QStringList columns = columnsOf(db, name, &error);
         if (columns.isEmpty())
             return fail(db, OpenResult::CannotOpen, error);
-        if (columns != table.columns) {
+        // Columns another tool added after ours do not make it foreign.
+        if (columns.mid(0, table.columns.size()) != table.columns) {
             return fail(db, OpenResult::NotOurs,
                         QStringLiteral("%1 has a table %2 with the columns %3")
                             .arg(path, name, columns.join(QLatin1String(", "))));
         }
     }
+    const int version = userVersion(db, &error);
+    if (version < 0)
+        return fail(db, OpenResult::CannotOpen, error);
+    if (version > latestVersion) {
+        return fail(db, OpenResult::TooNew,
+                    QStringLiteral("%1 was written by a newer version of the program (format "
+                                   "%2; this one knows up to %3). It was left unchanged.")
+                        .arg(path)
+                        .arg(version)
+                        .arg(latestVersion));
+    }
+
     OpenResult result;
     result.status = OpenResult::Opened;
     if (missing.isEmpty()) {
+        if (!migrate(db, version, &error))
+            return fail(db, OpenResult::CannotOpen, error);
         addIndex(db);
         return result;
     }
@@ -202,7 +267,10 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
         const bool ours = std::any_of(std::begin(tables), std::end(tables), [&](const TableDef &t) {
             return name == QLatin1String(t.name);
         });
-        if (!ours && !name.startsWith(QLatin1String("sqlite_")))
+        const bool added =
+            std::any_of(std::begin(addedTables), std::end(addedTables),
+                        [&](const char *table) { return name == QLatin1String(table); });
+        if (!ours && !added && !name.startsWith(QLatin1String("sqlite_")))
             foreign << name;
     }
     if (!foreign.isEmpty()) {
@@ -235,6 +303,8 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
         return fail(db, OpenResult::CannotOpen, error);
     }
     result.createdSchema = fresh;
+    if (!migrate(db, version, &error))
+        return fail(db, OpenResult::CannotOpen, error);
     addIndex(db);
     return result;
 }
@@ -256,6 +326,16 @@ int taskPid(int tid)
     if (execQuery(query) && query.next())
         return query.value(0).toInt();
     return 0;
+}
+
+bool taskExists(int tid)
+{
+    if (tid <= 0)
+        return false;
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT 1 FROM tasks WHERE tid = :tid"));
+    query.bindValue(QStringLiteral(":tid"), tid);
+    return execQuery(query) && query.next();
 }
 
 bool setActiveTask(int tid, QString *error)

@@ -17,6 +17,7 @@ struct OpenResult
         Opened,     // ready; the schema and default rows are there
         CannotOpen, // the file cannot be created, opened, read or written
         NotOurs,    // a database of another program: left exactly as it was
+        TooNew,     // ours, from a newer version of the program: left exactly as it was
     };
     Status status = CannotOpen;
     QString detail;             // why, for the log and the message box
@@ -24,12 +25,14 @@ struct OpenResult
 };
 
 // Opens db on the file at path. A new or empty file gets the schema and the default
-// project and task, in one transaction; a file that has the tables is used unchanged.
+// project and task, in one transaction; a file that has the tables keeps its rows and is
+// brought to the latest version of the schema (PRAGMA user_version).
 OpenResult openDatabase(QSqlDatabase &db, const QString &path);
 
 // Queries on the default connection.
-int activeTaskTid();   // -1 when no task is active
-int taskPid(int tid);  // 0 when there is no such task
+int activeTaskTid();  // -1 when no task is active
+int taskPid(int tid); // 0 when there is no such task
+bool taskExists(int tid);
 int screenshotCount(); // 0 when the query fails
 
 // Makes tid the one active task, in one statement: afterwards exactly that task has

@@ -1,30 +1,50 @@
+#include "activity/activityrecorder.h"
 #include "activity/resumedialog.h"
 #include "storage/preferences.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QSqlRecord>
+#include <QSystemTrayIcon>
 
-// The main window's once-a-second tick against a real database: what it books, to which
-// task, and what it reports.
+#include <csignal>
+
+// The main window's once-a-second tick against a real database and a fake clock: what it
+// books, to which task, what it reports, and that every way out books the running interval.
 class TestActivity : public QObject
 {
     Q_OBJECT
 
-    static QSqlRecord desktopRow()
+    static QList<QSqlRecord> desktopRows()
     {
-        QSqlQuery query(QStringLiteral("SELECT * FROM activity WHERE type = 'Desktop'"));
-        return query.next() ? query.record() : QSqlRecord();
+        QList<QSqlRecord> rows;
+        QSqlQuery query(
+            QStringLiteral("SELECT * FROM activity WHERE type = 'Desktop' ORDER BY aid"));
+        while (query.next())
+            rows << query.record();
+        return rows;
     }
+    static QSqlRecord desktopRow() { return desktopRows().value(0); }
 
-    // Used for a little over two seconds, then away (the threshold is 1 s).
-    static void useThenLeave(WindowFixture &f)
+    static qint64 now(WindowFixture &f) { return f.clock.wallMSecs() / 1000; }
+
+    // The user works for seconds, one tick a second.
+    static void work(WindowFixture &f, int seconds)
     {
         f.ws->idleMs = 0;
-        f.invoke("activity");
-        QTest::qWait(2200);
+        for (int i = 0; i < seconds; ++i) {
+            f.clock.advanceSecs(1);
+            f.invoke("activity");
+        }
+    }
+    // Used for two seconds, then away (the threshold is 1 s).
+    static void useThenLeave(WindowFixture &f)
+    {
+        work(f, 2);
+        f.clock.advanceSecs(1);
         f.ws->idleMs = 1000;
         f.invoke("activity");
     }
@@ -49,29 +69,36 @@ private Q_SLOTS:
             f.restart();
         }
         f.window->statusBar()->showMessage(QStringLiteral("Screenshot saved."));
-        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        const qint64 start = now(f);
         QSignalSpy reports(f.window.get(), &MainWindow::updateResume);
         useThenLeave(f);
 
+        QCOMPARE(reports.count(), 0);
+        if (!taskActive) {
+            // A row of no task would show in no tab and be billed to no one.
+            QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM activity")), 0);
+            QVERIFY(f.status().contains(QStringLiteral("not saved")));
+            return;
+        }
         const QSqlRecord row = desktopRow();
         QVERIFY(!row.isEmpty());
-        QCOMPARE(row.value("tid").toInt(), taskActive ? 1 : -1);
+        QCOMPARE(row.value("tid").toInt(), 1);
         QVERIFY(row.value("title").isNull());
         QVERIFY(row.value("description").isNull());
+        // It ends at the last input, and its length is its range.
         const qint64 begin = row.value("begin").toLongLong(), end = row.value("end").toLongLong();
-        QVERIFY(begin <= before && end >= before + 2);
-        QCOMPARE(row.value("length").toLongLong(), end - begin - 1);
+        QCOMPARE(begin, start);
+        QCOMPARE(end, now(f) - 1);
+        QCOMPARE(row.value("length").toLongLong(), end - begin);
         QCOMPARE(f.status(), QString()); // cleared while the user is away
-        QCOMPARE(reports.count(), 0);
 
-        // Back: the absence from the end of the interval to the second before now.
-        QTest::qWait(1100);
+        // Back: the absence from the last input to the return, where the next use begins.
+        f.clock.advanceSecs(40);
         f.ws->idleMs = 0;
         f.invoke("activity");
         QCOMPARE(reports.count(), 1);
         QCOMPARE(reports[0][0].toDateTime().toSecsSinceEpoch(), end);
-        QCOMPARE(reports[0][1].toDateTime().toSecsSinceEpoch(),
-                 QDateTime::currentSecsSinceEpoch() - 1);
+        QCOMPARE(reports[0][1].toDateTime().toSecsSinceEpoch(), now(f));
     }
 
     void failedInsertStaysVisible()
@@ -87,7 +114,7 @@ private Q_SLOTS:
         f.invoke("shootScreen"); // a capture does not cover it up
         QVERIFY(f.status().contains(QStringLiteral("not saved")));
         // Away all the same: the return is still reported.
-        QTest::qWait(1100);
+        f.clock.advanceSecs(2);
         f.ws->idleMs = 0;
         f.invoke("activity");
         QCOMPARE(reports.count(), 1);
@@ -113,6 +140,126 @@ private Q_SLOTS:
                                   Q_ARG(int, 99));
         QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT tid FROM tasks WHERE active = 1")), 2);
         QVERIFY(!f.status().isEmpty());
+    }
+
+    // 12 minutes on Task #1, then another task made active: the 12 minutes are Task #1's,
+    // and what follows is the new task's, from that second on.
+    void changeOfTaskClosesTheIntervalAtThatSecond_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addRow("a task tab") << "setActiveTaskFromTasktabSlot";
+        QTest::addRow("the resume dialog") << "changeTaskResultSlot";
+        QTest::addRow("a new task stored as active") << "addNewTask";
+    }
+
+    void changeOfTaskClosesTheIntervalAtThatSecond()
+    {
+        QFETCH(QString, slot);
+        WindowFixture f;
+        const qint64 start = now(f);
+        work(f, 720);
+        QSqlQuery(QStringLiteral("INSERT INTO tasks (title, pid, active) VALUES ('New', 1, 0)"));
+        if (slot == QLatin1String("addNewTask")) {
+            // The task dialog stores a task ticked active with the flag set.
+            QSqlQuery(QStringLiteral("UPDATE tasks SET active = (tid = 2)"));
+            QMetaObject::invokeMethod(f.window.get(), "addNewTask", Q_ARG(int, 1), Q_ARG(int, 2));
+        } else if (slot == QLatin1String("changeTaskResultSlot")) {
+            QMetaObject::invokeMethod(f.window.get(), "changeTaskResultSlot", Q_ARG(int, 1),
+                                      Q_ARG(int, 2));
+        } else {
+            QMetaObject::invokeMethod(f.window.get(), "setActiveTaskFromTasktabSlot",
+                                      Q_ARG(int, 2));
+        }
+        const qint64 changed = now(f);
+        work(f, 120);
+        f.clock.advanceSecs(1);
+        f.ws->idleMs = 1000;
+        f.invoke("activity");
+
+        const QList<QSqlRecord> rows = desktopRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].value("tid").toInt(), 1);
+        QCOMPARE(rows[0].value("begin").toLongLong(), start);
+        QCOMPARE(rows[0].value("end").toLongLong(), changed);
+        QCOMPARE(rows[0].value("length").toLongLong(), 720);
+        QCOMPARE(rows[1].value("tid").toInt(), 2);
+        QCOMPARE(rows[1].value("begin").toLongLong(), changed);
+        QCOMPARE(rows[1].value("length").toLongLong(), 120);
+    }
+
+    // Every way out books the running interval before the database closes.
+    void everyExitBooksTheRunningInterval_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addRow("File > Exit") << "menu";
+        QTest::addRow("the tray's Exit") << "tray";
+        QTest::addRow("SIGTERM") << "SIGTERM";
+        QTest::addRow("SIGINT") << "SIGINT";
+        QTest::addRow("the application quits") << "aboutToQuit";
+    }
+
+    void everyExitBooksTheRunningInterval()
+    {
+        QFETCH(QString, way);
+        WindowFixture f;
+        const qint64 start = now(f);
+        work(f, 90);
+        if (way == QLatin1String("menu")) {
+            f.trigger("actionExit");
+        } else if (way == QLatin1String("tray")) {
+            QMenu *menu = f.window->findChild<QSystemTrayIcon *>()->contextMenu();
+            QVERIFY(menu);
+            QAction *exit = nullptr;
+            for (QAction *action : menu->actions()) {
+                if (action->text() == QStringLiteral("&Exit"))
+                    exit = action;
+            }
+            QVERIFY(exit);
+            exit->trigger();
+        } else if (way.startsWith(QLatin1String("SIG"))) {
+            std::raise(way == QLatin1String("SIGTERM") ? SIGTERM : SIGINT);
+            auto *recorder = f.window->findChild<ActivityRecorder *>();
+            QTRY_VERIFY(recorder->finished());
+        } else {
+            QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
+        }
+        // Opened again to look, as the exit closed it.
+        QVERIFY(QSqlDatabase::database().isOpen());
+        const QList<QSqlRecord> rows = desktopRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value("begin").toLongLong(), start);
+        QCOMPARE(rows[0].value("end").toLongLong(), start + 90);
+        QCOMPARE(rows[0].value("length").toLongLong(), 90);
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM activity_checkpoint")),
+                 0);
+        // Nothing is booked after the exit.
+        work(f, 10);
+        QCOMPARE(desktopRows().size(), 1);
+    }
+
+    // A crash (here: the window gone without its exit) loses at most the last minute: the
+    // checkpoint is booked at the next start, once.
+    void crashIsBookedUpToItsCheckpoint()
+    {
+        WindowFixture f;
+        const qint64 start = now(f);
+        work(f, 150);
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM activity_checkpoint")),
+                 1);
+        QCOMPARE(desktopRows().size(), 0);
+        f.restart();
+        const QList<QSqlRecord> rows = desktopRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value("tid").toInt(), 1);
+        QCOMPARE(rows[0].value("begin").toLongLong(), start);
+        const qint64 end = rows[0].value("end").toLongLong();
+        QVERIFY2(end >= start + 150 - ActivityRecorder::CheckpointSeconds && end <= start + 150,
+                 qPrintable(QString::number(end - start)));
+        QCOMPARE(rows[0].value("length").toLongLong(), end - start);
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM activity_checkpoint")),
+                 0);
+        f.restart();
+        QCOMPARE(desktopRows().size(), 1);
     }
 };
 

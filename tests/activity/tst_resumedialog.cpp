@@ -9,10 +9,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTimer>
 #include <QToolButton>
+
+#include <ctime>
 
 // The dialog of the running main window, against its real database. Its modal run is
 // answered from inside, as the user would.
@@ -69,7 +72,8 @@ private Q_SLOTS:
         // Its one-second tick is driven by hand where a test needs it.
         for (QTimer *timer : m_dialog->findChildren<QTimer *>())
             timer->stop();
-        m_end = QDateTime::currentDateTime().addSecs(-60);
+        // Whole seconds, as the record reports them.
+        m_end = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 60);
         m_begin = m_end.addSecs(-1606);
     }
 
@@ -174,6 +178,9 @@ private Q_SLOTS:
             click("btnSave");
         });
         QCOMPARE(shown, title);
+        const int tables =
+            WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM sqlite_master WHERE type = "
+                                               "'table' AND name <> 'sqlite_sequence'"));
         const QList<QSqlRecord> rows = awayRows();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].value("title").toString(), title);
@@ -181,7 +188,7 @@ private Q_SLOTS:
         // No statement was changed by the text: the tables and the active task are as before.
         QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM sqlite_master WHERE type "
                                                     "= 'table' AND name <> 'sqlite_sequence'")),
-                 4);
+                 tables);
         QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT tid FROM tasks WHERE active = 1")), 1);
     }
 
@@ -231,18 +238,78 @@ private Q_SLOTS:
         QCOMPARE(awayRows().size(), 0);
     }
 
-    void toJumpsToNowAfterTenMinutes()
+    // While the dialog waits, the user may work or go idle again: "To" stays where the
+    // reported absence ended, so the row covers no second of use.
+    void toNeverMovesByItself()
     {
-        const QDateTime end = QDateTime::currentDateTime().addSecs(-700);
         QDateTime shownTo;
-        showAndAnswer(end.addSecs(-300), end, [&] {
-            QMetaObject::invokeMethod(m_dialog, "activity");
+        showAndAnswer(m_begin, m_end, [&] {
+            m_f->ws->idleMs = 0;
+            for (int i = 0; i < 700; ++i) {
+                m_f->clock.advanceSecs(1);
+                m_f->invoke("activity");
+            }
+            m_f->ws->idleMs = 30000;
+            m_f->clock.advanceSecs(1);
+            m_f->invoke("activity");
             shownTo = child<QDateTimeEdit>("endTime")->dateTime();
             click("btnBreak");
         });
-        QVERIFY(qAbs(shownTo.secsTo(QDateTime::currentDateTime())) <= 2);
+        QCOMPARE(shownTo, m_end);
         QCOMPARE(awayRows()[0].value("title").toString(), QStringLiteral("Break"));
-        QVERIFY(qAbs(awayRows()[0].value("length").toLongLong() - 1000) <= 2);
+        QCOMPARE(awayRows()[0].value("end").toLongLong(), m_end.toSecsSinceEpoch());
+        QCOMPARE(awayRows()[0].value("length").toLongLong(), 1606);
+    }
+
+    // With no active task the absence goes to the task picked in the dialog; a row for a
+    // task that does not exist is never stored.
+    void noActiveTaskBooksToThePickedTask()
+    {
+        exec(QStringLiteral("UPDATE tasks SET active = 0"));
+        m_f->restart();
+        m_dialog = m_f->window->findChild<resumeDialog *>();
+        QCOMPARE(m_dialog->currentTaskTid(), -1);
+        showAndAnswer(m_begin, m_end, [&] {
+            auto *projects = child<QComboBox>("projectComboxBox");
+            projects->setCurrentIndex(projects->findData(1));
+            auto *tasks = child<QComboBox>("taskComboBox");
+            tasks->setCurrentIndex(tasks->findData(1));
+            click("btnWork");
+        });
+        QCOMPARE(awayRows().size(), 1);
+        QCOMPARE(awayRows()[0].value("tid").toInt(), 1);
+        QCOMPARE(WindowFixture::rows(QStringLiteral(
+                     "SELECT Count(*) FROM activity WHERE tid NOT IN (SELECT tid FROM tasks)")),
+                 0);
+    }
+
+    // The autumn change in Berlin: 02:30 CEST to 02:40 CET is 70 minutes, though the clock
+    // shows 10. The row keeps the absolute times.
+    void absenceAcrossTheDaylightSavingChange()
+    {
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            if (zone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", zone);
+            tzset();
+        });
+        // 2026-10-25 00:30 and 01:40 UTC.
+        const QDateTime begin = QDateTime::fromSecsSinceEpoch(1792888200);
+        const QDateTime end = QDateTime::fromSecsSinceEpoch(1792892400);
+        QString summary;
+        showAndAnswer(begin, end, [&] {
+            summary = child<QLabel>("summary")->text();
+            click("btnWork");
+        });
+        QCOMPARE(summary, QStringLiteral("1 absence, 1 h 10 min"));
+        const QSqlRecord row = awayRows().value(0);
+        QCOMPARE(row.value("begin").toLongLong(), 1792888200);
+        QCOMPARE(row.value("end").toLongLong(), 1792892400);
+        QCOMPARE(row.value("length").toLongLong(), 4200);
     }
 
     void absenceAcrossMidnight()
@@ -291,9 +358,9 @@ private Q_SLOTS:
             from = child<QDateTimeEdit>("beginTime")->dateTime();
             click("btnBreak");
         });
-        QCOMPARE(from, m_end.addSecs(1));
+        QCOMPARE(from, m_end);
         QCOMPARE(awayRows().size(), 2);
-        QCOMPARE(awayRows()[1].value("begin").toLongLong(), m_end.toSecsSinceEpoch() + 1);
+        QCOMPARE(awayRows()[1].value("begin").toLongLong(), m_end.toSecsSinceEpoch());
 
         // Nothing left to ask: the dialog does not come up.
         m_dialog->updateTime(m_begin, m_end);
@@ -301,23 +368,52 @@ private Q_SLOTS:
         QCOMPARE(awayRows().size(), 2);
     }
 
-    void secondReportWhileShownMovesTo()
+    // The user came back, worked 30 s with the dialog up, left again and came back: two
+    // absences, each its own row with the answer, and the 30 s of use in neither.
+    void secondAbsenceWhileShownIsItsOwnRow_data()
     {
-        const QDateTime laterEnd = m_end.addSecs(45);
+        QTest::addColumn<int>("narrowFrom"); // seconds the user moves From on; 0: not at all
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("rows");
+        QTest::addRow("as reported") << 0 << "2 absences, 27 min 1 s"
+                                     << "0-1606 1636-1651";
+        QTest::addRow("From narrowed within the first") << 600 << "2 absences, 17 min 1 s"
+                                                        << "600-1606 1636-1651";
+        QTest::addRow("From narrowed past the first") << 1640 << "1 absence, 11 s"
+                                                      << "1640-1651";
+    }
+
+    void secondAbsenceWhileShownIsItsOwnRow()
+    {
+        QFETCH(int, narrowFrom);
+        QFETCH(QString, summary);
+        QFETCH(QString, rows);
         bool returnedAtOnce = false;
         QDateTime from, to;
+        QString shownSummary;
         showAndAnswer(m_begin, m_end, [&] {
-            m_dialog->updateTime(m_end.addSecs(30), laterEnd);
+            m_dialog->updateTime(m_end.addSecs(30), m_end.addSecs(45));
             returnedAtOnce = m_dialog->isVisible(); // a second modal run would still be going
             from = child<QDateTimeEdit>("beginTime")->dateTime();
             to = child<QDateTimeEdit>("endTime")->dateTime();
+            if (narrowFrom > 0)
+                child<QDateTimeEdit>("beginTime")->setDateTime(m_begin.addSecs(narrowFrom));
+            shownSummary = child<QLabel>("summary")->text();
             click("btnOther");
         });
         QVERIFY(returnedAtOnce);
         QCOMPARE(from, m_begin);
-        QCOMPARE(to, laterEnd);
-        QCOMPARE(awayRows().size(), 1);
-        QCOMPARE(awayRows()[0].value("end").toLongLong(), laterEnd.toSecsSinceEpoch());
+        QCOMPARE(to, m_end.addSecs(45));
+        QCOMPARE(shownSummary, summary);
+        QStringList booked;
+        for (const QSqlRecord &row : awayRows()) {
+            const qint64 begin = row.value("begin").toLongLong() - m_begin.toSecsSinceEpoch();
+            const qint64 end = row.value("end").toLongLong() - m_begin.toSecsSinceEpoch();
+            QCOMPARE(row.value("length").toLongLong(), end - begin);
+            QCOMPARE(row.value("title").toString(), QStringLiteral("Other"));
+            booked << QStringLiteral("%1-%2").arg(begin).arg(end);
+        }
+        QCOMPARE(booked.join(' '), rows);
     }
 };
 

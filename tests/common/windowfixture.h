@@ -2,18 +2,21 @@
 
 #include "app/mainwindow.h"
 #include "capture/pipeline.h"
+#include "core/clock.h"
 #include "platform/fakewindowsystem.h"
 #include "storage/datadirs.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTest>
 
-// A main window on the fake window system, in the test's own profile, with an empty
-// database each time.
+// A main window on the fake window system and a fake clock, in the test's own profile, with
+// an empty database each time. The clock starts at the real time and moves only when the
+// test moves it.
 class WindowFixture
 {
 public:
@@ -83,6 +86,7 @@ public:
     }
 
     FakeWindowSystem *ws = nullptr;
+    FakeClock clock{QDateTime::currentMSecsSinceEpoch()};
     std::unique_ptr<MainWindow> window;
 
 private:
@@ -91,7 +95,7 @@ private:
         auto fake = std::make_unique<FakeWindowSystem>();
         ws = fake.get();
         ws->desktop = desktop;
-        window = std::make_unique<MainWindow>(nullptr, std::move(fake));
+        window = std::make_unique<MainWindow>(nullptr, std::move(fake), &clock);
         settle(); // the capture at start
     }
     void stop()

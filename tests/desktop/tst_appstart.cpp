@@ -11,6 +11,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/types.h>
+
 // The real program on a real desktop: its window, its single instance, its fatal start.
 class TestAppStart : public QObject
 {
@@ -23,10 +26,12 @@ private:
 
     QString dataDir() const { return m_home->filePath(QStringLiteral("data/BriskoTolvy")); }
 
-    QProcess *start()
+    QProcess *start(const QProcessEnvironment &extra = QProcessEnvironment())
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : extra.keys())
+            env.insert(name, extra.value(name));
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->path());
@@ -228,6 +233,112 @@ private Q_SLOTS:
         const QByteArray state =
             runTool(QStringLiteral("xprop"), {"-id", QString::number(dialogs[0]), "_NET_WM_STATE"});
         QVERIFY2(state.contains("_NET_WM_STATE_ABOVE"), state.constData());
+    }
+
+    // A shutdown or a kill from a terminal ends the program through its own exit: the time
+    // at the computer until then is booked.
+    void endedBySignalBooksTheRunningInterval_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addRow("SIGTERM") << int(SIGTERM);
+        QTest::addRow("SIGINT") << int(SIGINT);
+    }
+
+    void endedBySignalBooksTheRunningInterval()
+    {
+        QFETCH(int, signal);
+        QProcess *app = start();
+        QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
+        const qint64 started = QDateTime::currentSecsSinceEpoch();
+        for (int i = 0; i < 12; ++i) {
+            runTool(QStringLiteral("xdotool"), {"mousemove", QString::number(200 + i * 9), "300"});
+            QTest::qWait(250);
+        }
+        QCOMPARE(sql("SELECT Count(*) FROM activity"), QStringLiteral("0"));
+        QCOMPARE(::kill(pid_t(app->processId()), signal), 0);
+        QVERIFY(app->waitForFinished(20000));
+        QCOMPARE(app->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app->exitCode(), 0);
+        const QStringList row = sql("SELECT tid, type, begin, length, end - begin FROM activity")
+                                    .split(QLatin1Char('|'));
+        QCOMPARE(row.size(), 5);
+        QCOMPARE(row[0], QStringLiteral("1"));
+        QCOMPARE(row[1], QStringLiteral("Desktop"));
+        QVERIFY2(row[2].toLongLong() <= started, qPrintable(row.join('|')));
+        QVERIFY2(row[3].toLongLong() >= 3, qPrintable(row.join('|')));
+        QCOMPARE(row[3], row[4]);
+        QCOMPARE(sql("SELECT Count(*) FROM activity_checkpoint"), QStringLiteral("0"));
+    }
+
+    // NTP sets the clock while the user works: the program runs under libfaketime, whose
+    // offset file is changed on the way; the monotonic and boot clocks are left alone, as
+    // a real step leaves them. The time is booked as it passed: no phantom hour, no
+    // absence, no use dropped.
+    void wallClockStepWhileWorkingIsNoAbsence_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addRow("+1 h") << 3600;
+        QTest::addRow("-10 min") << -600;
+    }
+
+    void wallClockStepWhileWorkingIsNoAbsence()
+    {
+        QFETCH(int, step);
+        QString library;
+        for (const QString &folder : QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs)) {
+            const QString path =
+                QStringLiteral("/usr/lib/%1/faketime/libfaketime.so.1").arg(folder);
+            if (QFile::exists(path))
+                library = path;
+        }
+        QVERIFY2(!library.isEmpty(), "libfaketime is missing: scripts/test installs faketime");
+        const QString offsetFile = m_home->filePath(QStringLiteral("faketime"));
+        const auto setOffset = [&](int seconds) {
+            QFile file(offsetFile);
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                   file.write(QByteArray(seconds < 0 ? "" : "+") + QByteArray::number(seconds) +
+                              "\n") > 0;
+        };
+        QVERIFY(setOffset(0));
+        QProcessEnvironment faked;
+        faked.insert(QStringLiteral("LD_PRELOAD"), library);
+        faked.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), offsetFile);
+        faked.insert(QStringLiteral("FAKETIME_CACHE_DURATION"), QStringLiteral("1"));
+        faked.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        // A sanitizer build wants its runtime first; the preloaded library comes before it.
+        if (qEnvironmentVariableIsSet("ASAN_OPTIONS")) {
+            faked.insert(QStringLiteral("ASAN_OPTIONS"),
+                         qEnvironmentVariable("ASAN_OPTIONS") +
+                             QStringLiteral(":verify_asan_link_order=0"));
+        }
+        const qint64 started = QDateTime::currentSecsSinceEpoch();
+        QProcess *app = start(faked);
+        QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
+        const auto work = [&](int seconds) {
+            for (int i = 0; i < seconds * 4; ++i) {
+                runTool(QStringLiteral("xdotool"),
+                        {"mousemove", QString::number(200 + i % 40 * 9), "300"});
+                QTest::qWait(250);
+            }
+        };
+        work(4);
+        QVERIFY(setOffset(step));
+        work(6);
+        QCOMPARE(::kill(pid_t(app->processId()), SIGTERM), 0);
+        QVERIFY(app->waitForFinished(20000));
+        const qint64 ran = QDateTime::currentSecsSinceEpoch() - started;
+
+        QVERIFY(windowsNamed(QStringLiteral("Welcome back...")).isEmpty());
+        const QString rows = sql("SELECT type, begin, end, length FROM activity");
+        const QStringList row = rows.split(QLatin1Char('|'));
+        QVERIFY2(row.size() == 4, qPrintable(rows)); // one row, and no absence
+        QCOMPARE(row[0], QStringLiteral("Desktop"));
+        const qint64 begin = row[1].toLongLong(), end = row[2].toLongLong();
+        const qint64 length = row[3].toLongLong();
+        QCOMPARE(length, end - begin);
+        QVERIFY2(length >= 8 && length <= ran, qPrintable(rows));
+        // In the clock as it was set: the interval followed the step.
+        QVERIFY2(qAbs(end - (started + ran + step)) <= 3, qPrintable(rows));
     }
 
     void unusableDatabaseTellsTheUserAndFails_data()

@@ -210,6 +210,9 @@ private Q_SLOTS:
         QImage desktop(64, 48, QImage::Format_RGB32);
         desktop.fill(Qt::darkBlue);
         WindowFixture f; // nothing captured at the start: this is the only row
+        const int tables =
+            WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM sqlite_master WHERE type = "
+                                               "'table' AND name <> 'sqlite_sequence'"));
         f.ws->desktop = desktop;
         f.ws->titles.insert(0, title);
         f.invoke("shootScreen");
@@ -220,9 +223,10 @@ private Q_SLOTS:
         while (stored.next())
             names << stored.value(0).toString();
         QCOMPARE(names, QStringList{title});
+        // No statement was changed by the text: the same tables.
         QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM sqlite_master WHERE type "
                                                     "= 'table' AND name <> 'sqlite_sequence'")),
-                 4);
+                 tables);
 
         auto *list = f.child<QListWidget>("listView");
         QCOMPARE(list->item(0)->data(Gallery::WindowNameRole).toString(), title);

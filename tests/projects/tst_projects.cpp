@@ -1,3 +1,4 @@
+#include "activity/activityrecorder.h"
 #include "activity/resumedialog.h"
 #include "answers.h"
 #include "projectrows.h"
@@ -599,9 +600,11 @@ private Q_SLOTS:
         Rows::activity(1, 1000, 1100, 100);
         tasktab *tab = openTab(1);
         QCOMPARE(taskRow(tab, 1)->childCount(), 1);
+        // The record reads the threshold again when the settings file changes.
+        QTRY_COMPARE(m_f->window->findChild<ActivityRecorder *>()->threshold(), 1);
         m_f->ws->idleMs = 0;
         m_f->invoke("activity");
-        QTest::qWait(2200);
+        m_f->clock.advanceSecs(2);
         m_f->ws->idleMs = 1000;
         m_f->invoke("activity");
         Prefs::store().clear();

@@ -41,6 +41,21 @@ int count(const QString &table)
     return row(QStringLiteral("SELECT Count(*) FROM %1").arg(table)).value(0).toInt();
 }
 
+// The four tables as the first version of the program made them.
+QStringList originalSchema()
+{
+    return {"CREATE TABLE activity (aid INTEGER PRIMARY KEY AUTOINCREMENT,tid INTEGER,begin "
+            "INTEGER,end INTEGER,length INTEGER,title TEXT,description TEXT, type TEXT)",
+            "CREATE TABLE projects (description TEXT, pid INTEGER PRIMARY KEY, name TEXT, "
+            "date_created NUMERIC)",
+            "CREATE TABLE screenshots(window_id TEXT,window_name TEXT,thumbnail_filename "
+            "TEXT, sid INTEGER PRIMARY KEY AUTOINCREMENT,filename TEXT,date_created "
+            "NUMERIC,date_modified NUMERIC,size INTEGER DEFAULT(0));",
+            "CREATE TABLE tasks (tid INTEGER PRIMARY KEY AUTOINCREMENT,title TEXT,description "
+            "TEXT,date_created INTEGER,pid INTEGER,complete INTEGER DEFAULT (0),active INTEGER "
+            "DEFAULT (0));"};
+}
+
 QByteArray fileHash(const QString &path)
 {
     QFile file(path);
@@ -179,17 +194,21 @@ private Q_SLOTS:
         QVERIFY(drop.exec(QStringLiteral("DROP INDEX screenshots_date_created")));
         QVERIFY(!plan(page).contains(QStringLiteral("screenshots_date_created")));
         drop.finish();
+        const int tables = row(QStringLiteral("SELECT Count(*) FROM sqlite_master WHERE type = "
+                                              "'table' AND name NOT LIKE 'sqlite_%'"))
+                               .value(0)
+                               .toInt();
         m_db.close();
         const Storage::OpenResult again = open();
         QCOMPARE(again.status, Storage::OpenResult::Opened);
         QVERIFY(!again.createdSchema);
         QVERIFY(plan(page).contains(QStringLiteral("screenshots_date_created")));
-        // Nothing else of the file changes: the same four tables.
+        // Nothing else of the file changes: the same tables.
         QCOMPARE(row(QStringLiteral("SELECT Count(*) FROM sqlite_master WHERE type = 'table' "
                                     "AND name NOT LIKE 'sqlite_%'"))
                      .value(0)
                      .toInt(),
-                 4);
+                 tables);
     }
 
     // The count is kept between writes; every write, and every other file, counts anew.
@@ -260,6 +279,9 @@ private Q_SLOTS:
                            "date_created NUMERIC, date_modified NUMERIC, size INTEGER)",
                            "INSERT INTO screenshots (filename) VALUES ('keep me')"}
             << notOurs;
+        QTest::addRow("ours, from a newer version")
+            << "sql" << (originalSchema() + QStringList{"PRAGMA user_version = 99"})
+            << int(Storage::OpenResult::TooNew);
     }
 
     void unusableFileIsRefusedAndLeftAlone()
@@ -307,6 +329,56 @@ private Q_SLOTS:
         if (kind == QLatin1String("directory"))
             QDir(m_path).removeRecursively();
         makeWritable(m_path);
+    }
+
+    // A file of the original schema (version 0), with rows and a column another tool added
+    // after ours, is brought up to date in place: its rows hold what they held.
+    void olderFileIsUpgradedInPlace()
+    {
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
+            other.setDatabaseName(m_path);
+            QVERIFY(other.open());
+            const QStringList statements =
+                originalSchema() +
+                QStringList{"ALTER TABLE activity ADD COLUMN invoiced INTEGER",
+                            "INSERT INTO projects (description, name, date_created) "
+                            "VALUES ('', 'P', 5)",
+                            "INSERT INTO tasks (title, pid, active) VALUES ('T', 1, 1)",
+                            "INSERT INTO activity (tid, begin, end, length, type, invoiced) "
+                            "VALUES (1, 1000, 1300, 280, 'Desktop', 7)",
+                            "INSERT INTO activity (tid, begin, end, length, title, type) "
+                            "VALUES (1, 1300, 1400, 99, 'Work', 'Away')"};
+            for (const QString &sql : statements)
+                QVERIFY2(QSqlQuery(other).exec(sql), qPrintable(sql));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("other");
+
+        const Storage::OpenResult result = open();
+        QVERIFY2(result.status == Storage::OpenResult::Opened, qPrintable(result.detail));
+        QVERIFY(!result.createdSchema);
+        QCOMPARE(row(QStringLiteral("PRAGMA user_version")).value(0).toInt(), 1);
+        QCOMPARE(count(QStringLiteral("activity_checkpoint")), 0);
+        QCOMPARE(count(QStringLiteral("tasks")), 1);
+        QSqlQuery rows(QStringLiteral("SELECT * FROM activity ORDER BY aid"));
+        QStringList held;
+        while (rows.next()) {
+            QStringList values;
+            for (int i = 0; i < rows.record().count(); ++i)
+                values << rows.value(i).toString();
+            held << values.join(',');
+        }
+        QCOMPARE(held,
+                 (QStringList{"1,1,1000,1300,280,,,Desktop,7", "2,1,1300,1400,99,Work,,Away,"}));
+        rows.finish();
+
+        // Once up to date, a second start changes nothing.
+        m_db.close();
+        const QByteArray before = fileHash(m_path);
+        QCOMPARE(open().status, Storage::OpenResult::Opened);
+        m_db.close();
+        QCOMPARE(fileHash(m_path), before);
     }
 
     void queries_data()

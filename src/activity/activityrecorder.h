@@ -1,0 +1,84 @@
+#pragma once
+
+#include "activity/activitytracker.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class Clock;
+class QFileSystemWatcher;
+class WindowSystem;
+
+// The one writer of the record: every "Desktop" and "Away" row, the running interval of
+// use and its checkpoint. Every second of the run is in at most one row; the rows' ranges
+// touch but never overlap.
+class ActivityRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Range = ActivityTracker::Range;
+
+    // windowSystem and clock are borrowed and must outlive the recorder.
+    ActivityRecorder(WindowSystem *windowSystem, Clock &clock, QObject *parent = nullptr);
+    ~ActivityRecorder() override;
+
+    // Books what a crash left in the checkpoint and begins the first interval now, for tid.
+    void start(int activeTid);
+    // The one tick of the record, once a second.
+    void tick();
+    // Ends the running interval at this second, booked to the task that was active; the
+    // next one is the new task's.
+    void setActiveTask(int tid);
+    int activeTask() const { return m_tid; }
+    // The machine goes to sleep: the running interval ends now, and the absence begins.
+    void sleepStarting();
+    // Books the running interval up to this second and goes on with the next one there.
+    void bookSoFar();
+    // Books the running interval; nothing more is recorded after it. For every way out.
+    void finish();
+    bool finished() const { return m_finished; }
+
+    // Each range its own "Away" row for tid, all or none. The ids of the rows, in order;
+    // empty with error set when nothing was booked.
+    QList<int> bookAbsences(const QList<Range> &absences, int tid, const QString &title,
+                            const QString &description, QString *error);
+
+    int threshold() const { return m_threshold; }
+    // The away threshold is kept, not read every second: read again when it changes.
+    void reloadThreshold();
+    // Where the checkpoint is written from the running interval, at most this often.
+    static constexpr int CheckpointSeconds = 60;
+
+    const ActivityTracker &tracker() const { return m_tracker; }
+
+Q_SIGNALS:
+    // An absence [begin, end): from the last input to the return, in local time.
+    void absenceReported(const QDateTime &begin, const QDateTime &end);
+    void booked(int aid);
+    // The interval of use was closed at the threshold: the user is away.
+    void wentAway();
+    // Time the user bills was not booked; the text says what and why.
+    void bookingFailed(const QString &text);
+
+private:
+    ActivityTracker::Reading read() const;
+    qint64 nowSecs() const;
+    void bookDesktop(const Range &used, int tid);
+    void writeCheckpoint(qint64 nowSecs);
+    void recoverCheckpoint();
+    void watchSettings();
+
+    WindowSystem *m_windowSystem;
+    Clock &m_clock;
+    ActivityTracker m_tracker;
+    int m_tid = -1;
+    int m_threshold = 20;
+    qint64 m_checkpointDue = 0;
+    bool m_started = false;
+    bool m_finished = false;
+    QFileSystemWatcher *m_settingsWatcher = nullptr;
+    QString m_settingsFile;
+};

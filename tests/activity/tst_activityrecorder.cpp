@@ -1,0 +1,275 @@
+#include "activity/activityrecorder.h"
+#include "core/clock.h"
+#include "platform/fakewindowsystem.h"
+#include "storage/database.h"
+#include "storage/preferences.h"
+#include "testmain.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <ctime>
+#include <memory>
+
+// Whole days run through the record's owner on a fake clock, a fake idle counter and a
+// real database. Each day is a script of what the user and the machine do; whatever
+// happens, every second is in at most one row, and the booked lengths add up to the time
+// the program ran, within 1 s per row.
+class TestActivityRecorder : public QObject
+{
+    Q_OBJECT
+
+    struct Row
+    {
+        int aid, tid;
+        qint64 begin, end, length;
+        QString type;
+        qint64 offset; // of the wall clock from the true time when the row was booked
+    };
+
+    QTemporaryDir m_dir;
+    QSqlDatabase m_db;
+    FakeClock m_clock;
+    FakeWindowSystem m_ws;
+    std::unique_ptr<ActivityRecorder> m_recorder;
+    std::unique_ptr<QSignalSpy> m_reports;
+    qint64 m_offset = 0; // wall minus true time: the sum of the steps
+    QList<Row> m_rows;
+    int m_tid = 1;
+
+    void startRecorder()
+    {
+        m_recorder = std::make_unique<ActivityRecorder>(&m_ws, m_clock);
+        m_reports =
+            std::make_unique<QSignalSpy>(m_recorder.get(), &ActivityRecorder::absenceReported);
+        m_recorder->start(m_tid);
+        collect();
+    }
+
+    // New rows, each with the clock's offset of the moment it was booked.
+    void collect()
+    {
+        QSqlQuery query;
+        query.prepare(QStringLiteral("SELECT aid, tid, begin, end, length, type FROM activity "
+                                     "WHERE aid > :aid ORDER BY aid"));
+        query.bindValue(QStringLiteral(":aid"), m_rows.isEmpty() ? 0 : m_rows.last().aid);
+        QVERIFY(query.exec());
+        while (query.next()) {
+            m_rows << Row{query.value(0).toInt(),
+                          query.value(1).toInt(),
+                          query.value(2).toLongLong(),
+                          query.value(3).toLongLong(),
+                          query.value(4).toLongLong(),
+                          query.value(5).toString(),
+                          m_offset};
+        }
+    }
+
+    void tick()
+    {
+        m_recorder->tick();
+        collect();
+    }
+    // One second passes; the user typed in it, or did not.
+    void second(bool input)
+    {
+        m_clock.advanceSecs(1);
+        m_ws.idleMs = input ? 0 : m_ws.idleMs + 1000;
+        tick();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    }
+
+    void init()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("%1.db").arg(QTest::currentDataTag()));
+        QFile::remove(path);
+        QCOMPARE(Storage::openDatabase(m_db, path).status, Storage::OpenResult::Opened);
+        QVERIFY(QSqlQuery().exec(
+            QStringLiteral("INSERT INTO tasks (title, pid, active) VALUES ('Second', 1, 0)")));
+        Prefs::store().setValue(QLatin1String(Prefs::InactiveSecondsTotal), 20);
+        // Europe/Berlin, Saturday 24 October 2026, 23:00 CEST: the day crosses midnight and
+        // the change back to CET at 03:00.
+        m_clock = FakeClock(1792875600LL * 1000);
+        m_offset = 0;
+        m_rows.clear();
+        m_tid = 1;
+        m_ws.idleMs = 0;
+    }
+
+    void cleanup()
+    {
+        m_reports.reset();
+        m_recorder.reset();
+        m_db.close();
+        Prefs::store().clear();
+    }
+
+    void scriptedDay_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("desktopRows");
+        QTest::addColumn<int>("awayRows");
+        QTest::addColumn<int>("lostAtMost"); // seconds a crash may lose
+
+        // work:n    n seconds of typing           idle:n  n seconds without input
+        // late:n    one tick n seconds late        answer  the dialog books what is pending
+        // sleep:n   suspended n seconds            step:n  the wall clock is set by n
+        // suspend:n suspended n seconds, announced
+        // threshold:n  the away threshold changes  task:n  task n is made active
+        // exit      the program quits              crash   killed, started again later
+        QTest::addRow("a whole day")
+            << "work:600 idle:10 work:300 idle:900 work:5 answer work:1200 "
+               "idle:400 work:30 idle:100 work:60 answer "
+               "late:8 work:100 sleep:3600 work:200 answer "
+               "step:3600 work:300 step:-600 work:300 "
+               "work:3600 idle:700 work:10 answer "
+               "threshold:300 idle:200 threshold:60 idle:5 work:100 answer "
+               "work:200 task:2 work:200 idle:90 work:50 answer "
+               "work:150 crash work:400 exit"
+            << 10 << 7 << ActivityRecorder::CheckpointSeconds;
+        QTest::addRow("asleep while away, the clock set on waking")
+            << "work:100 idle:60 sleep:7200 step:-3600 work:10 answer work:100 exit" << 2 << 1 << 0;
+        QTest::addRow("an announced suspend while typing and one while idle")
+            << "work:100 suspend:3600 work:100 answer idle:10 suspend:600 work:5 answer exit" << 3
+            << 2 << 0;
+        QTest::addRow("dialog left open over two absences and a step")
+            << "work:300 idle:120 work:60 idle:120 work:60 step:900 work:60 answer work:60 "
+               "exit"
+            << 3 << 2 << 0;
+    }
+
+    void scriptedDay()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, desktopRows);
+        QFETCH(int, awayRows);
+        QFETCH(int, lostAtMost);
+
+        startRecorder();
+        qint64 ran = 0; // true seconds the program ran
+        for (const QString &command : script.split(' ')) {
+            const QString what = command.section(':', 0, 0);
+            const qint64 n = command.section(':', 1, 1).toLongLong();
+            if (what == QLatin1String("work") || what == QLatin1String("idle")) {
+                for (qint64 i = 0; i < n; ++i)
+                    second(what == QLatin1String("work"));
+                ran += n;
+            } else if (what == QLatin1String("late")) {
+                m_clock.advanceSecs(n);
+                m_ws.idleMs = 0;
+                tick();
+                ran += n;
+            } else if (what == QLatin1String("sleep") || what == QLatin1String("suspend")) {
+                // "suspend": the system says so first, as logind does.
+                if (what == QLatin1String("suspend")) {
+                    m_recorder->sleepStarting();
+                    collect();
+                }
+                m_clock.sleepSecs(n);
+                ran += n;
+            } else if (what == QLatin1String("step")) {
+                m_clock.stepWallSecs(n);
+                m_offset += n;
+            } else if (what == QLatin1String("threshold")) {
+                Prefs::store().setValue(QLatin1String(Prefs::InactiveSecondsTotal), int(n));
+                m_recorder->reloadThreshold();
+                tick();
+            } else if (what == QLatin1String("task")) {
+                m_tid = int(n);
+                m_recorder->setActiveTask(m_tid);
+                collect();
+            } else if (what == QLatin1String("answer")) {
+                QList<ActivityRecorder::Range> absences;
+                for (const QList<QVariant> &report : std::as_const(*m_reports))
+                    absences << ActivityRecorder::Range{report[0].toDateTime().toSecsSinceEpoch(),
+                                                        report[1].toDateTime().toSecsSinceEpoch()};
+                m_reports->clear();
+                QVERIFY(!absences.isEmpty());
+                QString error;
+                QCOMPARE(
+                    m_recorder
+                        ->bookAbsences(absences, m_tid, QStringLiteral("Work"), QString(), &error)
+                        .size(),
+                    absences.size());
+                collect();
+            } else if (what == QLatin1String("exit")) {
+                m_recorder->finish();
+                collect();
+            } else if (what == QLatin1String("crash")) {
+                m_reports.reset();
+                m_recorder.reset(); // no way out: what the checkpoint holds is what is left
+                m_clock.advanceSecs(120);
+                startRecorder();
+            } else {
+                QFAIL(qPrintable(QStringLiteral("unknown command ") + command));
+            }
+        }
+        QVERIFY2(m_reports->isEmpty(), "an absence was left unanswered");
+
+        // On the true timeline: no second in two rows, each length its range.
+        std::sort(m_rows.begin(), m_rows.end(), [](const Row &a, const Row &b) {
+            return a.begin - a.offset < b.begin - b.offset;
+        });
+        qint64 booked = 0;
+        QStringList shown;
+        for (int i = 0; i < m_rows.size(); ++i) {
+            const Row &row = m_rows[i];
+            shown << QStringLiteral("%1 %2 %3+%4")
+                         .arg(row.type)
+                         .arg(row.tid)
+                         .arg(row.begin - row.offset)
+                         .arg(row.length);
+            QCOMPARE(row.length, row.end - row.begin);
+            QVERIFY(row.length > 0);
+            QVERIFY2(row.tid == 1 || row.tid == 2, qPrintable(shown.last()));
+            if (i > 0) {
+                const Row &before = m_rows[i - 1];
+                QVERIFY2(row.begin - row.offset >= before.end - before.offset,
+                         qPrintable(shown.join('\n')));
+            }
+            booked += row.length;
+        }
+        const int desktop = int(std::count_if(m_rows.begin(), m_rows.end(), [](const Row &row) {
+            return row.type == QLatin1String("Desktop");
+        }));
+        QCOMPARE(desktop, desktopRows);
+        QCOMPARE(int(m_rows.size()) - desktop, awayRows);
+        const qint64 missing = ran - booked;
+        QVERIFY2(missing >= -m_rows.size() && missing <= lostAtMost + m_rows.size(),
+                 qPrintable(QStringLiteral("ran %1 s, booked %2 s:\n").arg(ran).arg(booked) +
+                            shown.join('\n')));
+        QCOMPARE(WindowFixtureFreeCount(QStringLiteral("activity_checkpoint")), 0);
+    }
+
+private:
+    static int WindowFixtureFreeCount(const QString &table)
+    {
+        QSqlQuery query;
+        return query.exec(QStringLiteral("SELECT Count(*) FROM ") + table) && query.next()
+                   ? query.value(0).toInt()
+                   : -1;
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // Local times of the script's day are Berlin's, with its change of the clocks.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    useTestProfile();
+    QCoreApplication app(argc, argv);
+    TestActivityRecorder test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_activityrecorder.moc"
