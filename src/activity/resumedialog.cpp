@@ -8,9 +8,11 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 QString timeOnly()
@@ -174,8 +176,17 @@ void resumeDialog::updateSummary()
     else
         length = tr("%1 s").arg(seconds);
     // No translation is installed, so the plural is chosen here.
-    ui->summary->setText(ranges.size() == 1 ? tr("1 absence, %1").arg(length)
-                                            : tr("%1 absences, %2").arg(ranges.size()).arg(length));
+    if (ranges.size() == 1) {
+        const QLocale locale;
+        const auto at = [&](qint64 secs) {
+            return locale.toString(QDateTime::fromSecsSinceEpoch(secs).time(),
+                                   QLocale::ShortFormat);
+        };
+        ui->summary->setText(tr("Away %1, %2\u2013%3")
+                                 .arg(length, at(ranges.first().begin), at(ranges.first().end)));
+    } else {
+        ui->summary->setText(tr("%1 absences, %2").arg(ranges.size()).arg(length));
+    }
 }
 
 void resumeDialog::centreOnFirstScreen()
@@ -320,6 +331,13 @@ void resumeDialog::closeEvent(QCloseEvent *event)
 void resumeDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The button that answered last went away under the pointer and would still look
+    // raised, as if it were chosen.
+    for (QToolButton *button : findChildren<QToolButton *>()) {
+        button->setAttribute(Qt::WA_UnderMouse, false);
+        button->setDown(false);
+        button->update();
+    }
     loadProjects();
     selectTask(currentTid);
     ui->description->clear();

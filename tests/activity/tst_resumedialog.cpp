@@ -7,6 +7,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -305,7 +306,11 @@ private Q_SLOTS:
             summary = child<QLabel>("summary")->text();
             click("btnWork");
         });
-        QCOMPARE(summary, QStringLiteral("1 absence, 1 h 10 min"));
+        // The times of day as the clock showed them: 70 minutes from 02:30 to 02:40.
+        const QLocale locale;
+        QCOMPARE(summary, QStringLiteral("Away 1 h 10 min, %1\u2013%2")
+                              .arg(locale.toString(QTime(2, 30), QLocale::ShortFormat),
+                                   locale.toString(QTime(2, 40), QLocale::ShortFormat)));
         const QSqlRecord row = awayRows().value(0);
         QCOMPARE(row.value("begin").toLongLong(), 1792888200);
         QCOMPARE(row.value("end").toLongLong(), 1792892400);
@@ -369,6 +374,22 @@ private Q_SLOTS:
     }
 
     // The user came back, worked 30 s with the dialog up, left again and came back: two
+    // The button that answered went away under the pointer; at the next question it
+    // looks like the others, not chosen.
+    void answeredButtonLooksNormalNextTime()
+    {
+        showAndAnswer(m_begin, m_end, [&] {
+            child<QToolButton>("btnWork")->setAttribute(Qt::WA_UnderMouse); // the pointer on it
+            click("btnWork");
+        });
+        bool underMouse = true;
+        showAndAnswer(m_end.addSecs(100), m_end.addSecs(200), [&] {
+            underMouse = child<QToolButton>("btnWork")->testAttribute(Qt::WA_UnderMouse);
+            click("btnNothing");
+        });
+        QVERIFY(!underMouse);
+    }
+
     // absences, each its own row with the answer, and the 30 s of use in neither.
     void secondAbsenceWhileShownIsItsOwnRow_data()
     {
@@ -379,7 +400,7 @@ private Q_SLOTS:
                                      << "0-1606 1636-1651";
         QTest::addRow("From narrowed within the first") << 600 << "2 absences, 17 min 1 s"
                                                         << "600-1606 1636-1651";
-        QTest::addRow("From narrowed past the first") << 1640 << "1 absence, 11 s"
+        QTest::addRow("From narrowed past the first") << 1640 << "Away 11 s, {from}\u2013{to}"
                                                       << "1640-1651";
     }
 
@@ -404,6 +425,11 @@ private Q_SLOTS:
         QVERIFY(returnedAtOnce);
         QCOMPARE(from, m_begin);
         QCOMPARE(to, m_end.addSecs(45));
+        const auto at = [](const QDateTime &time) {
+            return QLocale().toString(time.time(), QLocale::ShortFormat);
+        };
+        summary.replace("{from}", at(m_begin.addSecs(narrowFrom)))
+            .replace("{to}", at(m_end.addSecs(45)));
         QCOMPARE(shownSummary, summary);
         QStringList booked;
         for (const QSqlRecord &row : awayRows()) {
