@@ -48,6 +48,18 @@ class TestTray : public QObject
         return nullptr;
     }
 
+    // The window shown and the icon embedded by the tray; at gets the icon's middle.
+    static bool shownWithItsIcon(WindowFixture &f, QPoint *at)
+    {
+        f.window->show();
+        QSystemTrayIcon *icon = f.window->findChild<QSystemTrayIcon *>();
+        if (!QTest::qWaitForWindowExposed(f.window.get()) || !icon ||
+            !waitFor([&] { return icon->geometry().isValid(); }))
+            return false;
+        *at = icon->geometry().center();
+        return true;
+    }
+
     static bool databaseOpen()
     {
         return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)
@@ -103,12 +115,9 @@ private Q_SLOTS:
         if (!m_tray)
             QSKIP("no tray on this desktop");
         WindowFixture f(desktop());
-        f.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-        QSystemTrayIcon *icon = f.window->findChild<QSystemTrayIcon *>();
-        QVERIFY(waitFor([&] { return icon->geometry().isValid(); })); // embedded by trayer
+        QPoint at;
+        QVERIFY(shownWithItsIcon(f, &at));
         QMenu *menu = trayMenu(f);
-        const QPoint at = icon->geometry().center();
         runTool(QStringLiteral("xdotool"),
                 {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                  QStringLiteral("click"), QStringLiteral("3")});
@@ -132,11 +141,8 @@ private Q_SLOTS:
         if (!m_tray)
             QSKIP("no tray on this desktop");
         WindowFixture f(desktop());
-        f.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-        QSystemTrayIcon *icon = f.window->findChild<QSystemTrayIcon *>();
-        QVERIFY(waitFor([&] { return icon->geometry().isValid(); }));
-        const QPoint at = icon->geometry().center();
+        QPoint at;
+        QVERIFY(shownWithItsIcon(f, &at));
         const QStringList doubleClick = {
             QStringLiteral("mousemove"), QString::number(at.x()),    QString::number(at.y()),
             QStringLiteral("click"),     QStringLiteral("--repeat"), QStringLiteral("2"),
