@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <vector>
 
 namespace Storage {
 
@@ -52,16 +53,25 @@ const TableDef tables[] = {
 // Each step of the schema after the original (user_version 0), in order: step i brings
 // a file to version i + 1, its last statement saying so. Only new tables, and new columns
 // after ours: readers of the four tables take rows by position.
-const char *const migrationSteps[][2] = {
+const std::vector<const char *> migrationSteps[] = {
     // 1: the running interval of use, rewritten about once a minute, so that a crash
     // loses at most that minute; booked and emptied at the next start. One row at most.
     {"CREATE TABLE IF NOT EXISTS activity_checkpoint (tid INTEGER, begin INTEGER, end INTEGER)",
      "PRAGMA user_version = 1"},
+    // 2: hourly rates, a project's and a task's own that overrides it, and the titles of
+    // absences that are billed. Tables of their own, so the rows of the four stay as
+    // they were.
+    {"CREATE TABLE IF NOT EXISTS project_rates (pid INTEGER PRIMARY KEY, rate REAL NOT NULL)",
+     "CREATE TABLE IF NOT EXISTS task_rates (tid INTEGER PRIMARY KEY, rate REAL NOT NULL)",
+     "CREATE TABLE IF NOT EXISTS billable_titles (title TEXT PRIMARY KEY)",
+     "INSERT OR IGNORE INTO billable_titles (title) VALUES ('Work'), ('Other')",
+     "PRAGMA user_version = 2"},
 };
 constexpr int latestVersion = int(std::size(migrationSteps));
 
 // Tables the migrations add: ours, not another program's.
-const char *const addedTables[] = {"activity_checkpoint"};
+const char *const addedTables[] = {"activity_checkpoint", "project_rates", "task_rates",
+                                   "billable_titles"};
 
 // Bumped at every open: a count kept for one connection is never taken for another's.
 int openGeneration = 0;

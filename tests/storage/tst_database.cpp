@@ -56,6 +56,32 @@ QStringList originalSchema()
             "DEFAULT (0));"};
 }
 
+// Every row of every table as SQL literals, "table: 'a',1,X'00ff'": the same text means the
+// same bytes and the same storage class.
+QStringList quotedRows(QSqlDatabase db)
+{
+    QStringList lines;
+    QSqlQuery tables(db);
+    tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
+                               "NOT LIKE 'sqlite_%' ORDER BY name"));
+    QStringList names;
+    while (tables.next())
+        names << tables.value(0).toString();
+    for (const QString &table : std::as_const(names)) {
+        QSqlQuery info(db);
+        info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        QStringList quoted;
+        while (info.next())
+            quoted << QStringLiteral("quote(\"%1\")").arg(info.value(1).toString());
+        QSqlQuery rows(db);
+        rows.exec(
+            QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(QStringLiteral("||','||")), table));
+        while (rows.next())
+            lines << table + QStringLiteral(": ") + rows.value(0).toString();
+    }
+    return lines;
+}
+
 QByteArray fileHash(const QString &path)
 {
     QFile file(path);
@@ -282,6 +308,12 @@ private Q_SLOTS:
         QTest::addRow("ours, from a newer version")
             << "sql" << (originalSchema() + QStringList{"PRAGMA user_version = 99"})
             << int(Storage::OpenResult::TooNew);
+        QTest::addRow("ours, one version ahead")
+            << "sql"
+            << (originalSchema() + QStringList{"CREATE TABLE billable_titles (title TEXT)",
+                                               "INSERT INTO billable_titles VALUES ('Work')",
+                                               "PRAGMA user_version = 3"})
+            << int(Storage::OpenResult::TooNew);
     }
 
     void unusableFileIsRefusedAndLeftAlone()
@@ -331,54 +363,69 @@ private Q_SLOTS:
         makeWritable(m_path);
     }
 
-    // A file of the original schema (version 0), with rows and a column another tool added
-    // after ours, is brought up to date in place: its rows hold what they held.
+    // A file of an earlier version, with rows and a column another tool added after ours,
+    // is brought up to date in place: every row of the tables it had holds the same bytes
+    // and types, and a second start changes nothing.
+    void olderFileIsUpgradedInPlace_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        const QStringList rows{"ALTER TABLE activity ADD COLUMN invoiced INTEGER",
+                               "INSERT INTO projects (description, name, date_created) "
+                               "VALUES ('', 'P', 5)",
+                               "INSERT INTO tasks (title, pid, active) VALUES ('T', 1, 1)",
+                               "INSERT INTO activity (tid, begin, end, length, type, invoiced) "
+                               "VALUES (1, 1000, 1300, 280, 'Desktop', 7)",
+                               "INSERT INTO activity (tid, begin, end, length, title, type) "
+                               "VALUES (1, 1300, 1400, 99.5, 'Wörk =1', 'Away')",
+                               "INSERT INTO screenshots (filename, date_created, size) "
+                               "VALUES (x'00ff', '12', 3)"};
+        QTest::addRow("original") << originalSchema() + rows;
+        QTest::addRow("with the checkpoint")
+            << originalSchema() + rows +
+                   QStringList{"CREATE TABLE activity_checkpoint (tid INTEGER, begin INTEGER, "
+                               "end INTEGER)",
+                               "INSERT INTO activity_checkpoint VALUES (1, 1400, 1460)",
+                               "PRAGMA user_version = 1"};
+    }
+
     void olderFileIsUpgradedInPlace()
     {
+        QFETCH(QStringList, statements);
+        QStringList before;
         {
             QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
             other.setDatabaseName(m_path);
             QVERIFY(other.open());
-            const QStringList statements =
-                originalSchema() +
-                QStringList{"ALTER TABLE activity ADD COLUMN invoiced INTEGER",
-                            "INSERT INTO projects (description, name, date_created) "
-                            "VALUES ('', 'P', 5)",
-                            "INSERT INTO tasks (title, pid, active) VALUES ('T', 1, 1)",
-                            "INSERT INTO activity (tid, begin, end, length, type, invoiced) "
-                            "VALUES (1, 1000, 1300, 280, 'Desktop', 7)",
-                            "INSERT INTO activity (tid, begin, end, length, title, type) "
-                            "VALUES (1, 1300, 1400, 99, 'Work', 'Away')"};
             for (const QString &sql : statements)
                 QVERIFY2(QSqlQuery(other).exec(sql), qPrintable(sql));
+            before = quotedRows(other);
             other.close();
         }
         QSqlDatabase::removeDatabase("other");
+        QVERIFY(before.size() >= 5);
 
         const Storage::OpenResult result = open();
         QVERIFY2(result.status == Storage::OpenResult::Opened, qPrintable(result.detail));
         QVERIFY(!result.createdSchema);
-        QCOMPARE(row(QStringLiteral("PRAGMA user_version")).value(0).toInt(), 1);
-        QCOMPARE(count(QStringLiteral("activity_checkpoint")), 0);
+        QCOMPARE(row(QStringLiteral("PRAGMA user_version")).value(0).toInt(), 2);
+        const QStringList after = quotedRows(m_db);
+        for (const QString &line : std::as_const(before))
+            QVERIFY2(after.contains(line), qPrintable(line));
         QCOMPARE(count(QStringLiteral("tasks")), 1);
-        QSqlQuery rows(QStringLiteral("SELECT * FROM activity ORDER BY aid"));
-        QStringList held;
-        while (rows.next()) {
-            QStringList values;
-            for (int i = 0; i < rows.record().count(); ++i)
-                values << rows.value(i).toString();
-            held << values.join(',');
-        }
-        QCOMPARE(held,
-                 (QStringList{"1,1,1000,1300,280,,,Desktop,7", "2,1,1300,1400,99,Work,,Away,"}));
-        rows.finish();
+        QCOMPARE(count(QStringLiteral("project_rates")), 0);
+        QCOMPARE(count(QStringLiteral("task_rates")), 0);
+        QSqlQuery titles(QStringLiteral("SELECT title FROM billable_titles ORDER BY title"));
+        QStringList billable;
+        while (titles.next())
+            billable << titles.value(0).toString();
+        QCOMPARE(billable, (QStringList{"Other", "Work"}));
+        titles.finish();
 
-        // Once up to date, a second start changes nothing.
         m_db.close();
-        const QByteArray before = fileHash(m_path);
+        const QByteArray hash = fileHash(m_path);
         QCOMPARE(open().status, Storage::OpenResult::Opened);
         m_db.close();
-        QCOMPARE(fileHash(m_path), before);
+        QCOMPARE(fileHash(m_path), hash);
     }
 
     void queries_data()

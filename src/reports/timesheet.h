@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <optional>
+
+class QLocale;
+
+// The stretch of time a report covers: [from, to).
+struct ReportRange
+{
+    enum Kind
+    {
+        Today,
+        ThisWeek, // from the locale's first day of the week
+        ThisMonth,
+        LastMonth,
+        Custom,
+    };
+    QDateTime from;
+    QDateTime to;
+
+    // now decides which day, week or month; custom takes the days first..last, both whole.
+    static ReportRange of(Kind kind, const QDateTime &now, const QLocale &locale,
+                          const QTimeZone &zone = QTimeZone::systemTimeZone());
+    static ReportRange days(QDate first, QDate last,
+                            const QTimeZone &zone = QTimeZone::systemTimeZone());
+};
+
+// One activity row as the report reads it.
+struct TimesheetRow
+{
+    int aid = 0;
+    int tid = 0;
+    int pid = 0;
+    QString project;
+    QString task;
+    qint64 begin = 0;
+    qint64 end = 0;
+    qint64 length = 0; // what the row books; older rows book less than end - begin
+    QString type;
+    QString title;
+    QString description;
+    std::optional<double> rate; // per hour: the task's own, else its project's
+};
+
+struct TimesheetEntry
+{
+    TimesheetRow row;
+    qint64 seconds = 0; // the share of length inside the range
+    bool billable = false;
+    double amount = 0; // billed seconds at the rate; 0 without a rate
+    QDate date;        // of the first second inside the range
+};
+
+struct TimesheetTotals
+{
+    qint64 seconds = 0;
+    qint64 billableSeconds = 0;
+    double amount = 0;
+    bool hasAmount = false;         // some of it has a rate
+    QMap<QString, qint64> byColumn; // "Desktop", an absence's title, "Manual"
+
+    void add(const TimesheetEntry &entry, qint64 seconds, double amount);
+};
+
+struct TimesheetGroup
+{
+    QString label;
+    int id = 0; // pid or tid; 0 for a day
+    QDate date; // grouping by day
+    TimesheetTotals totals;
+    QList<int> entries; // indexes into Timesheet::entries()
+    QList<TimesheetGroup> children;
+};
+
+// What a range of the record adds up to: each row's share of the range, whether it is
+// billed, and its amount, with totals by project and task or by day and project.
+class Timesheet
+{
+public:
+    enum Grouping
+    {
+        ByProjectTask,
+        ByDayProject,
+    };
+
+    static inline const QStringList DefaultBillableTitles = {QStringLiteral("Work"),
+                                                             QStringLiteral("Other")};
+
+    // rows in any order; the entries come oldest first.
+    static Timesheet compute(const QList<TimesheetRow> &rows, const ReportRange &range,
+                             const QStringList &billableTitles,
+                             const QTimeZone &zone = QTimeZone::systemTimeZone());
+    // From the default connection; project empty means all. error set when the read failed.
+    static Timesheet load(const ReportRange &range, const QString &project = QString(),
+                          QString *error = nullptr);
+
+    static bool isBillable(const QString &type, const QString &title,
+                           const QStringList &billableTitles);
+    static QString columnOf(const QString &type, const QString &title);
+
+    const ReportRange &range() const { return m_range; }
+    const QTimeZone &zone() const { return m_zone; }
+    const QList<TimesheetEntry> &entries() const { return m_entries; }
+    const TimesheetTotals &totals() const { return m_totals; }
+    // The columns present, "Desktop" first, then the rest by name.
+    QStringList columns() const;
+    QList<TimesheetGroup> groups(Grouping grouping) const;
+    // Seconds per local day and project, every day of the range, for the chart.
+    QMap<QDate, QMap<QString, qint64>> secondsPerDay() const;
+
+private:
+    struct Piece
+    {
+        int entry;
+        QDate date;
+        qint64 seconds;
+        double amount;
+    };
+    QList<Piece> pieces() const; // each entry cut at local midnights
+
+    ReportRange m_range;
+    QTimeZone m_zone;
+    QList<TimesheetEntry> m_entries;
+    TimesheetTotals m_totals;
+};
+
+// The hourly rates and the billed titles, kept in the database.
+namespace Rates {
+std::optional<double> projectRate(int pid);
+std::optional<double> taskRate(int tid);
+// No rate removes it. False with error set when the write failed.
+bool setProjectRate(int pid, std::optional<double> rate, QString *error = nullptr);
+bool setTaskRate(int tid, std::optional<double> rate, QString *error = nullptr);
+QStringList billableTitles(); // the defaults when the file has none stored yet
+bool setBillableTitles(const QStringList &titles, QString *error = nullptr);
+} // namespace Rates

@@ -1,0 +1,250 @@
+#include "reports/timesheetexport.h"
+
+#include "reports/timesheet.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace TimesheetExport {
+
+namespace {
+
+QString isoTime(qint64 secs, const QTimeZone &zone)
+{
+    return QDateTime::fromSecsSinceEpoch(secs, zone).toString(Qt::ISODate);
+}
+
+QString rateText(const std::optional<double> &rate)
+{
+    return rate ? QString::number(*rate, 'f', 2) : QString();
+}
+
+QString amountText(const TimesheetEntry &entry)
+{
+    return entry.row.rate ? QString::number(entry.amount, 'f', 2) : QString();
+}
+
+double cents(double amount)
+{
+    return std::round(amount * 100.0) / 100.0;
+}
+
+QJsonValue amountValue(const TimesheetTotals &totals)
+{
+    return totals.hasAmount ? QJsonValue(cents(totals.amount)) : QJsonValue();
+}
+
+QString csvCell(const QString &value)
+{
+    QString cell = neutralised(value);
+    if (cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"')) ||
+        cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r')) ||
+        cell.startsWith(QLatin1Char('\''))) {
+        cell.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        cell = QLatin1Char('"') + cell + QLatin1Char('"');
+    }
+    return cell;
+}
+
+QString hours(qint64 seconds)
+{
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 3600)
+        .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'));
+}
+
+QString html(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+} // namespace
+
+bool formatFromName(const QString &name, Format *format)
+{
+    const QString lower = name.toLower();
+    if (lower == QLatin1String("csv"))
+        *format = Csv;
+    else if (lower == QLatin1String("json"))
+        *format = Json;
+    else if (lower == QLatin1String("pdf"))
+        *format = Pdf;
+    else
+        return false;
+    return true;
+}
+
+QString neutralised(const QString &cell)
+{
+    // OWASP's advice for CSV injection: a leading quote makes the cell text.
+    static const QString leading = QStringLiteral("=+-@\t\r");
+    if (!cell.isEmpty() && leading.contains(cell.at(0)))
+        return QLatin1Char('\'') + cell;
+    return cell;
+}
+
+QByteArray toCsv(const Timesheet &sheet)
+{
+    QString out = QLatin1String(CsvHeader) + QLatin1String("\r\n");
+    for (const TimesheetEntry &entry : sheet.entries()) {
+        const TimesheetRow &row = entry.row;
+        const QStringList cells{entry.date.toString(Qt::ISODate),
+                                isoTime(row.begin, sheet.zone()),
+                                isoTime(row.end, sheet.zone()),
+                                row.project,
+                                row.task,
+                                row.type,
+                                row.title,
+                                row.description,
+                                QString::number(entry.seconds),
+                                entry.billable ? QStringLiteral("yes") : QStringLiteral("no"),
+                                rateText(row.rate),
+                                amountText(entry)};
+        QStringList line;
+        for (const QString &cell : cells)
+            line << csvCell(cell);
+        out += line.join(QLatin1Char(',')) + QLatin1String("\r\n");
+    }
+    return out.toUtf8();
+}
+
+QByteArray toJson(const Timesheet &sheet)
+{
+    QJsonArray intervals;
+    for (const TimesheetEntry &entry : sheet.entries()) {
+        const TimesheetRow &row = entry.row;
+        QJsonObject object{{"date", entry.date.toString(Qt::ISODate)},
+                           {"begin", isoTime(row.begin, sheet.zone())},
+                           {"end", isoTime(row.end, sheet.zone())},
+                           {"project", row.project},
+                           {"task", row.task},
+                           {"type", row.type},
+                           {"title", row.title},
+                           {"description", row.description},
+                           {"seconds", entry.seconds},
+                           {"billable", entry.billable},
+                           {"rate", row.rate ? QJsonValue(*row.rate) : QJsonValue()},
+                           {"amount", row.rate ? QJsonValue(cents(entry.amount)) : QJsonValue()}};
+        intervals.append(object);
+    }
+    auto totalsOf = [](const TimesheetTotals &totals) {
+        return QJsonObject{{"seconds", totals.seconds},
+                           {"billable_seconds", totals.billableSeconds},
+                           {"amount", amountValue(totals)}};
+    };
+    QJsonArray projects;
+    for (const TimesheetGroup &project : sheet.groups(Timesheet::ByProjectTask)) {
+        QJsonArray tasks;
+        for (const TimesheetGroup &task : project.children) {
+            QJsonObject object = totalsOf(task.totals);
+            object.insert(QStringLiteral("task"), task.label);
+            tasks.append(object);
+        }
+        QJsonObject object = totalsOf(project.totals);
+        object.insert(QStringLiteral("project"), project.label);
+        object.insert(QStringLiteral("tasks"), tasks);
+        projects.append(object);
+    }
+    QJsonObject totals = totalsOf(sheet.totals());
+    totals.insert(QStringLiteral("projects"), projects);
+    const QJsonObject root{
+        {"from", sheet.range().from.toTimeZone(sheet.zone()).toString(Qt::ISODate)},
+        {"to", sheet.range().to.toTimeZone(sheet.zone()).toString(Qt::ISODate)},
+        {"intervals", intervals},
+        {"totals", totals}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+bool writePdf(const Timesheet &sheet, const QString &path, QString *error)
+{
+    const QLocale locale;
+    const QString period = QStringLiteral("%1 – %2").arg(
+        locale.toString(sheet.range().from.toTimeZone(sheet.zone()).date(), QLocale::ShortFormat),
+        locale.toString(sheet.range().to.addSecs(-1).toTimeZone(sheet.zone()).date(),
+                        QLocale::ShortFormat));
+    const QList<TimesheetGroup> projects = sheet.groups(Timesheet::ByProjectTask);
+    QString body;
+    if (projects.isEmpty())
+        body = QStringLiteral("<h1>Timesheet</h1><p>%1</p><p>No time booked.</p>").arg(period);
+    // One report per project, each from a page of its own.
+    for (const TimesheetGroup &project : projects) {
+        const bool first = body.isEmpty();
+        body += QStringLiteral("<h1%1>Timesheet: %2</h1><p>%3</p>")
+                    .arg(first ? QString() : QStringLiteral(" style=\"page-break-before: always\""),
+                         html(project.label), period);
+        body += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+                               "width=\"100%\"><tr><th>Date</th><th>Time</th><th>Task</th>"
+                               "<th>Title</th><th>Hours</th><th>Billable</th><th>Rate</th>"
+                               "<th>Amount</th></tr>");
+        std::optional<double> projectRate;
+        for (int index : project.entries) {
+            const TimesheetEntry &entry = sheet.entries().at(index);
+            if (entry.row.rate && !projectRate)
+                projectRate = entry.row.rate;
+            const QDateTime begin = QDateTime::fromSecsSinceEpoch(entry.row.begin, sheet.zone());
+            const QDateTime end = QDateTime::fromSecsSinceEpoch(entry.row.end, sheet.zone());
+            body +=
+                QStringLiteral("<tr><td>%1</td><td>%2–%3</td><td>%4</td><td>%5</td>"
+                               "<td align=\"right\">%6</td><td>%7</td>"
+                               "<td align=\"right\">%8</td><td align=\"right\">%9</td></tr>")
+                    .arg(entry.date.toString(Qt::ISODate),
+                         locale.toString(begin.time(), QLocale::ShortFormat),
+                         locale.toString(end.time(), QLocale::ShortFormat), html(entry.row.task),
+                         html(Timesheet::columnOf(entry.row.type, entry.row.title)),
+                         hours(entry.seconds),
+                         entry.billable ? QStringLiteral("yes") : QStringLiteral("no"),
+                         rateText(entry.row.rate), amountText(entry));
+        }
+        body += QStringLiteral("</table><p><b>Total: %1 h, billable %2 h</b></p>")
+                    .arg(hours(project.totals.seconds), hours(project.totals.billableSeconds));
+        if (project.totals.hasAmount) {
+            body += QStringLiteral("<p><b>Rate: %1 per hour. Amount: %2</b></p>")
+                        .arg(rateText(projectRate), QString::number(project.totals.amount, 'f', 2));
+        }
+    }
+
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly)) {
+        *error = probe.errorString();
+        return false;
+    }
+    probe.close();
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    writer.setTitle(QStringLiteral("Timesheet"));
+    writer.setCreator(QStringLiteral("Brisko Tolvy"));
+    QTextDocument document;
+    document.setHtml(body);
+    document.print(&writer);
+    return true;
+}
+
+bool write(const Timesheet &sheet, Format format, const QString &path, QString *error)
+{
+    if (format == Pdf)
+        return writePdf(sheet, path, error);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    file.write(format == Csv ? toCsv(sheet) : toJson(sheet));
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace TimesheetExport

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class Timesheet;
+
+// A timesheet as a file to send: CSV, JSON, or a PDF page per project.
+namespace TimesheetExport {
+
+enum Format
+{
+    Csv,
+    Json,
+    Pdf,
+};
+
+// "csv", "json" or "pdf"; false when it is none of them.
+bool formatFromName(const QString &name, Format *format);
+
+// The CSV columns, in their order.
+inline constexpr char CsvHeader[] =
+    "date,begin,end,project,task,type,title,description,seconds,billable,rate,amount";
+
+// RFC 4180 with a header line, one line per interval, oldest first.
+QByteArray toCsv(const Timesheet &sheet);
+QByteArray toJson(const Timesheet &sheet);
+// Needs a QGuiApplication. False with error set when the file cannot be written.
+bool writePdf(const Timesheet &sheet, const QString &path, QString *error);
+bool write(const Timesheet &sheet, Format format, const QString &path, QString *error);
+
+// A cell a spreadsheet shows as text even when it begins like a formula.
+QString neutralised(const QString &cell);
+
+} // namespace TimesheetExport

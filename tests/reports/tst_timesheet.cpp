@@ -1,0 +1,246 @@
+#include "reports/timesheet.h"
+#include "storage/database.h"
+#include "testmain.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+
+// "Alpha" with tasks "A1" and "A2", "Beta" with "B1"; tids 2, 3, 4 after the default task.
+const QStringList fixtureRows{
+    "INSERT INTO projects (pid, name, description, date_created) VALUES (2, 'Alpha', '', 0)",
+    "INSERT INTO projects (pid, name, description, date_created) VALUES (3, 'Beta', '', 0)",
+    "INSERT INTO tasks (tid, title, pid) VALUES (2, 'A1', 2)",
+    "INSERT INTO tasks (tid, title, pid) VALUES (3, 'A2', 2)",
+    "INSERT INTO tasks (tid, title, pid) VALUES (4, 'B1', 3)"};
+
+qint64 berlin(const QString &text)
+{
+    return QDateTime::fromString(text, Qt::ISODate).toSecsSinceEpoch();
+}
+
+QString money(const TimesheetTotals &totals)
+{
+    return totals.hasAmount ? QString::number(totals.amount, 'f', 2) : QStringLiteral("-");
+}
+
+// "label seconds billable amount" for each group, the children after their parent.
+QStringList describe(const QList<TimesheetGroup> &groups, const QString &indent = QString())
+{
+    QStringList lines;
+    for (const TimesheetGroup &group : groups) {
+        lines << QStringLiteral("%1%2 %3 %4 %5")
+                     .arg(indent, group.id == 0 ? group.date.toString(Qt::ISODate) : group.label)
+                     .arg(group.totals.seconds)
+                     .arg(group.totals.billableSeconds)
+                     .arg(money(group.totals));
+        lines << describe(group.children, indent + QStringLiteral("  "));
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestTimesheet : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The day and DST cases are written in Berlin's time.
+        QCOMPARE(QTimeZone::systemTimeZoneId(), QByteArray("Europe/Berlin"));
+    }
+
+    void init()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        const QString path = m_dir.filePath(QStringLiteral("%1.db").arg(QTest::currentDataTag()));
+        QFile::remove(path);
+        QCOMPARE(Storage::openDatabase(db, path).status, Storage::OpenResult::Opened);
+        for (const QString &sql : fixtureRows)
+            QVERIFY2(QSqlQuery().exec(sql), qPrintable(sql));
+    }
+
+    void cleanup()
+    {
+        QSqlDatabase::database().close();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    }
+
+    // Rows are "tid type title begin end length", times local ISO; "-" is an empty title and
+    // "_" a space.
+    void totals_data()
+    {
+        QTest::addColumn<QStringList>("rates");    // "project pid rate" or "task tid rate"
+        QTest::addColumn<QStringList>("billable"); // the titles billed; empty: the default
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("range"); // first..last day
+        QTest::addColumn<int>("grouping");
+        QTest::addColumn<QStringList>("expected"); // describe() of the groups
+        QTest::addColumn<QString>("total");        // "seconds billable amount"
+        const int byTask = Timesheet::ByProjectTask, byDay = Timesheet::ByDayProject;
+
+        QTest::addRow("project rate, task rate overrides it")
+            << QStringList{"project 2 60", "task 3 90"} << QStringList()
+            << QStringList{"2 Desktop - 2026-12-01T10:00:00 2026-12-01T10:30:00 1800",
+                           "3 Desktop - 2026-12-01T10:30:00 2026-12-01T11:00:00 1800",
+                           "4 Desktop - 2026-12-01T11:00:00 2026-12-01T12:00:00 3600"}
+            << "2026-12-01..2026-12-01" << byTask
+            << QStringList{"Alpha 3600 3600 75.00", "  A1 1800 1800 30.00", "  A2 1800 1800 45.00",
+                           "Beta 3600 3600 -", "  B1 3600 3600 -"}
+            << "7200 7200 75.00";
+        QTest::addRow("absences billed by title")
+            << QStringList{"project 2 100"} << QStringList()
+            << QStringList{"2 Away Work 2026-12-01T09:00:00 2026-12-01T09:36:00 2160",
+                           "2 Away Break 2026-12-01T09:36:00 2026-12-01T10:00:00 1440",
+                           "2 Away Personal 2026-12-01T10:00:00 2026-12-01T10:06:00 360",
+                           "2 Away Not_away 2026-12-01T10:06:00 2026-12-01T10:12:00 360",
+                           "2 Away Other 2026-12-01T10:12:00 2026-12-01T10:18:00 360",
+                           "2 Manual Visit 2026-12-01T14:00:00 2026-12-01T15:00:00 3600"}
+            << "2026-12-01..2026-12-01" << byTask
+            << QStringList{"Alpha 8280 6120 170.00", "  A1 8280 6120 170.00"} << "8280 6120 170.00";
+        QTest::addRow("billed titles as set")
+            << QStringList{"project 2 100"} << QStringList{"Meeting"}
+            << QStringList{"2 Away Meeting 2026-12-01T09:00:00 2026-12-01T09:36:00 2160",
+                           "2 Away Work 2026-12-01T09:36:00 2026-12-01T10:00:00 1440"}
+            << "2026-12-01..2026-12-01" << byTask
+            << QStringList{"Alpha 3600 2160 60.00", "  A1 3600 2160 60.00"} << "3600 2160 60.00";
+        // An older row books less than its range: the part inside counts pro rata.
+        QTest::addRow("range cuts an interval")
+            << QStringList{"project 2 36"} << QStringList()
+            << QStringList{"2 Desktop - 2026-11-30T23:00:00 2026-12-01T01:00:00 7000",
+                           "2 Desktop - 2026-12-31T23:30:00 2027-01-01T00:30:00 3600"}
+            << "2026-12-01..2026-12-31" << byTask
+            << QStringList{"Alpha 5300 5300 53.00", "  A1 5300 5300 53.00"} << "5300 5300 53.00";
+        QTest::addRow("midnight splits the days")
+            << QStringList() << QStringList()
+            << QStringList{"2 Desktop - 2026-12-01T23:00:00 2026-12-02T01:00:00 7200",
+                           "4 Away Break 2026-12-02T01:00:00 2026-12-02T01:10:00 600"}
+            << "2026-12-01..2026-12-02" << byDay
+            << QStringList{"2026-12-01 3600 3600 -", "  Alpha 3600 3600 -",
+                           "2026-12-02 4200 3600 -", "  Alpha 3600 3600 -", "  Beta 600 0 -"}
+            << "7800 7200 -";
+        // 25 hours from midnight to midnight at the end of summer time.
+        QTest::addRow("a day of 25 hours")
+            << QStringList{"project 3 10"} << QStringList()
+            << QStringList{"4 Desktop - 2026-10-24T23:00:00 2026-10-26T01:00:00 97200"}
+            << "2026-10-25..2026-10-25" << byDay
+            << QStringList{"2026-10-25 90000 90000 250.00", "  Beta 90000 90000 250.00"}
+            << "90000 90000 250.00";
+        QTest::addRow("nothing in the range")
+            << QStringList{"project 2 60"} << QStringList()
+            << QStringList{"2 Desktop - 2026-11-30T22:00:00 2026-12-01T00:00:00 7200"}
+            << "2026-12-01..2026-12-01" << byTask << QStringList() << "0 0 -";
+    }
+
+    void totals()
+    {
+        QFETCH(QStringList, rates);
+        QFETCH(QStringList, billable);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, range);
+        QFETCH(int, grouping);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, total);
+
+        for (const QString &rate : std::as_const(rates)) {
+            const QStringList f = rate.split(QLatin1Char(' '));
+            const bool project = f.at(0) == QLatin1String("project");
+            QVERIFY(project ? Rates::setProjectRate(f.at(1).toInt(), f.at(2).toDouble())
+                            : Rates::setTaskRate(f.at(1).toInt(), f.at(2).toDouble()));
+        }
+        if (!billable.isEmpty())
+            QVERIFY(Rates::setBillableTitles(billable));
+        for (const QString &text : std::as_const(rows)) {
+            QStringList f = text.split(QLatin1Char(' '));
+            f[2].replace(QLatin1Char('_'), QLatin1Char(' '));
+            QSqlQuery insert;
+            insert.prepare("INSERT INTO activity (tid, begin, end, length, title, type) "
+                           "VALUES (:tid, :begin, :end, :length, :title, :type)");
+            insert.bindValue(":tid", f.at(0).toInt());
+            insert.bindValue(":type", f.at(1));
+            insert.bindValue(":title", f.at(2) == QLatin1String("-") ? QString() : f.at(2));
+            insert.bindValue(":begin", berlin(f.at(3)));
+            insert.bindValue(":end", berlin(f.at(4)));
+            insert.bindValue(":length", f.at(5).toLongLong());
+            QVERIFY2(insert.exec(), qPrintable(text));
+        }
+        const QStringList days = range.split(QLatin1String(".."));
+        const ReportRange period = ReportRange::days(QDate::fromString(days.at(0), Qt::ISODate),
+                                                     QDate::fromString(days.at(1), Qt::ISODate));
+        QString error;
+        const Timesheet sheet = Timesheet::load(period, QString(), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(describe(sheet.groups(Timesheet::Grouping(grouping))), expected);
+        QCOMPARE(QStringLiteral("%1 %2 %3")
+                     .arg(sheet.totals().seconds)
+                     .arg(sheet.totals().billableSeconds)
+                     .arg(money(sheet.totals())),
+                 total);
+        qint64 perEntry = 0;
+        for (const TimesheetEntry &entry : sheet.entries())
+            perEntry += entry.seconds;
+        QCOMPARE(perEntry, sheet.totals().seconds);
+        qint64 perDay = 0;
+        const auto chart = sheet.secondsPerDay();
+        for (const auto &projects : chart)
+            for (qint64 seconds : projects)
+                perDay += seconds;
+        QCOMPARE(perDay, sheet.totals().seconds);
+        QCOMPARE(chart.firstKey(), period.from.date());
+        QCOMPARE(chart.lastKey(), period.to.addSecs(-1).date());
+    }
+
+    void ranges_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addRow("today") << int(ReportRange::Today) << "2026-12-16T15:00:00"
+                               << "de_DE"
+                               << "2026-12-16T00:00:00"
+                               << "2026-12-17T00:00:00";
+        QTest::addRow("week from Monday") << int(ReportRange::ThisWeek) << "2026-12-16T15:00:00"
+                                          << "de_DE"
+                                          << "2026-12-14T00:00:00"
+                                          << "2026-12-21T00:00:00";
+        QTest::addRow("week from Sunday") << int(ReportRange::ThisWeek) << "2026-12-16T15:00:00"
+                                          << "en_US"
+                                          << "2026-12-13T00:00:00"
+                                          << "2026-12-20T00:00:00";
+        QTest::addRow("this month") << int(ReportRange::ThisMonth) << "2026-12-31T23:59:59"
+                                    << "de_DE"
+                                    << "2026-12-01T00:00:00"
+                                    << "2027-01-01T00:00:00";
+        QTest::addRow("last month in January")
+            << int(ReportRange::LastMonth) << "2027-01-01T00:00:00"
+            << "de_DE"
+            << "2026-12-01T00:00:00"
+            << "2027-01-01T00:00:00";
+    }
+
+    void ranges()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, now);
+        QFETCH(QString, locale);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        const ReportRange range = ReportRange::of(
+            ReportRange::Kind(kind), QDateTime::fromString(now, Qt::ISODate), QLocale(locale));
+        QCOMPARE(range.from, QDateTime::fromString(from, Qt::ISODate));
+        QCOMPARE(range.to, QDateTime::fromString(to, Qt::ISODate));
+    }
+};
+
+TOLVY_TEST_MAIN(TestTimesheet, QCoreApplication)
+#include "tst_timesheet.moc"
