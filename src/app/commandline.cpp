@@ -35,7 +35,30 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     const QCommandLineOption resume(
         QStringLiteral("resume"),
         QCoreApplication::translate("CommandLine", "Take screenshots again after a pause."));
-    parser.addOptions({help, version, hidden, show, capture, pause, resume});
+    const QCommandLineOption exportFormat(
+        QStringLiteral("export"),
+        QCoreApplication::translate("CommandLine",
+                                    "Write the timesheet as <format> (csv, json or pdf) and exit."),
+        QStringLiteral("format"));
+    const QCommandLineOption from(
+        QStringLiteral("from"),
+        QCoreApplication::translate("CommandLine", "First day of the export (YYYY-MM-DD)."),
+        QStringLiteral("date"));
+    const QCommandLineOption to(
+        QStringLiteral("to"),
+        QCoreApplication::translate("CommandLine", "Last day of the export (YYYY-MM-DD)."),
+        QStringLiteral("date"));
+    const QCommandLineOption project(
+        QStringLiteral("project"),
+        QCoreApplication::translate("CommandLine", "Export only the project <name>."),
+        QStringLiteral("name"));
+    const QCommandLineOption output(
+        QStringLiteral("output"),
+        QCoreApplication::translate("CommandLine",
+                                    "Write the export to <file> instead of standard output."),
+        QStringLiteral("file"));
+    parser.addOptions({help, version, hidden, show, capture, pause, resume, exportFormat, from, to,
+                       project, output});
     // QApplication takes these itself; the parser only has to let them through.
     for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin",
                              "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "display",
@@ -78,6 +101,37 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     if (parser.isSet(pause) && parser.isSet(resume)) {
         return fail(QCoreApplication::translate("CommandLine",
                                                 "--pause and --resume cannot be given together."));
+    }
+
+    if (parser.isSet(exportFormat)) {
+        TimesheetExport::Request &request = result.exportRequest;
+        if (!TimesheetExport::formatFromName(parser.value(exportFormat), &request.format)) {
+            return fail(QCoreApplication::translate("CommandLine",
+                                                    "--export wants csv, json or pdf, not '%1'.")
+                            .arg(parser.value(exportFormat)));
+        }
+        for (const auto &[option, day] : {std::pair(&from, &request.first), {&to, &request.last}}) {
+            *day = QDate::fromString(parser.value(*option), Qt::ISODate);
+            if (!day->isValid()) {
+                return fail(QCoreApplication::translate("CommandLine",
+                                                        "--%1 wants a day as YYYY-MM-DD, not '%2'.")
+                                .arg(option->names().constFirst(), parser.value(*option)));
+            }
+        }
+        if (request.first > request.last)
+            return fail(QCoreApplication::translate("CommandLine", "--from is after --to."));
+        request.project = parser.value(project);
+        request.output = parser.value(output);
+        if (request.format == TimesheetExport::Pdf && request.output.isEmpty())
+            return fail(QCoreApplication::translate("CommandLine", "A PDF needs --output FILE."));
+        result.outcome = Export;
+        return result;
+    }
+    for (const QCommandLineOption *option : {&from, &to, &project, &output}) {
+        if (parser.isSet(*option)) {
+            return fail(QCoreApplication::translate("CommandLine", "--%1 belongs to --export.")
+                            .arg(option->names().constFirst()));
+        }
     }
 
     result.hidden = parser.isSet(hidden);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/instancerequest.h"
+#include "reports/timesheetexport.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@ struct CommandLine
         Help,    // print text on standard output, exit 0
         Version, // likewise
         Error,   // print text on standard error, exit 2
+        Export,  // write a timesheet without a window, exit with its status
     };
 
     Outcome outcome = Run;
@@ -22,6 +24,7 @@ struct CommandLine
     bool hidden = false;          // start in the tray when there is one
     InstanceRequests requests;    // in a fixed order: show, resume, pause, capture
     bool explicitRequest = false; // false: none given; a second start just shows, unless hidden
+    TimesheetExport::Request exportRequest;
 
     // arguments as in QCoreApplication::arguments(), the program's name first.
     static CommandLine parse(const QStringList &arguments);

@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "app/singleinstance.h"
+#include "storage/database.h"
 #include "storage/datadirs.h"
 
 #include <QApplication>
@@ -29,6 +30,14 @@ int main(int argc, char **argv)
     case CommandLine::Error:
         std::fputs(command.text.toLocal8Bit().constData(), stderr);
         return 2;
+    case CommandLine::Export: {
+        // Without a window: no display is needed, and none is opened.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return TimesheetExport::run(command.exportRequest,
+                                    Storage::dataDirPath() +
+                                        QLatin1String(Storage::DatabaseFileName));
+    }
     case CommandLine::Run:
         break;
     }

@@ -218,9 +218,9 @@ QMap<QDate, QMap<QString, qint64>> Timesheet::secondsPerDay() const
 
 namespace {
 
-bool hasTable(const QString &name)
+bool hasTable(QSqlDatabase db, const QString &name)
 {
-    QSqlQuery query;
+    QSqlQuery query(db);
     query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :n"));
     query.bindValue(QStringLiteral(":n"), name);
     return Storage::execQuery(query) && query.next();
@@ -228,10 +228,11 @@ bool hasTable(const QString &name)
 
 } // namespace
 
-Timesheet Timesheet::load(const ReportRange &range, const QString &project, QString *error)
+Timesheet Timesheet::load(const ReportRange &range, const QString &project, QString *error,
+                          QSqlDatabase db)
 {
     // A file opened read-only by an older version has no rates yet: no amounts then.
-    const bool rates = hasTable(QStringLiteral("project_rates"));
+    const bool rates = hasTable(db, QStringLiteral("project_rates"));
     QString sql = QStringLiteral(
         "SELECT a.aid, a.tid, t.pid, p.name, t.title, a.begin, a.end, a.length, a.type, a.title, "
         "a.description, %1 FROM activity a JOIN tasks t ON t.tid = a.tid "
@@ -243,7 +244,7 @@ Timesheet Timesheet::load(const ReportRange &range, const QString &project, QStr
                                          "LEFT JOIN project_rates pr ON pr.pid = t.pid")
                         : QString(),
                   project.isEmpty() ? QString() : QStringLiteral("AND p.name = :project"));
-    QSqlQuery query;
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     query.prepare(sql);
     query.bindValue(QStringLiteral(":from"), range.from.toSecsSinceEpoch());
@@ -271,7 +272,7 @@ Timesheet Timesheet::load(const ReportRange &range, const QString &project, QStr
             rows << row;
         }
     }
-    return compute(rows, range, rates ? Rates::billableTitles() : DefaultBillableTitles);
+    return compute(rows, range, rates ? Rates::billableTitles(db) : DefaultBillableTitles);
 }
 
 namespace Rates {
@@ -325,9 +326,9 @@ bool setTaskRate(int tid, std::optional<double> rate, QString *error)
         QStringLiteral("DELETE FROM task_rates WHERE tid = :id"), tid, rate, error);
 }
 
-QStringList billableTitles()
+QStringList billableTitles(QSqlDatabase db)
 {
-    QSqlQuery query;
+    QSqlQuery query(db);
     query.prepare(QStringLiteral("SELECT title FROM billable_titles ORDER BY title"));
     if (!Storage::execQuery(query))
         return Timesheet::DefaultBillableTitles;

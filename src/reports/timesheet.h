@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
@@ -98,9 +99,9 @@ public:
     static Timesheet compute(const QList<TimesheetRow> &rows, const ReportRange &range,
                              const QStringList &billableTitles,
                              const QTimeZone &zone = QTimeZone::systemTimeZone());
-    // From the default connection; project empty means all. error set when the read failed.
+    // project empty means all. error set when the read failed.
     static Timesheet load(const ReportRange &range, const QString &project = QString(),
-                          QString *error = nullptr);
+                          QString *error = nullptr, QSqlDatabase db = QSqlDatabase::database());
 
     static bool isBillable(const QString &type, const QString &title,
                            const QStringList &billableTitles);
@@ -139,6 +140,7 @@ std::optional<double> taskRate(int tid);
 // No rate removes it. False with error set when the write failed.
 bool setProjectRate(int pid, std::optional<double> rate, QString *error = nullptr);
 bool setTaskRate(int tid, std::optional<double> rate, QString *error = nullptr);
-QStringList billableTitles(); // the defaults when the file has none stored yet
+// The defaults when the file has no such table yet.
+QStringList billableTitles(QSqlDatabase db = QSqlDatabase::database());
 bool setBillableTitles(const QStringList &titles, QString *error = nullptr);
 } // namespace Rates

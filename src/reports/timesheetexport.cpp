@@ -3,6 +3,7 @@
 #include "reports/timesheet.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,9 +12,12 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QTextDocument>
 
 #include <cmath>
+#include <cstdio>
 
 namespace TimesheetExport {
 
@@ -245,6 +249,43 @@ bool write(const Timesheet &sheet, Format format, const QString &path, QString *
         return false;
     }
     return true;
+}
+
+int run(const Request &request, const QString &databasePath)
+{
+    auto fail = [](const QString &why) {
+        std::fputs(QStringLiteral("brisko-tolvy: %1\n").arg(why).toLocal8Bit().constData(), stderr);
+        return 1;
+    };
+    if (!QFileInfo::exists(databasePath))
+        return fail(QStringLiteral("there is no record yet: %1 does not exist.").arg(databasePath));
+    int status = 0;
+    {
+        // Beside a running program: reading only, the file stays as it is.
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("export"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setDatabaseName(databasePath);
+        if (!db.open()) {
+            status = fail(db.lastError().text());
+        } else {
+            QString error;
+            const Timesheet sheet = Timesheet::load(ReportRange::days(request.first, request.last),
+                                                    request.project, &error, db);
+            if (!error.isEmpty()) {
+                status = fail(error);
+            } else if (request.output.isEmpty()) {
+                const QByteArray bytes = request.format == Csv ? toCsv(sheet) : toJson(sheet);
+                std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+                std::fflush(stdout);
+            } else if (!write(sheet, request.format, request.output, &error)) {
+                status = fail(error);
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("export"));
+    return status;
 }
 
 } // namespace TimesheetExport

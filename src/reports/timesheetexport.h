@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 class Timesheet;
@@ -31,5 +32,19 @@ bool write(const Timesheet &sheet, Format format, const QString &path, QString *
 
 // A cell a spreadsheet shows as text even when it begins like a formula.
 QString neutralised(const QString &cell);
+
+// An export asked for on the command line: days first..last, both whole.
+struct Request
+{
+    Format format = Csv;
+    QDate first;
+    QDate last;
+    QString project; // empty: all
+    QString output;  // empty: standard output (not for PDF)
+};
+
+// Reads the database at path read-only, as it is, and writes the file. The exit status:
+// 0, or 1 with the reason on standard error.
+int run(const Request &request, const QString &databasePath);
 
 } // namespace TimesheetExport

@@ -1,0 +1,299 @@
+#include "reports/timesheet.h"
+#include "reports/timesheetexport.h"
+#include "storage/database.h"
+#include "storage/datadirs.h"
+#include "testmain.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+
+// Texts a spreadsheet would run as formulas, and ones a CSV writer must quote.
+const QString formula = QStringLiteral("=HYPERLINK(\"http://x\",\"y\")");
+const QString quoted = QStringLiteral("a, \"b\"\nc");
+
+// Runs a program; its standard output, or a failure with its standard error.
+QByteArray runTool(const QString &program, const QStringList &arguments, int *status,
+                   const QByteArray &input = QByteArray())
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) {
+        *status = -1;
+        return process.errorString().toUtf8();
+    }
+    *status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return *status == 0 ? process.readAllStandardOutput() : process.readAllStandardError();
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class TestTimesheetExport : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+
+    Timesheet december() const
+    {
+        return Timesheet::load(ReportRange::days(QDate(2026, 12, 1), QDate(2026, 12, 31)));
+    }
+
+private Q_SLOTS:
+    // The program's own database in the test profile, so that the command line finds it:
+    // two projects, one with a rate, and titles that try to be formulas.
+    void initTestCase()
+    {
+        QVERIFY(QDir().mkpath(Storage::dataDirPath()));
+        m_path = Storage::dataDirPath() + QLatin1String(Storage::DatabaseFileName);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        QCOMPARE(Storage::openDatabase(db, m_path).status, Storage::OpenResult::Opened);
+        const QStringList rows{
+            "INSERT INTO projects (pid, name, description, date_created) VALUES (2, 'Alpha', '', "
+            "0)",
+            "INSERT INTO projects (pid, name, description, date_created) VALUES (3, '+Beta', '', "
+            "0)",
+            "INSERT INTO tasks (tid, title, pid) VALUES (2, '@A1', 2)",
+            "INSERT INTO tasks (tid, title, pid) VALUES (3, 'B1', 3)",
+            "INSERT INTO project_rates (pid, rate) VALUES (2, 80)",
+            // 2026-12-01 09:00 in Berlin is 08:00 UTC.
+            "INSERT INTO activity (tid, begin, end, length, title, description, type) VALUES "
+            "(2, 1796112000, 1796113800, 1800, '', '-1+1', 'Desktop')",
+            "INSERT INTO activity (tid, begin, end, length, title, description, type) VALUES "
+            "(2, 1796113800, 1796114700, 900, 'Break', '\tlunch', 'Away')",
+            "INSERT INTO activity (tid, begin, end, length, title, description, type) VALUES "
+            "(3, 1796114700, 1796118300, 3600, 'Work', '', 'Away')",
+            // Outside the range.
+            "INSERT INTO activity (tid, begin, end, length, title, description, type) VALUES "
+            "(3, 1798790400, 1798794000, 3600, '', '', 'Desktop')"};
+        for (const QString &sql : rows)
+            QVERIFY2(QSqlQuery().exec(sql), qPrintable(sql));
+        QSqlQuery odd;
+        odd.prepare("INSERT INTO activity (tid, begin, end, length, title, description, type) "
+                    "VALUES (3, 1796200000, 1796200600, 600, :title, :description, 'Manual')");
+        odd.bindValue(":title", formula);
+        odd.bindValue(":description", quoted);
+        QVERIFY(odd.exec());
+    }
+
+    // Read back by Python's csv module, every cell as written, none a formula.
+    void csvReadByPython()
+    {
+        const QString file = m_dir.filePath("sheet.csv");
+        QString error;
+        QVERIFY2(TimesheetExport::write(december(), TimesheetExport::Csv, file, &error),
+                 qPrintable(error));
+        int status = 0;
+        const QByteArray json =
+            runTool("python3",
+                    {"-c",
+                     "import csv, json, sys\n"
+                     "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                     "    print(json.dumps(list(csv.reader(f, strict=True))))",
+                     file},
+                    &status);
+        QVERIFY2(status == 0, json.constData());
+        const QJsonArray lines = QJsonDocument::fromJson(json).array();
+        QCOMPARE(lines.size(), 5);
+        QStringList cells;
+        for (const QJsonValue &line : lines) {
+            QStringList values;
+            for (const QJsonValue &cell : line.toArray())
+                values << cell.toString();
+            QCOMPARE(values.size(), 12);
+            cells << values.join(QLatin1Char('|'));
+        }
+        QCOMPARE(cells.at(0), QString::fromLatin1(TimesheetExport::CsvHeader).replace(',', '|'));
+        QCOMPARE(cells.at(1), "2026-12-01|2026-12-01T09:00:00+01:00|2026-12-01T09:30:00+01:00|"
+                              "Alpha|'@A1|Desktop||'-1+1|1800|yes|80.00|40.00");
+        QCOMPARE(cells.at(2), "2026-12-01|2026-12-01T09:30:00+01:00|2026-12-01T09:45:00+01:00|"
+                              "Alpha|'@A1|Away|Break|'\tlunch|900|no|80.00|0.00");
+        QCOMPARE(cells.at(3), "2026-12-01|2026-12-01T09:45:00+01:00|2026-12-01T10:45:00+01:00|"
+                              "'+Beta|B1|Away|Work||3600|yes||");
+        QCOMPARE(cells.at(4), "2026-12-02|2026-12-02T09:26:40+01:00|2026-12-02T09:36:40+01:00|"
+                              "'+Beta|B1|Manual|'" +
+                                  formula + "|" + quoted + "|600|yes||");
+    }
+
+    void jsonCheckedByJsonTool()
+    {
+        const QString file = m_dir.filePath("sheet.json");
+        QString error;
+        QVERIFY2(TimesheetExport::write(december(), TimesheetExport::Json, file, &error),
+                 qPrintable(error));
+        int status = 0;
+        const QByteArray checked = runTool("python3", {"-m", "json.tool", file}, &status);
+        QVERIFY2(status == 0, checked.constData());
+        const QJsonObject root = QJsonDocument::fromJson(checked).object();
+        QCOMPARE(root.value("from").toString(), "2026-12-01T00:00:00+01:00");
+        QCOMPARE(root.value("to").toString(), "2027-01-01T00:00:00+01:00");
+        const QJsonArray intervals = root.value("intervals").toArray();
+        QCOMPARE(intervals.size(), 4);
+        const QJsonObject first = intervals.at(0).toObject();
+        QCOMPARE(first.keys().size(), 12);
+        QVERIFY(first.value("seconds").isDouble());
+        QCOMPARE(first.value("seconds").toInt(), 1800);
+        QCOMPARE(first.value("billable"), QJsonValue(true));
+        QCOMPARE(intervals.at(1).toObject().value("billable"), QJsonValue(false));
+        QCOMPARE(first.value("amount").toDouble(), 40.0);
+        QVERIFY(intervals.at(2).toObject().value("rate").isNull());
+        QCOMPARE(intervals.at(3).toObject().value("title").toString(), formula);
+
+        const QJsonObject totals = root.value("totals").toObject();
+        QCOMPARE(totals.value("seconds").toInt(), 6900);
+        QCOMPARE(totals.value("billable_seconds").toInt(), 6000);
+        QCOMPARE(totals.value("amount").toDouble(), 40.0);
+        const QJsonArray projects = totals.value("projects").toArray();
+        QCOMPARE(projects.size(), 2);
+        const QJsonObject beta = projects.at(0).toObject();
+        QCOMPARE(beta.value("project").toString(), "+Beta");
+        QCOMPARE(beta.value("seconds").toInt(), 4200);
+        QVERIFY(beta.value("amount").isNull());
+        const QJsonObject alpha = projects.at(1).toObject();
+        QCOMPARE(alpha.value("billable_seconds").toInt(), 1800);
+        const QJsonArray tasks = alpha.value("tasks").toArray();
+        QCOMPARE(tasks.size(), 1);
+        QCOMPARE(tasks.at(0).toObject().value("task").toString(), "@A1");
+        QCOMPARE(tasks.at(0).toObject().value("seconds").toInt(), 2700);
+    }
+
+    // One page per project, its rate and amount in the text pdftotext reads.
+    void pdfReadByPdftotext()
+    {
+        const QString file = m_dir.filePath("sheet.pdf");
+        QString error;
+        QVERIFY2(TimesheetExport::write(december(), TimesheetExport::Pdf, file, &error),
+                 qPrintable(error));
+        int status = 0;
+        const QByteArray info = runTool("pdfinfo", {file}, &status);
+        QVERIFY2(status == 0, info.constData());
+        QVERIFY2(QRegularExpression("\\nPages:\\s+2\\n").match(QString::fromUtf8(info)).hasMatch(),
+                 info.constData());
+        const QString page1 =
+            QString::fromUtf8(runTool("pdftotext", {"-f", "1", "-l", "1", file, "-"}, &status));
+        QCOMPARE(status, 0);
+        QVERIFY2(page1.contains("Timesheet: +Beta"), qPrintable(page1));
+        QVERIFY2(!page1.contains("Alpha"), qPrintable(page1));
+        const QString page2 =
+            QString::fromUtf8(runTool("pdftotext", {"-f", "2", "-l", "2", file, "-"}, &status));
+        QVERIFY2(page2.contains("Timesheet: Alpha"), qPrintable(page2));
+        QVERIFY2(page2.contains("Rate: 80.00 per hour. Amount: 40.00"), qPrintable(page2));
+        QVERIFY2(page2.contains("Total: 0:45 h, billable 0:30 h"), qPrintable(page2));
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expected"); // in the output, or in the error
+        QTest::addRow("csv of one project")
+            << QStringList{"--export", "csv",        "--from",    "2026-12-01",
+                           "--to",     "2026-12-31", "--project", "+Beta"}
+            << 0 << "\"'+Beta\",B1,Away,Work,,3600,yes,,";
+        QTest::addRow("json to a file")
+            << QStringList{"--export", "json",       "--from",   "2026-12-02",
+                           "--to",     "2026-12-02", "--output", "OUT"}
+            << 0 << "\"seconds\": 600";
+        QTest::addRow("pdf to a file")
+            << QStringList{"--export", "pdf",        "--from",   "2026-12-01",
+                           "--to",     "2026-12-01", "--output", "OUT"}
+            << 0 << "%PDF";
+        QTest::addRow("unknown format")
+            << QStringList{"--export", "xls", "--from", "2026-12-01", "--to", "2026-12-31"} << 2
+            << "--export wants csv, json or pdf, not 'xls'.";
+        QTest::addRow("a day that is none")
+            << QStringList{"--export", "csv", "--from", "2026-12-01", "--to", "2026-12-32"} << 2
+            << "--to wants a day as YYYY-MM-DD, not '2026-12-32'.";
+        QTest::addRow("the range backwards")
+            << QStringList{"--export", "csv", "--from", "2026-12-02", "--to", "2026-12-01"} << 2
+            << "--from is after --to.";
+        QTest::addRow("pdf to the terminal")
+            << QStringList{"--export", "pdf", "--from", "2026-12-01", "--to", "2026-12-01"} << 2
+            << "A PDF needs --output FILE.";
+    }
+
+    // The real program, with no display: the file is read, never changed.
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, expected);
+        const QString binary = qEnvironmentVariable("TOLVY_BINARY");
+        QVERIFY(!binary.isEmpty());
+        const QString out = m_dir.filePath(QStringLiteral("out-%1").arg(QTest::currentDataTag()));
+        arguments.replaceInStrings(QRegularExpression("^OUT$"), out);
+        const QByteArray before = fileHash(m_path);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+        program.setProcessEnvironment(environment);
+        program.start(binary, arguments);
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), status);
+        QByteArray text =
+            status == 0 ? program.readAllStandardOutput() : program.readAllStandardError();
+        if (arguments.contains(out)) {
+            QVERIFY(text.isEmpty());
+            QFile file(out);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            text = file.readAll();
+        }
+        QVERIFY2(text.contains(expected.toUtf8()), text.constData());
+        QCOMPARE(fileHash(m_path), before);
+    }
+
+    void neutralised_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("written");
+        QTest::addRow("formula") << formula << "'" + formula;
+        QTest::addRow("plus") << "+1"
+                              << "'+1";
+        QTest::addRow("minus") << "-1"
+                               << "'-1";
+        QTest::addRow("at") << "@SUM(A1)"
+                            << "'@SUM(A1)";
+        QTest::addRow("tab") << "\t=1"
+                             << "'\t=1";
+        QTest::addRow("carriage return") << "\r=1"
+                                         << "'\r=1";
+        QTest::addRow("inside") << "a=1"
+                                << "a=1";
+        QTest::addRow("empty") << ""
+                               << "";
+    }
+
+    void neutralised()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, written);
+        QCOMPARE(TimesheetExport::neutralised(cell), written);
+    }
+};
+
+TOLVY_TEST_MAIN(TestTimesheetExport, QGuiApplication)
+#include "tst_timesheetexport.moc"
