@@ -26,6 +26,7 @@
 #include "projects/projectstore.h"
 #include "projects/task.h"
 #include "projects/tasktab.h"
+#include "reports/timesheettab.h"
 #include "settings/autostartoffer.h"
 #include "settings/settings.h"
 #include "storage/database.h"
@@ -185,11 +186,14 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     ui->mainSplitter->setSizes({150, 800});
     // The calendar keeps its own height; the project tree above it takes the room.
     ui->calendarWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    // "All Screenshots" cannot be closed, so it shows no close button.
-    for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide}) {
-        if (QWidget *button = ui->tabWidget->tabBar()->tabButton(0, side)) {
-            ui->tabWidget->tabBar()->setTabButton(0, side, nullptr);
-            button->deleteLater();
+    setUpReports(clock ? *clock : Clock::system());
+    // "All Screenshots" and "Timesheet" cannot be closed, so they show no close button.
+    for (int tab : {0, 1}) {
+        for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+            if (QWidget *button = ui->tabWidget->tabBar()->tabButton(tab, side)) {
+                ui->tabWidget->tabBar()->setTabButton(tab, side, nullptr);
+                button->deleteLater();
+            }
         }
     }
     restoreLayout();
@@ -541,6 +545,45 @@ void MainWindow::on_actionPrevPage_triggered()
     }
     --pageCounter;
     loadScreenshots(pageCounter, 0, 0);
+}
+
+void MainWindow::setUpReports(Clock &clock)
+{
+    timesheetTab = new TimesheetTab(clock, this);
+    ui->tabWidget->insertTab(1, timesheetTab, QIcon(QStringLiteral(":/icons/report.png")),
+                             tr("Timesheet"));
+    connect(timesheetTab, &TimesheetTab::message, ui->statusBar,
+            [this](const QString &text) { ui->statusBar->showMessage(text); });
+    // The record changes under it: booked intervals, and corrections.
+    connect(recorder, &ActivityRecorder::booked, timesheetTab, [this] {
+        if (ui->tabWidget->currentWidget() == timesheetTab)
+            timesheetTab->refresh();
+    });
+    connect(ui->tabWidget, &QTabWidget::currentChanged, timesheetTab, [this] {
+        if (ui->tabWidget->currentWidget() == timesheetTab)
+            timesheetTab->refresh();
+    });
+
+    auto *reports = new QMenu(tr("&Reports"), this);
+    reports->setObjectName(QStringLiteral("menuReports"));
+    auto *show = reports->addAction(QIcon(QStringLiteral(":/icons/report.png")), tr("&Timesheet"));
+    show->setObjectName(QStringLiteral("actionTimesheet"));
+    show->setToolTip(tr("The time booked by day, week or month, with its amounts"));
+    connect(show, &QAction::triggered, this,
+            [this] { ui->tabWidget->setCurrentWidget(timesheetTab); });
+    reports->addSeparator();
+    const std::pair<QString, TimesheetExport::Format> exports[] = {
+        {tr("Export as &CSV..."), TimesheetExport::Csv},
+        {tr("Export as &JSON..."), TimesheetExport::Json},
+        {tr("Export as &PDF..."), TimesheetExport::Pdf}};
+    for (const auto &[text, format] : exports) {
+        connect(reports->addAction(text), &QAction::triggered, this, [this, format = format] {
+            ui->tabWidget->setCurrentWidget(timesheetTab);
+            timesheetTab->exportAs(format);
+        });
+    }
+    menuBar()->insertMenu(ui->menuHelp->menuAction(), reports);
+    ui->mainToolBar->insertAction(ui->actionReload, show);
 }
 
 void MainWindow::connectRecord()
@@ -1209,7 +1252,7 @@ void MainWindow::on_tabWidget_tabCloseRequested(int index)
     if (index <= 0)
         return;
     QWidget *page = ui->tabWidget->widget(index);
-    if (!page)
+    if (!page || page == timesheetTab)
         return;
     ui->tabWidget->removeTab(index);
     taskTabs.remove(taskTabPids.value(page, 0));

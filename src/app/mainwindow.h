@@ -20,6 +20,7 @@ class QuitSignals;
 class MenuTree;
 class QTreeWidgetItem;
 class tasktab;
+class TimesheetTab;
 class resumeDialog;
 class QAction;
 class QNetworkReply;
@@ -164,6 +165,8 @@ private:
     void addScreenshotItem(int sid);
     void screenshotStored(const Capture::Stored &stored);
     void connectRecord();
+    // The "Timesheet" tab and the "Reports" menu.
+    void setUpReports(Clock &clock);
 
     // Reached from the project tree by an explicit connection; not a by-name slot, as
     // the form has no tree of that name.
@@ -211,6 +214,7 @@ private:
     QString activityError; // a lost interval, shown until one is stored again
     QuitSignals *quitSignals = nullptr;
     resumeDialog *resume = nullptr;
+    TimesheetTab *timesheetTab = nullptr;
     QString dataDir;
     QString screenshotDir;
     QString thumbnailDir;

@@ -18,6 +18,7 @@ struct Primed
 {
     bool unattended = false;
     std::deque<QString> directories;
+    std::deque<QString> files;
     std::deque<QString> answers;
     std::deque<std::function<void(QDialog &)>> dialogs;
     std::deque<std::function<QAction *(QMenu &)>> menus;
@@ -61,6 +62,15 @@ QString existingDirectory(QWidget *parent, const QString &caption, const QString
         return folder;
     return QFileDialog::getExistingDirectory(
         parent, caption, start, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+}
+
+QString saveFileName(QWidget *parent, const QString &caption, const QString &start,
+                     const QString &filter)
+{
+    QString file;
+    if (takeNext(primed().files, &file, "file chooser"))
+        return file;
+    return QFileDialog::getSaveFileName(parent, caption, start, filter);
 }
 
 int exec(QDialog &dialog)
@@ -148,6 +158,11 @@ void setNextDirectory(const QString &folder)
     primed().directories.push_back(folder);
 }
 
+void setNextSaveFile(const QString &path)
+{
+    primed().files.push_back(path);
+}
+
 void setNextAnswer(const QString &button)
 {
     primed().answers.push_back(button);
@@ -176,7 +191,8 @@ int forgetMenus()
 int unusedAnswers()
 {
     const Primed &p = primed();
-    return int(p.directories.size() + p.answers.size() + p.dialogs.size() + p.menus.size());
+    return int(p.directories.size() + p.files.size() + p.answers.size() + p.dialogs.size() +
+               p.menus.size());
 }
 
 void reset()

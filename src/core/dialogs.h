@@ -21,6 +21,10 @@ namespace Dialogs {
 // A folder the user chose, or empty when the chooser was cancelled.
 QString existingDirectory(QWidget *parent, const QString &caption, const QString &start);
 
+// A file to write, or empty when the chooser was cancelled.
+QString saveFileName(QWidget *parent, const QString &caption, const QString &start,
+                     const QString &filter);
+
 // Runs dialog modally and returns its result code.
 int exec(QDialog &dialog);
 
@@ -58,6 +62,8 @@ namespace Testing {
 void setUnattended(bool unattended);
 // An empty folder cancels the chooser.
 void setNextDirectory(const QString &folder);
+// An empty name cancels the chooser.
+void setNextSaveFile(const QString &path);
 // The text of the button to press.
 void setNextAnswer(const QString &button);
 // Acts on the dialog as the user would (fills it in, presses a button); a dialog still

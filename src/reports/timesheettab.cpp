@@ -1,0 +1,312 @@
+#include "reports/timesheettab.h"
+
+#include "core/clock.h"
+#include "core/dialogs.h"
+#include "gallery/screenshotlist.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QSplitter>
+#include <QStackedBarSeries>
+#include <QStandardPaths>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace {
+
+QString duration(qint64 seconds)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+TimesheetTab::TimesheetTab(Clock &clock, QWidget *parent) : QWidget(parent), m_clock(clock)
+{
+    setObjectName(QStringLiteral("timesheetTab"));
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    m_range = new QComboBox(this);
+    m_range->setObjectName(QStringLiteral("timesheetRange"));
+    m_range->addItem(tr("Today"), int(ReportRange::Today));
+    m_range->addItem(tr("This week"), int(ReportRange::ThisWeek));
+    m_range->addItem(tr("This month"), int(ReportRange::ThisMonth));
+    m_range->addItem(tr("Last month"), int(ReportRange::LastMonth));
+    m_range->addItem(tr("From–To"), int(ReportRange::Custom));
+    m_range->setCurrentIndex(1);
+    m_from = new QDateEdit(this);
+    m_from->setObjectName(QStringLiteral("timesheetFrom"));
+    m_to = new QDateEdit(this);
+    m_to->setObjectName(QStringLiteral("timesheetTo"));
+    for (QDateEdit *edit : {m_from, m_to}) {
+        edit->setCalendarPopup(true);
+        edit->setEnabled(false);
+    }
+    m_grouping = new QComboBox(this);
+    m_grouping->setObjectName(QStringLiteral("timesheetGrouping"));
+    m_grouping->addItem(tr("Project ▸ Task"), int(Timesheet::ByProjectTask));
+    m_grouping->addItem(tr("Day ▸ Project"), int(Timesheet::ByDayProject));
+    bar->addWidget(new QLabel(tr("Range:"), this));
+    bar->addWidget(m_range);
+    bar->addWidget(m_from);
+    bar->addWidget(new QLabel(QStringLiteral("–"), this));
+    bar->addWidget(m_to);
+    bar->addSpacing(12);
+    bar->addWidget(new QLabel(tr("Group by:"), this));
+    bar->addWidget(m_grouping);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    m_tree = new QTreeWidget(splitter);
+    m_tree->setObjectName(QStringLiteral("timesheetTree"));
+    m_tree->setAlternatingRowColors(true);
+    m_tree->setUniformRowHeights(true);
+    m_chart = new QChartView(splitter);
+    m_chart->setObjectName(QStringLiteral("timesheetChart"));
+    m_chart->setRenderHint(QPainter::Antialiasing);
+    m_chart->setMinimumHeight(160);
+    m_strip = new QListWidget(splitter);
+    m_strip->setObjectName(QStringLiteral("timesheetStrip"));
+    m_strip->setViewMode(QListView::IconMode);
+    m_strip->setFlow(QListView::LeftToRight);
+    m_strip->setWrapping(false);
+    m_strip->setIconSize(QSize(120, 90));
+    m_strip->setMaximumHeight(130);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(2, 0);
+    layout->addWidget(splitter, 1);
+    m_screenshots = std::make_unique<Gallery::ScreenshotList>(m_strip);
+
+    connect(m_range, &QComboBox::currentIndexChanged, this, [this] {
+        const bool custom = m_range->currentData().toInt() == ReportRange::Custom;
+        if (custom && !m_from->isEnabled()) {
+            // From–To starts at what was shown.
+            m_from->setDate(m_sheet.range().from.date());
+            m_to->setDate(m_sheet.range().to.addSecs(-1).date());
+        }
+        m_from->setEnabled(custom);
+        m_to->setEnabled(custom);
+        refresh();
+    });
+    for (QDateEdit *edit : {m_from, m_to}) {
+        connect(edit, &QDateEdit::dateChanged, this, [this] {
+            if (m_from->isEnabled())
+                refresh();
+        });
+    }
+    connect(m_grouping, &QComboBox::currentIndexChanged, this, &TimesheetTab::fillTree);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, &TimesheetTab::showSelection);
+}
+
+TimesheetTab::~TimesheetTab() = default;
+
+void TimesheetTab::setRange(ReportRange::Kind kind)
+{
+    m_range->setCurrentIndex(m_range->findData(int(kind)));
+}
+
+void TimesheetTab::setCustomRange(QDate first, QDate last)
+{
+    const QSignalBlocker fromBlocker(m_from), toBlocker(m_to);
+    m_from->setDate(first);
+    m_to->setDate(last);
+    if (m_range->currentData().toInt() == ReportRange::Custom) {
+        refresh();
+        return;
+    }
+    m_from->setEnabled(true); // keeps the dates just set
+    setRange(ReportRange::Custom);
+}
+
+void TimesheetTab::setGrouping(Timesheet::Grouping grouping)
+{
+    m_grouping->setCurrentIndex(m_grouping->findData(int(grouping)));
+}
+
+ReportRange TimesheetTab::currentRange() const
+{
+    const auto kind = ReportRange::Kind(m_range->currentData().toInt());
+    if (kind == ReportRange::Custom)
+        return ReportRange::days(m_from->date(), std::max(m_from->date(), m_to->date()));
+    return ReportRange::of(kind, QDateTime::fromMSecsSinceEpoch(m_clock.wallMSecs()), locale());
+}
+
+void TimesheetTab::refresh()
+{
+    QString error;
+    m_sheet = Timesheet::load(currentRange(), QString(), &error);
+    if (!error.isEmpty())
+        Q_EMIT message(tr("The timesheet cannot be read: %1").arg(error));
+    fillTree();
+    fillChart();
+}
+
+QTreeWidgetItem *TimesheetTab::addRow(QTreeWidgetItem *parent, const QString &label,
+                                      const TimesheetTotals &totals, const QStringList &columns)
+{
+    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
+    item->setText(0, label);
+    int column = 1;
+    for (const QString &name : columns) {
+        const qint64 seconds = totals.byColumn.value(name);
+        item->setText(column++, seconds > 0 ? duration(seconds) : QString());
+    }
+    item->setText(column++, duration(totals.seconds));
+    item->setText(column++, duration(totals.billableSeconds));
+    item->setText(column, totals.hasAmount ? locale().toString(totals.amount, 'f', 2) : QString());
+    for (int i = 1; i <= column; ++i)
+        item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+void TimesheetTab::fillTree()
+{
+    const QStringList columns = m_sheet.columns();
+    QStringList headers{tr("Project / Task")};
+    if (m_grouping->currentData().toInt() == Timesheet::ByDayProject)
+        headers[0] = tr("Day / Project");
+    headers << columns << tr("Total") << tr("Billable") << tr("Amount");
+    m_tree->clear();
+    m_tree->setColumnCount(int(headers.size()));
+    m_tree->setHeaderLabels(headers);
+    const auto grouping = Timesheet::Grouping(m_grouping->currentData().toInt());
+    const QLocale here = locale();
+    const QList<TimesheetGroup> groups = m_sheet.groups(grouping);
+    for (const TimesheetGroup &group : groups) {
+        QTreeWidgetItem *outer = addRow(nullptr, group.label, group.totals, columns);
+        for (const TimesheetGroup &child : group.children) {
+            QTreeWidgetItem *inner = addRow(outer, child.label, child.totals, columns);
+            qint64 first = std::numeric_limits<qint64>::max(), last = 0;
+            for (int index : child.entries) {
+                const TimesheetEntry &entry = m_sheet.entries().at(index);
+                first = std::min(first, entry.row.begin);
+                last = std::max(last, entry.row.end);
+                TimesheetTotals own;
+                own.add(entry, entry.seconds, entry.amount);
+                const QDateTime begin =
+                    QDateTime::fromSecsSinceEpoch(entry.row.begin, m_sheet.zone());
+                const QDateTime end = QDateTime::fromSecsSinceEpoch(entry.row.end, m_sheet.zone());
+                QString label = QStringLiteral("%1 %2–%3")
+                                    .arg(here.toString(begin.date(), QLocale::ShortFormat),
+                                         here.toString(begin.time(), QLocale::LongFormat),
+                                         here.toString(end.time(), QLocale::LongFormat));
+                if (grouping == Timesheet::ByDayProject)
+                    label += QStringLiteral("  ") + entry.row.task;
+                if (!entry.row.title.isEmpty())
+                    label += QStringLiteral("  ") + entry.row.title;
+                QTreeWidgetItem *row = addRow(inner, label, own, columns);
+                row->setData(0, BeginRole, entry.row.begin);
+                row->setData(0, EndRole, entry.row.end);
+                row->setData(0, AidRole, entry.row.aid);
+                row->setToolTip(0, entry.row.description);
+            }
+            inner->setData(0, BeginRole, first);
+            inner->setData(0, EndRole, last);
+        }
+        outer->setExpanded(true);
+    }
+    auto *total = addRow(nullptr, tr("Total"), m_sheet.totals(), columns);
+    QFont bold = total->font(0);
+    bold.setBold(true);
+    for (int i = 0; i < m_tree->columnCount(); ++i)
+        total->setFont(i, bold);
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+}
+
+void TimesheetTab::fillChart()
+{
+    const QMap<QDate, QMap<QString, qint64>> days = m_sheet.secondsPerDay();
+    QStringList projects;
+    for (const auto &perProject : days) {
+        for (auto it = perProject.begin(); it != perProject.end(); ++it) {
+            if (!projects.contains(it.key()))
+                projects << it.key();
+        }
+    }
+    std::sort(projects.begin(), projects.end());
+    auto *series = new QStackedBarSeries;
+    double highest = 0;
+    QMap<QDate, double> dayHours;
+    for (const QString &project : std::as_const(projects)) {
+        auto *set = new QBarSet(project);
+        for (auto day = days.begin(); day != days.end(); ++day) {
+            const double hours = double(day.value().value(project)) / 3600.0;
+            *set << hours;
+            dayHours[day.key()] += hours;
+        }
+        series->append(set);
+    }
+    for (double hours : std::as_const(dayHours))
+        highest = std::max(highest, hours);
+    QStringList categories;
+    const bool long_ = days.size() > 10;
+    for (auto day = days.begin(); day != days.end(); ++day)
+        categories << (long_ ? QString::number(day.key().day())
+                             : locale().toString(day.key(), QStringLiteral("ddd d")));
+    auto *chart = new QChart;
+    chart->addSeries(series);
+    chart->setTitle(tr("Hours per day"));
+    chart->legend()->setAlignment(Qt::AlignRight);
+    auto *axisX = new QBarCategoryAxis;
+    axisX->append(categories);
+    chart->addAxis(axisX, Qt::AlignBottom);
+    series->attachAxis(axisX);
+    auto *axisY = new QValueAxis;
+    axisY->setRange(0, std::max(1.0, std::ceil(highest)));
+    axisY->setLabelFormat(QStringLiteral("%.0f h"));
+    chart->addAxis(axisY, Qt::AlignLeft);
+    series->attachAxis(axisY);
+    QChart *old = m_chart->chart();
+    m_chart->setChart(chart);
+    delete old;
+}
+
+void TimesheetTab::showSelection()
+{
+    QTreeWidgetItem *item = m_tree->currentItem();
+    if (!item || !item->data(0, BeginRole).isValid()) {
+        m_screenshots->loadRange(0, 0);
+        return;
+    }
+    // The bounds are exclusive: a screenshot at the first or the last second belongs to it.
+    m_screenshots->loadRange(item->data(0, BeginRole).toLongLong() - 1,
+                             item->data(0, EndRole).toLongLong() + 1);
+}
+
+void TimesheetTab::exportAs(TimesheetExport::Format format)
+{
+    static const char *const suffixes[] = {"csv", "json", "pdf"};
+    static const char *const filters[] = {"CSV (*.csv)", "JSON (*.json)", "PDF (*.pdf)"};
+    const QString suffix = QLatin1String(suffixes[format]);
+    const QDate first = m_sheet.range().from.date();
+    const QDate last = m_sheet.range().to.addSecs(-1).date();
+    const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                          QStringLiteral("/timesheet-%1-%2.%3")
+                              .arg(first.toString(Qt::ISODate), last.toString(Qt::ISODate), suffix);
+    const QString path =
+        Dialogs::saveFileName(this, tr("Export Timesheet"), start, QLatin1String(filters[format]));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!TimesheetExport::write(m_sheet, format, path, &error)) {
+        Dialogs::tell(this, QMessageBox::Warning, tr("Export Timesheet"),
+                      tr("The timesheet could not be saved."), error);
+        return;
+    }
+    Q_EMIT message(tr("Timesheet saved as %1").arg(path));
+}

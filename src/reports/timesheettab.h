@@ -1,0 +1,74 @@
+#pragma once
+
+#include "reports/timesheet.h"
+#include "reports/timesheetexport.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class Clock;
+class QChartView;
+class QComboBox;
+class QDateEdit;
+class QListWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace Gallery {
+class ScreenshotList;
+}
+
+// The "Timesheet" tab: a range of the record added up by project and task or by day and
+// project, a bar chart of the hours per day, and the screenshots of the selected row.
+class TimesheetTab : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Column of an item's first second and last second (Qt::UserRole), as in task tabs.
+    enum Role
+    {
+        BeginRole = Qt::UserRole,
+        EndRole,
+        AidRole, // an interval's row; 0 for a group
+    };
+
+    // clock (borrowed) says what today is.
+    explicit TimesheetTab(Clock &clock, QWidget *parent = nullptr);
+    ~TimesheetTab() override;
+
+    void setRange(ReportRange::Kind kind);
+    void setCustomRange(QDate first, QDate last);
+    void setGrouping(Timesheet::Grouping grouping);
+    const Timesheet &sheet() const { return m_sheet; }
+
+    // Asks for a file and writes what the tab shows into it.
+    void exportAs(TimesheetExport::Format format);
+
+public Q_SLOTS:
+    // Reads the range again, keeping the selection's place where it can.
+    void refresh();
+
+Q_SIGNALS:
+    void message(const QString &text);
+
+private:
+    ReportRange currentRange() const;
+    void fillTree();
+    void fillChart();
+    void showSelection();
+    QTreeWidgetItem *addRow(QTreeWidgetItem *parent, const QString &label,
+                            const TimesheetTotals &totals, const QStringList &columns);
+
+    Clock &m_clock;
+    Timesheet m_sheet;
+    QComboBox *m_range = nullptr;
+    QDateEdit *m_from = nullptr;
+    QDateEdit *m_to = nullptr;
+    QComboBox *m_grouping = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    QChartView *m_chart = nullptr;
+    QListWidget *m_strip = nullptr;
+    std::unique_ptr<Gallery::ScreenshotList> m_screenshots;
+};

@@ -1,0 +1,161 @@
+#include "answers.h"
+#include "projectrows.h"
+#include "reports/timesheettab.h"
+#include "testmain.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QBarSet>
+#include <QChartView>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QStackedBarSeries>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+qint64 localSecs(QDate day, int h, int m)
+{
+    return QDateTime(day, QTime(h, m)).toSecsSinceEpoch();
+}
+
+QStringList texts(const QTreeWidgetItem *item, int columns)
+{
+    QStringList values;
+    for (int i = 0; i < columns; ++i)
+        values << item->text(i);
+    return values;
+}
+
+} // namespace
+
+class TestTimesheetTab : public QObject
+{
+    Q_OBJECT
+
+    const QDate m_day{2026, 12, 1};
+
+    // Two projects on one day, and a screenshot a minute through the first interval.
+    static void bookDay(QDate day)
+    {
+        const int alpha = Rows::project(QStringLiteral("Alpha"));
+        const int beta = Rows::project(QStringLiteral("Beta"));
+        const int a1 = Rows::task(alpha, QStringLiteral("A1"));
+        const int b1 = Rows::task(beta, QStringLiteral("B1"));
+        QVERIFY(Rows::exec("INSERT INTO project_rates (pid, rate) VALUES (?, 60)", {alpha}));
+        QVERIFY(Rows::activity(a1, localSecs(day, 9, 0), localSecs(day, 10, 0), 3600) > 0);
+        QVERIFY(Rows::activity(a1, localSecs(day, 10, 0), localSecs(day, 10, 30), 1800,
+                               QStringLiteral("Break"), QStringLiteral("Away")) > 0);
+        QVERIFY(Rows::activity(b1, localSecs(day, 11, 0), localSecs(day, 12, 30), 5400) > 0);
+        WindowFixture::addRows(5, localSecs(day, 9, 10));
+        WindowFixture::addRows(3, localSecs(day, 11, 10));
+    }
+
+private Q_SLOTS:
+    // Reports ▸ Timesheet and the toolbar's button bring up the tab, which stays.
+    void reportsMenuOpensTheTab()
+    {
+        WindowFixture f;
+        auto *tabs = f.child<QTabWidget>("tabWidget");
+        auto *tab = f.child<TimesheetTab>("timesheetTab");
+        QVERIFY(tab);
+        QCOMPARE(tabs->indexOf(tab), 1);
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Timesheet"));
+        QStringList menus;
+        for (QAction *action : f.window->menuBar()->actions())
+            menus << action->text();
+        QCOMPARE(menus.indexOf("&Reports") + 1, menus.indexOf("&Help"));
+        auto *reports = f.child<QMenu>("menuReports");
+        QCOMPARE(menuTexts(reports), (QStringList{"&Timesheet", "-", "Export as &CSV...",
+                                                  "Export as &JSON...", "Export as &PDF..."}));
+        QVERIFY(f.child<QToolBar>("mainToolBar")
+                    ->actions()
+                    .contains(f.child<QAction>("actionTimesheet")));
+
+        f.trigger("actionTimesheet");
+        QCOMPARE(tabs->currentWidget(), tab);
+        for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
+            QVERIFY(!tabs->tabBar()->tabButton(1, side));
+        QMetaObject::invokeMethod(f.window.get(), "on_tabWidget_tabCloseRequested", Q_ARG(int, 1));
+        QCOMPARE(tabs->widget(1), tab);
+    }
+
+    // The rows of the range by project and task, the chart's bars by project, and the
+    // screenshots of the row selected.
+    void showsTheRange()
+    {
+        WindowFixture f;
+        bookDay(m_day);
+        auto *tab = f.child<TimesheetTab>("timesheetTab");
+        f.trigger("actionTimesheet");
+        tab->setCustomRange(m_day, m_day);
+        auto *tree = tab->findChild<QTreeWidget *>("timesheetTree");
+        QCOMPARE(tree->columnCount(), 6);
+        QCOMPARE(texts(tree->headerItem(), 6), (QStringList{"Project / Task", "Desktop", "Break",
+                                                            "Total", "Billable", "Amount"}));
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        QTreeWidgetItem *alpha = tree->topLevelItem(0);
+        QCOMPARE(texts(alpha, 5),
+                 (QStringList{"Alpha", "1:00:00", "0:30:00", "1:30:00", "1:00:00"}));
+        QCOMPARE(alpha->text(5), QLocale().toString(60.0, 'f', 2));
+        QCOMPARE(alpha->child(0)->text(0), QStringLiteral("A1"));
+        QCOMPARE(alpha->child(0)->childCount(), 2);
+        QCOMPARE(texts(tree->topLevelItem(1), 4), (QStringList{"Beta", "1:30:00", "", "1:30:00"}));
+        QCOMPARE(texts(tree->topLevelItem(2), 5),
+                 (QStringList{"Total", "2:30:00", "0:30:00", "3:00:00", "2:30:00"}));
+
+        auto *chart = tab->findChild<QChartView *>("timesheetChart")->chart();
+        auto *series = qobject_cast<QStackedBarSeries *>(chart->series().value(0));
+        QVERIFY(series);
+        QCOMPARE(series->count(), 2);
+        QCOMPARE(series->barSets().at(0)->label(), QStringLiteral("Alpha"));
+        QCOMPARE(series->barSets().at(0)->at(0), 1.5);
+        QCOMPARE(series->barSets().at(1)->at(0), 1.5);
+
+        auto *strip = tab->findChild<QListWidget *>("timesheetStrip");
+        tree->setCurrentItem(alpha->child(0)->child(0));
+        QCOMPARE(strip->count(), 5);
+        tree->setCurrentItem(tree->topLevelItem(1)->child(0));
+        QCOMPARE(strip->count(), 3);
+
+        tab->setGrouping(Timesheet::ByDayProject);
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->text(3), QStringLiteral("3:00:00"));
+    }
+
+    void exportFromTheMenu_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QByteArray>("begins");
+        QTest::addRow("csv") << "Export as &CSV..."
+                             << QByteArray(TimesheetExport::CsvHeader) + "\r\n2026-12-01,";
+        QTest::addRow("json") << "Export as &JSON..."
+                              << QByteArray("{\n    \"from\": \"2026-12-01");
+        QTest::addRow("pdf") << "Export as &PDF..." << QByteArray("%PDF");
+    }
+
+    void exportFromTheMenu()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QByteArray, begins);
+        WindowFixture f;
+        bookDay(m_day);
+        f.child<TimesheetTab>("timesheetTab")->setCustomRange(m_day, m_day);
+        const QString path =
+            testProfile().filePath(QStringLiteral("export-%1").arg(QTest::currentDataTag()));
+        Dialogs::Testing::setNextSaveFile(path);
+        menuAction(f.child<QMenu>("menuReports"), entry)->trigger();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY2(bytes.startsWith(begins), bytes.left(200).constData());
+        QCOMPARE(f.status(), QStringLiteral("Timesheet saved as %1").arg(path));
+    }
+};
+
+TOLVY_TEST_MAIN(TestTimesheetTab, QApplication)
+#include "tst_timesheettab.moc"
