@@ -1,5 +1,6 @@
 #include "reports/timesheet.h"
 
+#include "core/prorata.h"
 #include "storage/sqlerror.h"
 #include "storage/transaction.h"
 
@@ -20,14 +21,10 @@ QDateTime startOf(QDate day, const QTimeZone &zone)
 }
 
 // The part of length booked by the seconds [begin, at) of a row: a row cut by the range
-// or by midnight counts pro rata. Rounded so that the parts of one row add up to it.
+// or by midnight counts pro rata.
 qint64 bookedUpTo(const TimesheetRow &row, qint64 at)
 {
-    const qint64 span = row.end - row.begin;
-    if (span <= 0)
-        return at > row.begin ? row.length : 0;
-    const qint64 into = std::clamp(at - row.begin, qint64(0), span);
-    return (row.length * into * 2 + span) / (span * 2);
+    return proRata(row.length, at - row.begin, row.end - row.begin);
 }
 
 } // namespace

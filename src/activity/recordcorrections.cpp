@@ -1,0 +1,328 @@
+#include "activity/recordcorrections.h"
+
+#include "core/prorata.h"
+#include "storage/database.h"
+#include "storage/sqlerror.h"
+#include "storage/transaction.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSqlQuery>
+#include <QUndoCommand>
+#include <QUndoStack>
+#include <QVariant>
+
+namespace {
+
+Interval fromQuery(const QSqlQuery &query)
+{
+    Interval row;
+    row.aid = query.value(0).toInt();
+    row.tid = query.value(1).toInt();
+    row.begin = query.value(2).toLongLong();
+    row.end = query.value(3).toLongLong();
+    row.length = query.value(4).toLongLong();
+    row.title = query.value(5).toString();
+    row.description = query.value(6).toString();
+    row.type = query.value(7).toString();
+    return row;
+}
+
+QString timeText(qint64 secs)
+{
+    return QLocale().toString(QDateTime::fromSecsSinceEpoch(secs), QLocale::ShortFormat);
+}
+
+// How the user finds the row again: its kind, title and times.
+QString describe(const Interval &row)
+{
+    const QString kind = row.title.isEmpty() || row.title == row.type
+                             ? QStringLiteral("\"%1\"").arg(row.type)
+                             : QStringLiteral("\"%1\" (%2)").arg(row.type, row.title);
+    return QObject::tr("%1 from %2 to %3").arg(kind, timeText(row.begin), timeText(row.end));
+}
+
+// Each statement of a write in order; false at the first that fails.
+bool removeRows(const QList<Interval> &rows, QString *error)
+{
+    for (const Interval &row : rows) {
+        QSqlQuery query;
+        query.prepare(QStringLiteral("DELETE FROM activity WHERE aid = :aid"));
+        query.bindValue(QStringLiteral(":aid"), row.aid);
+        if (!Storage::execQuery(query, error))
+            return false;
+    }
+    return true;
+}
+
+// Rows with an aid keep it, so that an undo brings back the very row; the others get a
+// new one, written back into rows.
+bool insertRows(QList<Interval> &rows, QString *error)
+{
+    for (Interval &row : rows) {
+        QSqlQuery query;
+        query.prepare(row.aid > 0
+                          ? QStringLiteral("INSERT INTO activity (aid, tid, begin, end, length, "
+                                           "title, description, type) VALUES (:aid, :tid, "
+                                           ":begin, :end, :length, :title, :description, :type)")
+                          : QStringLiteral("INSERT INTO activity (tid, begin, end, length, title, "
+                                           "description, type) VALUES (:tid, :begin, :end, "
+                                           ":length, :title, :description, :type)"));
+        if (row.aid > 0)
+            query.bindValue(QStringLiteral(":aid"), row.aid);
+        query.bindValue(QStringLiteral(":tid"), row.tid);
+        query.bindValue(QStringLiteral(":begin"), row.begin);
+        query.bindValue(QStringLiteral(":end"), row.end);
+        query.bindValue(QStringLiteral(":length"), row.length);
+        query.bindValue(QStringLiteral(":title"), row.title);
+        query.bindValue(QStringLiteral(":description"), row.description);
+        query.bindValue(QStringLiteral(":type"), row.type);
+        if (!Storage::execQuery(query, error))
+            return false;
+        if (row.aid <= 0)
+            row.aid = query.lastInsertId().toInt();
+    }
+    return true;
+}
+
+// Replaces the rows before with the rows after, in one transaction.
+bool replaceRows(const QList<Interval> &before, QList<Interval> &after, QString *error)
+{
+    Storage::ScopedTransaction transaction;
+    if (!transaction.begun()) {
+        *error = transaction.error();
+        return false;
+    }
+    QList<Interval> written = after;
+    if (!removeRows(before, error) || !insertRows(written, error) || !transaction.commit(error))
+        return false;
+    after = written;
+    return true;
+}
+
+} // namespace
+
+bool Interval::operator==(const Interval &o) const
+{
+    return aid == o.aid && tid == o.tid && begin == o.begin && end == o.end && length == o.length &&
+           title == o.title && description == o.description && type == o.type;
+}
+
+// A correction as the rows it takes away and the rows it puts in their place.
+class RecordCorrections::Command : public QUndoCommand
+{
+public:
+    Command(RecordCorrections *owner, const QString &text, QList<Interval> before,
+            QList<Interval> after)
+        : QUndoCommand(text), m_owner(owner), m_before(std::move(before)), m_after(std::move(after))
+    {
+    }
+
+    // The first redo is the correction itself, written before the command was pushed.
+    void redo() override
+    {
+        if (std::exchange(m_written, false))
+            return;
+        run(m_before, m_after);
+    }
+    void undo() override { run(m_after, m_before); }
+
+private:
+    void run(const QList<Interval> &out, QList<Interval> &in)
+    {
+        QString error;
+        if (!replaceRows(out, in, &error))
+            Q_EMIT m_owner->failed(
+                QObject::tr("\"%1\" could not be undone or redone: %2").arg(text(), error));
+        Q_EMIT m_owner->changed();
+    }
+
+    RecordCorrections *m_owner;
+    QList<Interval> m_before;
+    QList<Interval> m_after;
+    bool m_written = true;
+};
+
+RecordCorrections::RecordCorrections(QObject *parent)
+    : QObject(parent), m_stack(new QUndoStack(this))
+{
+}
+
+RecordCorrections::~RecordCorrections() = default;
+
+void RecordCorrections::setUnbookedFrom(std::function<std::optional<qint64>()> unbookedFrom)
+{
+    m_unbookedFrom = std::move(unbookedFrom);
+}
+
+std::optional<Interval> RecordCorrections::read(int aid)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT aid, tid, begin, end, length, title, description, type "
+                                 "FROM activity WHERE aid = :aid"));
+    query.bindValue(QStringLiteral(":aid"), aid);
+    if (!Storage::execQuery(query) || !query.next())
+        return std::nullopt;
+    return fromQuery(query);
+}
+
+bool RecordCorrections::check(const QList<Interval> &before, const QList<Interval> &after,
+                              QString *error) const
+{
+    const std::optional<qint64> open = m_unbookedFrom ? m_unbookedFrom() : std::nullopt;
+    for (const Interval &row : after) {
+        if (row.end <= row.begin) {
+            *error = tr("An interval must end after it begins.");
+            return false;
+        }
+        if (!Storage::taskExists(row.tid)) {
+            *error = tr("There is no such task.");
+            return false;
+        }
+        if (open && row.end > *open) {
+            *error = tr("The time from %1 on is not booked yet; it cannot be corrected.")
+                         .arg(timeText(*open));
+            return false;
+        }
+        QSqlQuery query;
+        query.prepare(
+            QStringLiteral("SELECT aid, tid, begin, end, length, title, description, type FROM "
+                           "activity WHERE begin < :end AND end > :begin ORDER BY begin"));
+        query.bindValue(QStringLiteral(":begin"), row.begin);
+        query.bindValue(QStringLiteral(":end"), row.end);
+        if (!Storage::execQuery(query, error))
+            return false;
+        while (query.next()) {
+            const Interval other = fromQuery(query);
+            const auto same = [&](const Interval &r) { return r.aid == other.aid; };
+            if (std::any_of(before.begin(), before.end(), same))
+                continue;
+            *error = tr("This would overlap the interval %1.").arg(describe(other));
+            return false;
+        }
+    }
+    // The new rows among themselves.
+    for (int i = 0; i < after.size(); ++i) {
+        for (int j = i + 1; j < after.size(); ++j) {
+            if (after[i].begin < after[j].end && after[j].begin < after[i].end) {
+                *error = tr("This would overlap the interval %1.").arg(describe(after[j]));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool RecordCorrections::apply(const QString &text, const QList<Interval> &before,
+                              QList<Interval> after, QString *error, int *firstNew)
+{
+    if (!check(before, after, error))
+        return false;
+    if (!replaceRows(before, after, error))
+        return false;
+    if (firstNew)
+        *firstNew = after.isEmpty() ? 0 : after.constLast().aid;
+    m_stack->push(new Command(this, text, before, after));
+    Q_EMIT changed();
+    return true;
+}
+
+namespace {
+
+std::optional<Interval> readOrSay(int aid, QString *error)
+{
+    std::optional<Interval> row = RecordCorrections::read(aid);
+    if (!row)
+        *error = QObject::tr("The interval is no longer in the record.");
+    return row;
+}
+
+} // namespace
+
+bool RecordCorrections::edit(const Interval &changed, QString *error)
+{
+    const std::optional<Interval> row = readOrSay(changed.aid, error);
+    if (!row)
+        return false;
+    Interval after = changed;
+    after.type = row->type;
+    // A row's length is what it books: a new range books all of it; a row kept as it was
+    // keeps what it booked.
+    after.length = changed.begin == row->begin && changed.end == row->end
+                       ? row->length
+                       : changed.end - changed.begin;
+    if (after == *row)
+        return true;
+    return apply(tr("Edit Interval"), {*row}, {after}, error);
+}
+
+bool RecordCorrections::move(int aid, int tid, QString *error)
+{
+    const std::optional<Interval> row = readOrSay(aid, error);
+    if (!row)
+        return false;
+    Interval after = *row;
+    after.tid = tid;
+    return apply(tr("Move Interval"), {*row}, {after}, error);
+}
+
+bool RecordCorrections::split(int aid, qint64 at, QString *error)
+{
+    const std::optional<Interval> row = readOrSay(aid, error);
+    if (!row)
+        return false;
+    if (at <= row->begin || at >= row->end) {
+        *error = tr("Split at a time between %1 and %2.")
+                     .arg(timeText(row->begin + 1), timeText(row->end - 1));
+        return false;
+    }
+    Interval first = *row, second = *row;
+    first.end = second.begin = at;
+    // An older row that booked less than its range keeps its total, shared pro rata.
+    first.length = proRata(row->length, at - row->begin, row->end - row->begin);
+    second.length = row->length - first.length;
+    second.aid = 0;
+    return apply(tr("Split Interval"), {*row}, {first, second}, error);
+}
+
+bool RecordCorrections::merge(int firstAid, int secondAid, QString *error)
+{
+    std::optional<Interval> first = readOrSay(firstAid, error);
+    std::optional<Interval> second = first ? readOrSay(secondAid, error) : std::nullopt;
+    if (!first || !second)
+        return false;
+    if (second->begin < first->begin)
+        std::swap(first, second);
+    if (first->end != second->begin || first->tid != second->tid || first->type != second->type) {
+        *error = tr("Only two intervals of one task and one kind that touch can be merged.");
+        return false;
+    }
+    Interval merged = *first;
+    merged.end = second->end;
+    merged.length = first->length + second->length;
+    if (merged.title.isEmpty())
+        merged.title = second->title;
+    if (second->description != first->description && !second->description.isEmpty())
+        merged.description = first->description.isEmpty()
+                                 ? second->description
+                                 : first->description + QStringLiteral("; ") + second->description;
+    return apply(tr("Merge Intervals"), {*first, *second}, {merged}, error);
+}
+
+bool RecordCorrections::remove(int aid, QString *error)
+{
+    const std::optional<Interval> row = readOrSay(aid, error);
+    if (!row)
+        return false;
+    return apply(tr("Delete Interval"), {*row}, {}, error);
+}
+
+int RecordCorrections::add(const Interval &manual, QString *error)
+{
+    Interval row = manual;
+    row.aid = 0;
+    row.type = QStringLiteral("Manual");
+    row.length = row.end - row.begin;
+    int aid = 0;
+    return apply(tr("Add Interval"), {}, {row}, error, &aid) ? aid : 0;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QUndoStack;
+
+// One activity row as a correction reads and writes it.
+struct Interval
+{
+    int aid = 0; // 0: not stored yet
+    int tid = 0;
+    qint64 begin = 0;
+    qint64 end = 0;
+    qint64 length = 0;
+    QString title;
+    QString description;
+    QString type;
+
+    bool operator==(const Interval &other) const;
+};
+
+// Corrections of the record by hand: edit, move, split, merge, delete and add. Each is one
+// transaction and one step of the undo stack. None lets two rows cover the same second:
+// a correction that would is refused, and the error names the row in the way.
+class RecordCorrections : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RecordCorrections(QObject *parent = nullptr);
+    ~RecordCorrections() override;
+
+    QUndoStack *undoStack() const { return m_stack; }
+    // The first second the program has not booked yet (the running interval, an absence
+    // still asked about): no correction reaches it. None: no limit.
+    void setUnbookedFrom(std::function<std::optional<qint64>()> unbookedFrom);
+
+    static std::optional<Interval> read(int aid);
+
+    // Each false with error set, and nothing changed, when refused or failed.
+    bool edit(const Interval &changed, QString *error);
+    bool move(int aid, int tid, QString *error);
+    bool split(int aid, qint64 at, QString *error);
+    // first and second touch (first ends where second begins) and belong to one task.
+    bool merge(int first, int second, QString *error);
+    bool remove(int aid, QString *error);
+    // A "Manual" row; its aid, or 0.
+    int add(const Interval &manual, QString *error);
+
+Q_SIGNALS:
+    // The record changed, by a correction or by its undo or redo: views read it again.
+    void changed();
+    // An undo or a redo could not be written.
+    void failed(const QString &text);
+
+private:
+    class Command;
+    bool apply(const QString &text, const QList<Interval> &before, QList<Interval> after,
+               QString *error, int *firstNew = nullptr);
+    bool check(const QList<Interval> &before, const QList<Interval> &after, QString *error) const;
+
+    QUndoStack *m_stack;
+    std::function<std::optional<qint64>()> m_unbookedFrom;
+};

@@ -1,0 +1,227 @@
+#include "activity/recordcorrections.h"
+#include "projectrows.h"
+#include "storage/database.h"
+#include "testmain.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+namespace {
+
+// Times in the cases are minutes after this.
+constexpr qint64 base = 1796112000; // 2026-12-01 08:00 UTC
+
+qint64 at(int minutes)
+{
+    return base + minutes * 60;
+}
+
+// The record as "tid begin end length type title", begins and ends in minutes.
+QStringList record()
+{
+    QSqlQuery query(QStringLiteral(
+        "SELECT tid, begin, end, length, type, title FROM activity ORDER BY begin, aid"));
+    QStringList rows;
+    while (query.next()) {
+        rows << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                    .arg(query.value(0).toInt())
+                    .arg((query.value(1).toLongLong() - base) / 60)
+                    .arg((query.value(2).toLongLong() - base) / 60)
+                    .arg(query.value(3).toLongLong())
+                    .arg(query.value(4).toString(), query.value(5).toString())
+                    .trimmed();
+    }
+    return rows;
+}
+
+// Every column of every row, aids too: what an undo has to bring back exactly.
+QStringList wholeRecord()
+{
+    QSqlQuery query(QStringLiteral("SELECT quote(aid)||quote(tid)||quote(begin)||quote(end)||"
+                                   "quote(length)||quote(title)||quote(description)||quote(type) "
+                                   "FROM activity ORDER BY aid"));
+    QStringList rows;
+    while (query.next())
+        rows << query.value(0).toString();
+    return rows;
+}
+
+} // namespace
+
+class TestRecordCorrections : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_first = 0; // aids of the fixture's rows, in order
+    int m_tid = 0;
+    int m_other = 0;
+
+private Q_SLOTS:
+    void init()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        const QString path = m_dir.filePath(QStringLiteral("%1.db").arg(QTest::currentDataTag()));
+        QFile::remove(path);
+        QCOMPARE(Storage::openDatabase(db, path).status, Storage::OpenResult::Opened);
+        m_tid = Rows::task(1, QStringLiteral("Mine"));
+        m_other = Rows::task(1, QStringLiteral("Other"));
+        QCOMPARE(m_tid, 2);
+        QCOMPARE(m_other, 3);
+        // 0-60 use, 60-90 a break, 120-180 use of the other task; an older row that books
+        // less than its range at 200-300.
+        m_first = Rows::activity(m_tid, at(0), at(60), 3600);
+        Rows::activity(m_tid, at(60), at(90), 1800, QStringLiteral("Break"),
+                       QStringLiteral("Away"));
+        Rows::activity(m_other, at(120), at(180), 3600);
+        Rows::activity(m_tid, at(200), at(300), 5000);
+        Rows::activity(m_tid, at(300), at(330), 1800);
+    }
+
+    void cleanup()
+    {
+        QSqlDatabase::database().close();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    }
+
+    // op: "edit ROW begin end title", "move ROW tid", "split ROW minute", "merge ROW ROW",
+    // "delete ROW", "add tid begin end title"; ROW counts the fixture's rows from 0.
+    void corrections_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QStringList>("after"); // empty: refused
+        QTest::addColumn<QString>("error");
+        const QStringList kept{"2 0 60 3600 Desktop Desktop", "2 60 90 1800 Away Break",
+                               "3 120 180 3600 Desktop Desktop", "2 200 300 5000 Desktop Desktop",
+                               "2 300 330 1800 Desktop Desktop"};
+        auto with = [&](int index, const QString &row) {
+            QStringList rows = kept;
+            rows[index] = row;
+            return rows;
+        };
+        QTest::addRow("edit the times and title")
+            << "edit 2 100 170 Meeting" << with(2, "3 100 170 4200 Desktop Meeting") << "";
+        QTest::addRow("edit the title only keeps an older length")
+            << "edit 3 200 300 Review" << with(3, "2 200 300 5000 Desktop Review") << "";
+        QTest::addRow("edit onto the next row")
+            << "edit 0 0 61 Desktop" << QStringList()
+            << "This would overlap the interval \"Away\" (Break)";
+        QTest::addRow("edit to end before it begins")
+            << "edit 0 30 30 Desktop" << QStringList() << "An interval must end after it begins.";
+        QTest::addRow("move to another task")
+            << "move 1 3" << with(1, "3 60 90 1800 Away Break") << "";
+        QTest::addRow("move to no task")
+            << "move 1 99" << QStringList() << "There is no such task.";
+        QTest::addRow("split an older row pro rata")
+            << "split 3 250" << QStringList{kept[0],
+                                            kept[1],
+                                            kept[2],
+                                            "2 200 250 2500 Desktop Desktop",
+                                            "2 250 300 2500 Desktop Desktop",
+                                            kept[4]}
+            << "";
+        QTest::addRow("split at its edge")
+            << "split 0 60" << QStringList() << "Split at a time between";
+        QTest::addRow("merge touching rows")
+            << "merge 3 4"
+            << QStringList{kept[0], kept[1], kept[2], "2 200 330 6800 Desktop Desktop"} << "";
+        QTest::addRow("merge rows of two kinds")
+            << "merge 0 1" << QStringList() << "Only two intervals of one task and one kind";
+        QTest::addRow("merge rows apart")
+            << "merge 2 3" << QStringList() << "Only two intervals of one task and one kind";
+        QTest::addRow("delete") << "delete 1" << QStringList{kept[0], kept[2], kept[3], kept[4]}
+                                << "";
+        QTest::addRow("add into a gap")
+            << "add 3 90 120 Visit" << QStringList{kept[0], kept[1], "3 90 120 1800 Manual Visit",
+                                                   kept[2], kept[3], kept[4]}
+            << "";
+        QTest::addRow("add over a row") << "add 3 85 125 Visit" << QStringList()
+                                        << "This would overlap the interval \"Away\" (Break)";
+        QTest::addRow("add past the booked time")
+            << "add 3 340 400 Visit" << QStringList() << "is not booked yet";
+    }
+
+    void corrections()
+    {
+        QFETCH(QString, op);
+        QFETCH(QStringList, after);
+        QFETCH(QString, error);
+        RecordCorrections corrections;
+        corrections.setUnbookedFrom([] { return std::optional<qint64>(at(335)); });
+        QSignalSpy changed(&corrections, &RecordCorrections::changed);
+        QSignalSpy failed(&corrections, &RecordCorrections::failed);
+        const QStringList before = wholeRecord();
+        const QStringList f = op.split(QLatin1Char(' '));
+        auto aid = [&](int i) { return m_first + f.at(i).toInt(); };
+        QString why;
+        bool done = false;
+        if (f[0] == "edit") {
+            std::optional<Interval> row = RecordCorrections::read(aid(1));
+            QVERIFY(row);
+            row->begin = at(f[2].toInt());
+            row->end = at(f[3].toInt());
+            row->title = f[4];
+            done = corrections.edit(*row, &why);
+        } else if (f[0] == "move") {
+            done = corrections.move(aid(1), f[2].toInt(), &why);
+        } else if (f[0] == "split") {
+            done = corrections.split(aid(1), at(f[2].toInt()), &why);
+        } else if (f[0] == "merge") {
+            done = corrections.merge(aid(1), aid(2), &why);
+        } else if (f[0] == "delete") {
+            done = corrections.remove(aid(1), &why);
+        } else {
+            Interval manual;
+            manual.tid = f[1].toInt();
+            manual.begin = at(f[2].toInt());
+            manual.end = at(f[3].toInt());
+            manual.title = f[4];
+            done = corrections.add(manual, &why) > 0;
+        }
+        QUndoStack *stack = corrections.undoStack();
+        if (after.isEmpty()) {
+            QVERIFY(!done);
+            QVERIFY2(why.contains(error), qPrintable(why));
+            QCOMPARE(wholeRecord(), before);
+            QCOMPARE(stack->count(), 0);
+            QCOMPARE(changed.count(), 0);
+            return;
+        }
+        QVERIFY2(done, qPrintable(why));
+        QCOMPARE(record(), after);
+        QCOMPARE(stack->count(), 1);
+        const QStringList corrected = wholeRecord();
+        stack->undo();
+        QCOMPARE(wholeRecord(), before);
+        stack->redo();
+        QCOMPARE(wholeRecord(), corrected);
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(failed.count(), 0);
+    }
+
+    // Undo walks back through several corrections, one at a time.
+    void undoSeveral()
+    {
+        RecordCorrections corrections;
+        const QStringList before = wholeRecord();
+        QString error;
+        QVERIFY(corrections.split(m_first, at(30), &error));
+        QVERIFY(corrections.remove(m_first, &error));
+        const QStringList afterTwo = wholeRecord();
+        QVERIFY(corrections.move(m_first + 1, m_other, &error));
+        QCOMPARE(corrections.undoStack()->undoText(), QStringLiteral("Move Interval"));
+        corrections.undoStack()->undo();
+        QCOMPARE(wholeRecord(), afterTwo);
+        corrections.undoStack()->undo();
+        corrections.undoStack()->undo();
+        QCOMPARE(wholeRecord(), before);
+        QVERIFY(!corrections.undoStack()->canUndo());
+    }
+};
+
+TOLVY_TEST_MAIN(TestRecordCorrections, QCoreApplication)
+#include "tst_recordcorrections.moc"
