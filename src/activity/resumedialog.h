@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QList>
 
+#include <optional>
+
 class ActivityRecorder;
 
 namespace Ui {
@@ -29,6 +31,11 @@ public:
     int currentTaskTid() const { return currentTid; }
     // The absences reported and not yet answered.
     int pendingAbsences() const { return int(absences.size()); }
+    // Where the first of them begins: time not booked yet.
+    std::optional<qint64> pendingFrom() const
+    {
+        return absences.isEmpty() ? std::nullopt : std::optional(absences.constFirst().begin);
+    }
     // What an answer now would book: each absence narrowed to From and To.
     QList<ActivityTracker::Range> rangesToBook() const;
 

@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "activity/activityrecorder.h"
+#include "activity/recordcorrections.h"
 #include "activity/resumedialog.h"
 #include "app/quitsignals.h"
 #include "capture/capture.h"
@@ -59,6 +60,7 @@
 #include <QTextCharFormat>
 #include <QTime>
 #include <QTimer>
+#include <QUndoStack>
 #include <climits>
 
 MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSystemBackend,
@@ -187,15 +189,8 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     // The calendar keeps its own height; the project tree above it takes the room.
     ui->calendarWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     setUpReports(clock ? *clock : Clock::system());
-    // "All Screenshots" and "Timesheet" cannot be closed, so they show no close button.
-    for (int tab : {0, 1}) {
-        for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide}) {
-            if (QWidget *button = ui->tabWidget->tabBar()->tabButton(tab, side)) {
-                ui->tabWidget->tabBar()->setTabButton(tab, side, nullptr);
-                button->deleteLater();
-            }
-        }
-    }
+    // "All Screenshots" cannot be closed, so it shows no close button.
+    removeCloseButton(0);
     restoreLayout();
 
     ui->listView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -547,30 +542,58 @@ void MainWindow::on_actionPrevPage_triggered()
     loadScreenshots(pageCounter, 0, 0);
 }
 
+void MainWindow::removeCloseButton(int index)
+{
+    for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+        if (QWidget *button = ui->tabWidget->tabBar()->tabButton(index, side)) {
+            ui->tabWidget->tabBar()->setTabButton(index, side, nullptr);
+            button->deleteLater();
+        }
+    }
+}
+
 void MainWindow::setUpReports(Clock &clock)
 {
+    corrections = new RecordCorrections(this);
+    // Time the recorder has not booked yet is not the user's to correct.
+    corrections->setUnbookedFrom([this]() -> std::optional<qint64> {
+        const ActivityTracker &tracker = recorder->tracker();
+        const qint64 running = tracker.active() ? tracker.begin() : tracker.lastEnd();
+        return std::min(running, resume->pendingFrom().value_or(running));
+    });
+    connect(corrections, &RecordCorrections::failed, ui->statusBar,
+            [this](const QString &text) { ui->statusBar->showMessage(text); });
+    auto *edit = new QMenu(tr("&Edit"), this);
+    edit->setObjectName(QStringLiteral("menuEdit"));
+    QAction *undo = corrections->undoStack()->createUndoAction(this, tr("&Undo"));
+    undo->setObjectName(QStringLiteral("actionUndo"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction *redo = corrections->undoStack()->createRedoAction(this, tr("&Redo"));
+    redo->setObjectName(QStringLiteral("actionRedo"));
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    edit->addActions({undo, redo});
+    menuBar()->insertMenu(ui->menuSettings->menuAction(), edit);
+
+    // Opened from the menu or the toolbar; once open it stays, beside "All Screenshots".
     timesheetTab = new TimesheetTab(clock, this);
-    ui->tabWidget->insertTab(1, timesheetTab, QIcon(QStringLiteral(":/icons/report.png")),
-                             tr("Timesheet"));
+    timesheetTab->hide();
+    timesheetTab->setCorrections(corrections);
     connect(timesheetTab, &TimesheetTab::message, ui->statusBar,
             [this](const QString &text) { ui->statusBar->showMessage(text); });
-    // The record changes under it: booked intervals, and corrections.
-    connect(recorder, &ActivityRecorder::booked, timesheetTab, [this] {
+    auto refresh = [this] {
         if (ui->tabWidget->currentWidget() == timesheetTab)
             timesheetTab->refresh();
-    });
-    connect(ui->tabWidget, &QTabWidget::currentChanged, timesheetTab, [this] {
-        if (ui->tabWidget->currentWidget() == timesheetTab)
-            timesheetTab->refresh();
-    });
+    };
+    connect(recorder, &ActivityRecorder::booked, timesheetTab, refresh);
+    connect(corrections, &RecordCorrections::changed, timesheetTab, refresh);
+    connect(ui->tabWidget, &QTabWidget::currentChanged, timesheetTab, refresh);
 
     auto *reports = new QMenu(tr("&Reports"), this);
     reports->setObjectName(QStringLiteral("menuReports"));
     auto *show = reports->addAction(QIcon(QStringLiteral(":/icons/report.png")), tr("&Timesheet"));
     show->setObjectName(QStringLiteral("actionTimesheet"));
     show->setToolTip(tr("The time booked by day, week or month, with its amounts"));
-    connect(show, &QAction::triggered, this,
-            [this] { ui->tabWidget->setCurrentWidget(timesheetTab); });
+    connect(show, &QAction::triggered, this, &MainWindow::showTimesheet);
     reports->addSeparator();
     const std::pair<QString, TimesheetExport::Format> exports[] = {
         {tr("Export as &CSV..."), TimesheetExport::Csv},
@@ -578,12 +601,22 @@ void MainWindow::setUpReports(Clock &clock)
         {tr("Export as &PDF..."), TimesheetExport::Pdf}};
     for (const auto &[text, format] : exports) {
         connect(reports->addAction(text), &QAction::triggered, this, [this, format = format] {
-            ui->tabWidget->setCurrentWidget(timesheetTab);
+            showTimesheet();
             timesheetTab->exportAs(format);
         });
     }
     menuBar()->insertMenu(ui->menuHelp->menuAction(), reports);
     ui->mainToolBar->insertAction(ui->actionReload, show);
+}
+
+void MainWindow::showTimesheet()
+{
+    if (ui->tabWidget->indexOf(timesheetTab) < 0) {
+        ui->tabWidget->insertTab(1, timesheetTab, QIcon(QStringLiteral(":/icons/report.png")),
+                                 tr("Timesheet"));
+        removeCloseButton(1);
+    }
+    ui->tabWidget->setCurrentWidget(timesheetTab);
 }
 
 void MainWindow::connectRecord()

@@ -21,6 +21,7 @@ class MenuTree;
 class QTreeWidgetItem;
 class tasktab;
 class TimesheetTab;
+class RecordCorrections;
 class resumeDialog;
 class QAction;
 class QNetworkReply;
@@ -165,8 +166,10 @@ private:
     void addScreenshotItem(int sid);
     void screenshotStored(const Capture::Stored &stored);
     void connectRecord();
-    // The "Timesheet" tab and the "Reports" menu.
+    // The "Timesheet" tab, the "Reports" menu, and Edit's undo of the record's corrections.
     void setUpReports(Clock &clock);
+    void showTimesheet();
+    void removeCloseButton(int index);
 
     // Reached from the project tree by an explicit connection; not a by-name slot, as
     // the form has no tree of that name.
@@ -215,6 +218,7 @@ private:
     QuitSignals *quitSignals = nullptr;
     resumeDialog *resume = nullptr;
     TimesheetTab *timesheetTab = nullptr;
+    RecordCorrections *corrections = nullptr;
     QString dataDir;
     QString screenshotDir;
     QString thumbnailDir;

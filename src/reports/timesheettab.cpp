@@ -1,5 +1,6 @@
 #include "reports/timesheettab.h"
 
+#include "activity/intervalactions.h"
 #include "core/clock.h"
 #include "core/dialogs.h"
 #include "gallery/screenshotlist.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QSplitter>
 #include <QStackedBarSeries>
 #include <QStandardPaths>
@@ -59,16 +61,19 @@ TimesheetTab::TimesheetTab(Clock &clock, QWidget *parent) : QWidget(parent), m_c
     m_grouping->setObjectName(QStringLiteral("timesheetGrouping"));
     m_grouping->addItem(tr("Project ▸ Task"), int(Timesheet::ByProjectTask));
     m_grouping->addItem(tr("Day ▸ Project"), int(Timesheet::ByDayProject));
+    // Two rows, so that the window can still be made as small as before.
+    auto *groupBar = new QHBoxLayout;
     bar->addWidget(new QLabel(tr("Range:"), this));
     bar->addWidget(m_range);
     bar->addWidget(m_from);
     bar->addWidget(new QLabel(QStringLiteral("–"), this));
     bar->addWidget(m_to);
-    bar->addSpacing(12);
-    bar->addWidget(new QLabel(tr("Group by:"), this));
-    bar->addWidget(m_grouping);
     bar->addStretch(1);
+    groupBar->addWidget(new QLabel(tr("Group by:"), this));
+    groupBar->addWidget(m_grouping);
+    groupBar->addStretch(1);
     layout->addLayout(bar);
+    layout->addLayout(groupBar);
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
     m_tree = new QTreeWidget(splitter);
@@ -78,7 +83,6 @@ TimesheetTab::TimesheetTab(Clock &clock, QWidget *parent) : QWidget(parent), m_c
     m_chart = new QChartView(splitter);
     m_chart->setObjectName(QStringLiteral("timesheetChart"));
     m_chart->setRenderHint(QPainter::Antialiasing);
-    m_chart->setMinimumHeight(160);
     m_strip = new QListWidget(splitter);
     m_strip->setObjectName(QStringLiteral("timesheetStrip"));
     m_strip->setViewMode(QListView::IconMode);
@@ -86,6 +90,7 @@ TimesheetTab::TimesheetTab(Clock &clock, QWidget *parent) : QWidget(parent), m_c
     m_strip->setWrapping(false);
     m_strip->setIconSize(QSize(120, 90));
     m_strip->setMaximumHeight(130);
+    m_strip->setMinimumHeight(40);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     splitter->setStretchFactor(2, 0);
@@ -111,6 +116,27 @@ TimesheetTab::TimesheetTab(Clock &clock, QWidget *parent) : QWidget(parent), m_c
     }
     connect(m_grouping, &QComboBox::currentIndexChanged, this, &TimesheetTab::fillTree);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &TimesheetTab::showSelection);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tree, &QWidget::customContextMenuRequested, this, &TimesheetTab::rowMenu);
+}
+
+void TimesheetTab::setCorrections(RecordCorrections *corrections)
+{
+    delete m_actions;
+    m_actions = new IntervalActions(corrections, this);
+}
+
+void TimesheetTab::rowMenu(const QPoint &point)
+{
+    if (!m_actions)
+        return;
+    QTreeWidgetItem *item = m_tree->itemAt(point);
+    if (item)
+        m_tree->setCurrentItem(item);
+    const int aid = item ? item->data(0, AidRole).toInt() : 0;
+    const int tid = item ? item->data(0, TidRole).toInt() : 0;
+    std::unique_ptr<QMenu> menu = m_actions->menu(aid, tid);
+    Dialogs::popup(*menu, m_tree->viewport()->mapToGlobal(point));
 }
 
 TimesheetTab::~TimesheetTab() = default;
@@ -213,8 +239,11 @@ void TimesheetTab::fillTree()
                 row->setData(0, BeginRole, entry.row.begin);
                 row->setData(0, EndRole, entry.row.end);
                 row->setData(0, AidRole, entry.row.aid);
+                row->setData(0, TidRole, entry.row.tid);
                 row->setToolTip(0, entry.row.description);
             }
+            if (grouping == Timesheet::ByProjectTask)
+                inner->setData(0, TidRole, child.id);
             inner->setData(0, BeginRole, first);
             inner->setData(0, EndRole, last);
         }

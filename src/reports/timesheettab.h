@@ -8,6 +8,8 @@
 #include <memory>
 
 class Clock;
+class IntervalActions;
+class RecordCorrections;
 class QChartView;
 class QComboBox;
 class QDateEdit;
@@ -32,11 +34,15 @@ public:
         BeginRole = Qt::UserRole,
         EndRole,
         AidRole, // an interval's row; 0 for a group
+        TidRole, // a task's row, and an interval's
     };
 
     // clock (borrowed) says what today is.
     explicit TimesheetTab(Clock &clock, QWidget *parent = nullptr);
     ~TimesheetTab() override;
+
+    // Offers the corrections of the record in the rows' context menu.
+    void setCorrections(RecordCorrections *corrections);
 
     void setRange(ReportRange::Kind kind);
     void setCustomRange(QDate first, QDate last);
@@ -58,6 +64,7 @@ private:
     void fillTree();
     void fillChart();
     void showSelection();
+    void rowMenu(const QPoint &point);
     QTreeWidgetItem *addRow(QTreeWidgetItem *parent, const QString &label,
                             const TimesheetTotals &totals, const QStringList &columns);
 
@@ -71,4 +78,5 @@ private:
     QChartView *m_chart = nullptr;
     QListWidget *m_strip = nullptr;
     std::unique_ptr<Gallery::ScreenshotList> m_screenshots;
+    IntervalActions *m_actions = nullptr;
 };

@@ -207,16 +207,17 @@ private Q_SLOTS:
     void menuBarAndToolbars()
     {
         QCOMPARE(entries(m_window->menuBar()),
-                 QStringList({"menuFile", "menuSettings", "menuHelp", "menuOnline", "menuShare"}));
+                 QStringList({"menuFile", "menuEdit", "menuSettings", "menuReports", "menuHelp",
+                              "menuOnline", "menuShare"}));
 
         auto *main = child<QToolBar>("mainToolBar");
         QVERIFY(main);
-        QCOMPARE(entries(main),
-                 QStringList({"actionCapture", "actionSnap", "actionOpen_Folder",
-                              "actionNew_Project", "actionTask", "actionReload", "-",
-                              "actionOnline", "actionPrevPage", "actionImagePrev", "actionPages",
-                              "actionImageNext", "actionNextPage", "actionImageZoomOut",
-                              "actionImageZoomIn", "actionImageFit", "actionExit"}));
+        QCOMPARE(entries(main), QStringList({"actionCapture", "actionSnap", "actionOpen_Folder",
+                                             "actionNew_Project", "actionTask", "actionTimesheet",
+                                             "actionReload", "-", "actionOnline", "actionPrevPage",
+                                             "actionImagePrev", "actionPages", "actionImageNext",
+                                             "actionNextPage", "actionImageZoomOut",
+                                             "actionImageZoomIn", "actionImageFit", "actionExit"}));
         QCOMPARE(main->iconSize(), QSize(32, 32));
         QCOMPARE(main->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         QVERIFY(!main->isMovable());

@@ -1,3 +1,4 @@
+#include "activity/intervaldialog.h"
 #include "answers.h"
 #include "projectrows.h"
 #include "reports/timesheettab.h"
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QBarSet>
 #include <QChartView>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QStackedBarSeries>
@@ -62,8 +65,7 @@ private Q_SLOTS:
         auto *tabs = f.child<QTabWidget>("tabWidget");
         auto *tab = f.child<TimesheetTab>("timesheetTab");
         QVERIFY(tab);
-        QCOMPARE(tabs->indexOf(tab), 1);
-        QCOMPARE(tabs->tabText(1), QStringLiteral("Timesheet"));
+        QCOMPARE(tabs->indexOf(tab), -1); // until it is asked for
         QStringList menus;
         for (QAction *action : f.window->menuBar()->actions())
             menus << action->text();
@@ -77,10 +79,70 @@ private Q_SLOTS:
 
         f.trigger("actionTimesheet");
         QCOMPARE(tabs->currentWidget(), tab);
+        QCOMPARE(tabs->indexOf(tab), 1);
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Timesheet"));
+        f.trigger("actionTimesheet");
+        QCOMPARE(tabs->count(), 2);
         for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
             QVERIFY(!tabs->tabBar()->tabButton(1, side));
         QMetaObject::invokeMethod(f.window.get(), "on_tabWidget_tabCloseRequested", Q_ARG(int, 1));
         QCOMPARE(tabs->widget(1), tab);
+    }
+
+    // A correction from the row's menu, refused while it would overlap, then undone and
+    // redone from the Edit menu; the timesheet follows each step.
+    void correctAndUndo()
+    {
+        WindowFixture f;
+        bookDay(m_day);
+        auto *tab = f.child<TimesheetTab>("timesheetTab");
+        f.trigger("actionTimesheet");
+        tab->setCustomRange(m_day, m_day);
+        auto *tree = tab->findChild<QTreeWidget *>("timesheetTree");
+        QTreeWidgetItem *work = tree->topLevelItem(1)->child(0)->child(0); // Beta's 11:00
+        QStringList errors;
+        answerNextDialog<IntervalDialog>([&](IntervalDialog &dialog) {
+            auto *begin = dialog.findChild<QDateTimeEdit *>("intervalBegin");
+            begin->setDateTime(QDateTime(m_day, QTime(10, 15)));
+            dialog.accept();
+            errors << dialog.error();
+            begin->setDateTime(QDateTime(m_day, QTime(10, 30)));
+            dialog.findChild<QComboBox *>("intervalTitle")->setEditText("Review");
+            dialog.accept();
+            errors << dialog.error();
+        });
+        const QStringList entries = rightClickRow(tree, work, "&Edit Interval...");
+        QCOMPARE(entries, (QStringList{"&Edit Interval...", "&Move to Task...",
+                                       "&Split Interval...", "Mer&ge with Next",
+                                       "&Delete Interval...", "-", "&Add Manual Interval..."}));
+        QCOMPARE(errors.size(), 2);
+        QVERIFY2(errors.at(0).startsWith("This would overlap the interval \"Away\" (Break) from "),
+                 qPrintable(errors.at(0)));
+        QCOMPARE(errors.at(1), errors.at(0)); // the refusal stays shown until the next one
+        QCOMPARE(tree->topLevelItem(1)->text(3), QStringLiteral("2:00:00"));
+        QCOMPARE(Rows::value("SELECT title FROM activity WHERE begin = " +
+                             QString::number(localSecs(m_day, 10, 30)))
+                     .toString(),
+                 QStringLiteral("Review"));
+
+        auto *undo = f.child<QAction>("actionUndo");
+        QCOMPARE(undo->text(), QStringLiteral("&Undo Edit Interval"));
+        QCOMPARE(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+        QCOMPARE(f.child<QAction>("actionRedo")->shortcut(), QKeySequence("Ctrl+Shift+Z"));
+        undo->trigger();
+        QCOMPARE(tab->findChild<QTreeWidget *>("timesheetTree")->topLevelItem(1)->text(3),
+                 QStringLiteral("1:30:00"));
+        f.child<QAction>("actionRedo")->trigger();
+        QCOMPARE(tree->topLevelItem(1)->text(3), QStringLiteral("2:00:00"));
+
+        Dialogs::Testing::setNextAnswer("Delete Now");
+        QCOMPARE(
+            rightClickRow(tree, tree->topLevelItem(0)->child(0)->child(1), "&Delete Interval...")
+                .size(),
+            7);
+        QCOMPARE(tree->topLevelItem(0)->text(3), QStringLiteral("1:00:00"));
+        QCOMPARE(undo->text(), QStringLiteral("&Undo Delete Interval"));
+        QCOMPARE(forgetAnswers(), 0);
     }
 
     // The rows of the range by project and task, the chart's bars by project, and the
