@@ -10,6 +10,7 @@
 #include "projects/itemstyle.h"
 #include "projects/projectstore.h"
 #include "projects/task.h"
+#include "reports/timesheet.h"
 #include "storage/database.h"
 #include "storage/sqlerror.h"
 
@@ -145,18 +146,14 @@ QTreeWidgetItem *tasktab::buildTaskItem(const QSqlQuery &task)
     const int tid = task.value(0).toInt();
     QTreeWidgetItem *taskItem = makeTaskItem(tid, task.value(1).toString(),
                                              task.value(2).toString(), task.value(6).toInt() != 0);
-    qint64 total = 0;
     QSqlQuery activities;
     activities.prepare(activityColumns + QStringLiteral("WHERE tid=:tid"));
     activities.bindValue(QStringLiteral(":tid"), tid);
     if (Storage::execQuery(activities)) {
-        while (activities.next()) {
-            const ActivityRecord activity = readActivity(activities);
-            taskItem->addChild(makeActivityItem(activity));
-            total += activity.length;
-        }
+        while (activities.next())
+            taskItem->addChild(makeActivityItem(readActivity(activities)));
     }
-    taskItem->setText(TimeColumn, formatDuration(total));
+    updateTotal(taskItem);
     return taskItem;
 }
 
@@ -214,11 +211,12 @@ void tasktab::addActivityItem(int aid)
 
 void tasktab::updateTotal(QTreeWidgetItem *taskItem)
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT Total(length) FROM activity WHERE tid = :tid"));
-    query.bindValue(QStringLiteral(":tid"), taskItem->data(TaskColumn, TidRole).toInt());
-    if (Storage::execQuery(query) && query.next())
-        taskItem->setText(TimeColumn, formatDuration(query.value(0).toLongLong()));
+    // A break is part of the task's time, shown apart from what is billed.
+    const Timesheet::Billed time = Timesheet::taskTime(taskItem->data(TaskColumn, TidRole).toInt());
+    taskItem->setText(TimeColumn, time.notBilled > 0 ? tr("%1 billed + %2 not billed")
+                                                           .arg(formatDuration(time.billed),
+                                                                formatDuration(time.notBilled))
+                                                     : formatDuration(time.billed));
 }
 
 QTreeWidgetItem *tasktab::findTaskItem(int tid) const

@@ -272,6 +272,26 @@ Timesheet Timesheet::load(const ReportRange &range, const QString &project, QStr
     return compute(rows, range, rates ? Rates::billableTitles(db) : DefaultBillableTitles);
 }
 
+Timesheet::Billed Timesheet::taskTime(int tid)
+{
+    Billed time;
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT type, title, Total(length) FROM activity WHERE tid = :tid "
+                                 "GROUP BY type, title"));
+    query.bindValue(QStringLiteral(":tid"), tid);
+    if (!Storage::execQuery(query))
+        return time;
+    const QStringList titles = Rates::billableTitles();
+    while (query.next()) {
+        const qint64 seconds = query.value(2).toLongLong();
+        if (isBillable(query.value(0).toString(), query.value(1).toString(), titles))
+            time.billed += seconds;
+        else
+            time.notBilled += seconds;
+    }
+    return time;
+}
+
 namespace Rates {
 
 namespace {

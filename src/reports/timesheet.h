@@ -105,6 +105,14 @@ public:
 
     static bool isBillable(const QString &type, const QString &title,
                            const QStringList &billableTitles);
+
+    // A task's whole record split by the same rule: what is billed and what is not.
+    struct Billed
+    {
+        qint64 billed = 0;
+        qint64 notBilled = 0;
+    };
+    static Billed taskTime(int tid);
     static QString columnOf(const QString &type, const QString &title);
 
     const ReportRange &range() const { return m_range; }

@@ -226,6 +226,22 @@ private Q_SLOTS:
         QVERIFY(!first->isExpanded());
     }
 
+    // A break answered in "Welcome back..." is in the task's time, shown apart from what
+    // is billed; a new interval booked later moves the right part.
+    void breakIsShownApart()
+    {
+        const int tid = Rows::task(m_pid, "Design", 100);
+        Rows::activity(tid, 1000, 1368, 368);
+        Rows::activity(tid, 1368, 1486, 118, "Break", "Away");
+        tasktab tab(nullptr, m_pid, true);
+        QTreeWidgetItem *task = tree(tab)->topLevelItem(0);
+        QCOMPARE(task->text(1), QStringLiteral("6 mins 8 secs billed + 1 mins 58 secs not billed"));
+        tab.addActivityItem(Rows::activity(tid, 1486, 1500, 14, "Personal", "Away"));
+        QCOMPARE(task->text(1), QStringLiteral("6 mins 8 secs billed + 2 mins 12 secs not billed"));
+        tab.addActivityItem(Rows::activity(tid, 1500, 1560, 60, "Work", "Away"));
+        QCOMPARE(task->text(1), QStringLiteral("7 mins 8 secs billed + 2 mins 12 secs not billed"));
+    }
+
     void taskWithoutTime()
     {
         const int tid = Rows::task(m_pid, "Not started", 100);
