@@ -94,6 +94,13 @@ Timesheet Timesheet::compute(const QList<TimesheetRow> &rows, const ReportRange 
     sheet.m_zone = zone;
     const qint64 from = range.from.toSecsSinceEpoch();
     const qint64 to = range.to.toSecsSinceEpoch();
+    sheet.m_firstDay = range.from.toTimeZone(zone).date();
+    for (QDate day = sheet.m_firstDay;; day = day.addDays(1)) {
+        const qint64 midnight = startOf(day, zone).toSecsSinceEpoch();
+        sheet.m_midnights << midnight;
+        if (midnight >= to || !day.isValid())
+            break;
+    }
     for (const TimesheetRow &row : rows) {
         const bool instant = row.end <= row.begin;
         if (row.begin >= to || (instant ? row.begin < from : row.end <= from))
@@ -106,7 +113,7 @@ Timesheet Timesheet::compute(const QList<TimesheetRow> &rows, const ReportRange 
         entry.billable = isBillable(row.type, row.title, billableTitles);
         if (row.rate && entry.billable)
             entry.amount = double(entry.seconds) * *row.rate / 3600.0;
-        entry.date = QDateTime::fromSecsSinceEpoch(first, zone).date();
+        entry.date = sheet.m_firstDay.addDays(sheet.dayIndex(first));
         sheet.m_entries << entry;
     }
     std::stable_sort(sheet.m_entries.begin(), sheet.m_entries.end(),
@@ -145,8 +152,9 @@ QList<Timesheet::Piece> Timesheet::pieces() const
         qint64 at = std::max(row.begin, from);
         const qint64 last = std::min(row.end, to);
         while (at < last) {
-            const QDate day = QDateTime::fromSecsSinceEpoch(at, m_zone).date();
-            const qint64 next = std::min(last, startOf(day.addDays(1), m_zone).toSecsSinceEpoch());
+            const int index = dayIndex(at);
+            const QDate day = m_firstDay.addDays(index);
+            const qint64 next = std::min(last, m_midnights.value(index + 1, last));
             const qint64 share = bookedUpTo(row, next) - bookedUpTo(row, at);
             const double amount =
                 entry.seconds > 0 ? entry.amount * double(share) / double(entry.seconds) : 0.0;
@@ -155,6 +163,12 @@ QList<Timesheet::Piece> Timesheet::pieces() const
         }
     }
     return result;
+}
+
+int Timesheet::dayIndex(qint64 secs) const
+{
+    const auto after = std::upper_bound(m_midnights.begin(), m_midnights.end(), secs);
+    return std::max(0, int(after - m_midnights.begin()) - 1);
 }
 
 QList<TimesheetGroup> Timesheet::groups(Grouping grouping) const

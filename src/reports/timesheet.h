@@ -134,6 +134,12 @@ private:
         double amount;
     };
     QList<Piece> pieces() const; // each entry cut at local midnights
+    // The day of a second in the range, and where the next day begins: looked up in the
+    // midnights of the range, worked out once, since a time zone's rules are slow to ask.
+    int dayIndex(qint64 secs) const;
+
+    QDate m_firstDay;
+    QList<qint64> m_midnights; // of each day of the range, and of the day after it
 
     ReportRange m_range;
     QTimeZone m_zone;
