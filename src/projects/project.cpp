@@ -1,7 +1,9 @@
 #include "projects/project.h"
 #include "ui_project.h"
 
+#include "reports/timesheet.h"
 #include "storage/sqlerror.h"
+#include "storage/transaction.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -45,6 +47,7 @@ void Project::load()
     // Stored as plain text, so shown as plain text: markup a user typed stays visible.
     ui->projectDescription->setPlainText(project.description);
     ui->projectName->setText(project.name);
+    ui->projectRate->setValue(Rates::projectRate(pid).value_or(0));
 }
 
 bool Project::insert()
@@ -91,9 +94,21 @@ void Project::on_buttonBox_accepted()
 {
     m_saveError.clear();
     // A failed save announces nothing: the tree must not show a project that is not stored.
-    if (pid == -1 ? insert() : update()) {
+    // The project and its rate land together.
+    const int before = pid;
+    Storage::ScopedTransaction transaction;
+    const double rate = ui->projectRate->value();
+    bool saved =
+        transaction.begun() && (pid == -1 ? insert() : update()) &&
+        Rates::setProjectRate(pid, rate > 0 ? std::optional(rate) : std::nullopt, &m_saveError) &&
+        transaction.commit(&m_saveError);
+    if (!transaction.begun())
+        m_saveError = transaction.error();
+    if (saved) {
         Q_EMIT projectChanged(project);
         Q_EMIT projectItemAdded(project.pid, project.name);
+    } else {
+        pid = project.pid = before;
     }
     accept();
     setVisible(false);

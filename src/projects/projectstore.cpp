@@ -94,6 +94,7 @@ bool deleteTask(int tid, QString *error)
         return false;
     }
     return inTransaction({QStringLiteral("DELETE FROM activity WHERE tid = :tid"),
+                          QStringLiteral("DELETE FROM task_rates WHERE tid = :tid"),
                           QStringLiteral("DELETE FROM tasks WHERE tid = :tid")},
                          QStringLiteral(":tid"), tid, error);
 }
@@ -108,7 +109,11 @@ bool deleteProject(int pid, QString *error)
     return inTransaction(
         {QStringLiteral("DELETE FROM activity WHERE tid IN (SELECT tid FROM tasks WHERE pid = "
                         ":pid)"),
+         QStringLiteral("DELETE FROM task_rates WHERE tid IN (SELECT tid FROM tasks WHERE pid = "
+                        ":pid)"),
          QStringLiteral("DELETE FROM tasks WHERE pid = :pid"),
+         // A new project may get the pid again: it must not inherit the rate.
+         QStringLiteral("DELETE FROM project_rates WHERE pid = :pid"),
          QStringLiteral("DELETE FROM projects WHERE pid = :pid")},
         QStringLiteral(":pid"), pid, error);
 }

@@ -1,8 +1,10 @@
 #include "projects/task.h"
 #include "ui_task.h"
 
+#include "reports/timesheet.h"
 #include "storage/database.h"
 #include "storage/sqlerror.h"
+#include "storage/transaction.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -59,6 +61,7 @@ void Task::loadTask(int tid)
         return;
     ui->taskNameComboBox->addItem(query.value(1).toString());
     ui->taskDescriptionTextEdit->setPlainText(query.value(2).toString());
+    ui->taskRate->setValue(Rates::taskRate(tid).value_or(0));
     ui->projectsComboxBox->setCurrentIndex(ui->projectsComboxBox->findData(taskPid));
 }
 
@@ -106,6 +109,10 @@ void Task::insertTask()
         return;
     }
     const int tid = query.lastInsertId().toInt();
+    if (!saveRate(tid)) {
+        db.rollback();
+        return;
+    }
     if (makeActive && !Storage::setActiveTask(tid, &m_saveError)) {
         db.rollback();
         return;
@@ -131,7 +138,15 @@ void Task::updateTask()
                     ui->taskDescriptionTextEdit->document()->toPlainText());
     query.bindValue(QStringLiteral(":date_created"), QDateTime::currentSecsSinceEpoch());
     query.bindValue(QStringLiteral(":pid"), taskPid);
-    Storage::execQuery(query, &m_saveError);
+    Storage::ScopedTransaction transaction;
+    if (Storage::execQuery(query, &m_saveError) && saveRate(taskTid))
+        transaction.commit(&m_saveError);
+}
+
+bool Task::saveRate(int tid)
+{
+    const double rate = ui->taskRate->value();
+    return Rates::setTaskRate(tid, rate > 0 ? std::optional(rate) : std::nullopt, &m_saveError);
 }
 
 void Task::processEvents()

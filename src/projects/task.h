@@ -36,6 +36,8 @@ private:
     void saveTask();
     void insertTask();
     void updateTask();
+    // The task's own rate from the form; false with m_saveError set when it was not stored.
+    bool saveRate(int tid);
 
     Ui::Task *ui;
     int taskTid = -1;

@@ -2,7 +2,9 @@
 #include "projectrows.h"
 #include "projects/menutree.h"
 #include "projects/project.h"
+#include "projects/projectstore.h"
 #include "projects/task.h"
+#include "reports/timesheet.h"
 #include "testmain.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -184,6 +187,62 @@ private Q_SLOTS:
         QCOMPARE(added.count(), 0);
         QVERIFY(dialog.saveError().contains("disk is full"));
         QCOMPARE(tree.topLevelItem(0)->childCount(), 1); // the default project only
+    }
+
+    // A project's rate and a task's own are kept with them, shown again, removed with
+    // "none", written with the project or not at all, and gone when their owner is.
+    void ratesGoWithTheirOwners()
+    {
+        auto rate = [](QDialog &d, const char *name) {
+            return d.findChild<QDoubleSpinBox *>(name);
+        };
+        int pid = 0;
+        {
+            Project dialog(nullptr, -1);
+            QSignalSpy added(&dialog, &Project::projectItemAdded);
+            projectName(dialog)->setText("Billed");
+            QCOMPARE(rate(dialog, "projectRate")->text(), QStringLiteral("none"));
+            rate(dialog, "projectRate")->setValue(85.5);
+            press(dialog, QDialogButtonBox::Save);
+            QCOMPARE(added.count(), 1);
+            pid = added.at(0).at(0).toInt();
+        }
+        QCOMPARE(Rates::projectRate(pid), std::optional(85.5));
+        const int tid = Rows::task(pid, "Design");
+        {
+            Task dialog(nullptr, tid, pid);
+            QCOMPARE(rate(dialog, "taskRate")->text(), QStringLiteral("the project's"));
+            rate(dialog, "taskRate")->setValue(120);
+            press(dialog, QDialogButtonBox::Save);
+        }
+        QCOMPARE(Rates::taskRate(tid), std::optional(120.0));
+        {
+            Task dialog(nullptr, tid, pid);
+            QCOMPARE(rate(dialog, "taskRate")->value(), 120.0);
+            rate(dialog, "taskRate")->setValue(0);
+            press(dialog, QDialogButtonBox::Save);
+        }
+        QCOMPARE(Rates::taskRate(tid), std::nullopt);
+        {
+            Project dialog(nullptr, pid);
+            QCOMPARE(rate(dialog, "projectRate")->value(), 85.5);
+            QVERIFY(failInserts("project_rates"));
+            rate(dialog, "projectRate")->setValue(90);
+            projectName(dialog)->setText("Renamed");
+            QSignalSpy added(&dialog, &Project::projectItemAdded);
+            press(dialog, QDialogButtonBox::Save);
+            QCOMPARE(added.count(), 0);
+            QVERIFY(dialog.saveError().contains("disk is full"));
+        }
+        QCOMPARE(projectRow(pid).value(0).toString(), QStringLiteral("Billed"));
+        QCOMPARE(Rates::projectRate(pid), std::optional(85.5));
+        QVERIFY(Rows::exec("DROP TRIGGER no_insert"));
+
+        QVERIFY(Rates::setTaskRate(tid, 99));
+        QString error;
+        QVERIFY2(Projects::deleteProject(pid, &error), qPrintable(error));
+        QCOMPARE(Rows::value("SELECT Count(*) FROM project_rates").toInt(), 0);
+        QCOMPARE(Rows::value("SELECT Count(*) FROM task_rates").toInt(), 0);
     }
 
     void newTaskIsStored_data()
