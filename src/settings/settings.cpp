@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/logging.h"
 #include "platform/autostart.h"
+#include "reports/timesheet.h"
 #include "storage/preferences.h"
 
 #include <QSpinBox>
@@ -20,6 +21,7 @@ Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings)
         load(Prefs::ScreenshotSeconds, Prefs::ScreenshotSecondsDefault));
     ui->quality->setValue(load(Prefs::ScreenshotQuality, Prefs::ScreenshotQualityDefault));
     ui->startAtLogin->setChecked(Autostart::enabled());
+    ui->billableTitles->setText(Rates::billableTitles().join(QStringLiteral(", ")));
     // Neither can be 0 s: a capture every 0 s, or away at once, is no setting.
     atLeastOneSecond(ui->minutes, ui->seconds);
     atLeastOneSecond(ui->screenshot_minutes, ui->screenshot_seconds);
@@ -52,12 +54,22 @@ void Settings::on_buttonBox_accepted()
          ui->screenshot_minutes->value() * 60 + ui->screenshot_seconds->value());
     save(Prefs::ScreenshotQuality, ui->quality->value());
 
+    QStringList titles;
+    for (const QString &title : ui->billableTitles->text().split(QLatin1Char(','))) {
+        if (!title.trimmed().isEmpty())
+            titles << title.trimmed();
+    }
+    QString error;
+    if (titles != Rates::billableTitles() && !Rates::setBillableTitles(titles, &error)) {
+        Dialogs::tell(this, QMessageBox::Warning, tr("Settings"),
+                      tr("The billed absences could not be saved."), error);
+    }
+
     // Chosen here, the offer in the main window has its answer.
     store.setValue(QLatin1String(Prefs::AutostartAsked), true);
     const bool start = ui->startAtLogin->isChecked();
     if (start == Autostart::enabled())
         return;
-    QString error;
     if (!Autostart::setEnabled(start, &error)) {
         qCWarning(lcSettings) << error;
         Dialogs::tell(this, QMessageBox::Warning, tr("Settings"),

@@ -1,5 +1,7 @@
 #include "online/weblinks.h"
+#include "reports/timesheet.h"
 #include "settings/settings.h"
+#include "storage/database.h"
 #include "storage/preferences.h"
 #include "testmain.h"
 
@@ -8,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlDatabase>
 #include <QUrlQuery>
 
 class TestSettings : public QObject
@@ -28,7 +31,37 @@ class TestSettings : public QObject
     }
 
 private Q_SLOTS:
+    // The dialog reads and writes the billed titles in the program's database.
+    void initTestCase()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        QCOMPARE(
+            Storage::openDatabase(db, testProfile().filePath(QStringLiteral("tolvy.db"))).status,
+            Storage::OpenResult::Opened);
+    }
+
     void cleanup() { Prefs::store().clear(); }
+
+    void billedAbsences()
+    {
+        {
+            Settings dialog(nullptr);
+            auto *titles = dialog.findChild<QLineEdit *>("billableTitles");
+            QCOMPARE(titles->text(), QStringLiteral("Other, Work"));
+            titles->setText(QStringLiteral(" Work ,Meeting,, Reading"));
+            press(dialog, QDialogButtonBox::Ok);
+        }
+        QCOMPARE(Rates::billableTitles(), (QStringList{"Meeting", "Reading", "Work"}));
+        {
+            Settings dialog(nullptr);
+            QCOMPARE(dialog.findChild<QLineEdit *>("billableTitles")->text(),
+                     QStringLiteral("Meeting, Reading, Work"));
+            dialog.findChild<QLineEdit *>("billableTitles")->setText(QStringLiteral("Work"));
+            press(dialog, QDialogButtonBox::Cancel);
+        }
+        QCOMPARE(Rates::billableTitles(), (QStringList{"Meeting", "Reading", "Work"}));
+        QVERIFY(Rates::setBillableTitles(Timesheet::DefaultBillableTitles));
+    }
 
     void firstRunShowsTheDefaults()
     {
