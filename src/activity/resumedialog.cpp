@@ -298,9 +298,11 @@ bool resumeDialog::saveActivity()
         ui->message->setText(tr("\"From\" is later than \"To\": nothing was saved."));
         return false;
     }
-    // The absence belongs to the task that was active; with none, to the one chosen here.
+    // The absence belongs to the task that was active, unless the user books it to the one
+    // chosen here; with none active, to that one too.
     const int selected = getSelectedTaskTid();
-    const int tid = Storage::taskExists(currentTid) ? currentTid : selected;
+    const int tid =
+        Storage::taskExists(currentTid) && !ui->bookToSelected->isChecked() ? currentTid : selected;
     QString error;
     const QList<int> aids =
         recorder ? recorder->bookAbsences(rangesToBook(), tid, ui->title->currentText(),
@@ -342,5 +344,6 @@ void resumeDialog::showEvent(QShowEvent *event)
     selectTask(currentTid);
     ui->description->clear();
     ui->title->clearEditText();
+    ui->bookToSelected->setChecked(false);
     ui->message->clear();
 }

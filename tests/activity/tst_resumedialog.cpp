@@ -108,8 +108,20 @@ private Q_SLOTS:
         QCOMPARE(added[0][0].toInt(), rows[0].value("aid").toInt());
     }
 
+    // The absence goes to the task that was active, or, ticked, to the one picked; either
+    // way the picked one becomes active.
+    void workWithAnotherTask_data()
+    {
+        QTest::addColumn<bool>("bookToSelected");
+        QTest::addColumn<int>("bookedTid");
+        QTest::addRow("to the task that was active") << false << 1;
+        QTest::addRow("to the picked task") << true << 2;
+    }
+
     void workWithAnotherTask()
     {
+        QFETCH(bool, bookToSelected);
+        QFETCH(int, bookedTid);
         exec(QStringLiteral("INSERT INTO projects (name, description, date_created) "
                             "VALUES ('Client B', '', 4000000000)"));
         exec(
@@ -120,11 +132,13 @@ private Q_SLOTS:
             projects->setCurrentIndex(projects->findData(2));
             auto *tasks = child<QComboBox>("taskComboBox");
             tasks->setCurrentIndex(tasks->findData(2));
+            if (bookToSelected)
+                click("bookToSelected");
             click("btnWork");
         });
         const QList<QSqlRecord> rows = awayRows();
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].value("tid").toInt(), 1); // the absence belongs to the old task
+        QCOMPARE(rows[0].value("tid").toInt(), bookedTid);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed[0][0].toInt(), 2);
         QCOMPARE(changed[0][1].toInt(), 2);
@@ -133,6 +147,13 @@ private Q_SLOTS:
         QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM tasks WHERE active = 1")),
                  1);
         QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT tid FROM tasks WHERE active = 1")), 2);
+        // The next absence is asked about afresh.
+        bool ticked = true;
+        showAndAnswer(m_end, m_end.addSecs(60), [&] {
+            ticked = child<QAbstractButton>("bookToSelected")->isChecked();
+            click("btnNothing");
+        });
+        QVERIFY(!ticked);
     }
 
     void saveNeedsATitle()
