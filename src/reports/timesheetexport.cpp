@@ -1,5 +1,6 @@
 #include "reports/timesheetexport.h"
 
+#include "core/displaytext.h"
 #include "reports/timesheet.h"
 
 #include <QFile>
@@ -197,17 +198,17 @@ bool writePdf(const Timesheet &sheet, const QString &path, QString *error)
                 projectRate = entry.row.rate;
             const QDateTime begin = QDateTime::fromSecsSinceEpoch(entry.row.begin, sheet.zone());
             const QDateTime end = QDateTime::fromSecsSinceEpoch(entry.row.end, sheet.zone());
-            body +=
-                QStringLiteral("<tr><td>%1</td><td>%2–%3</td><td>%4</td><td>%5</td>"
-                               "<td align=\"right\">%6</td><td>%7</td>"
-                               "<td align=\"right\">%8</td><td align=\"right\">%9</td></tr>")
-                    .arg(entry.date.toString(Qt::ISODate),
-                         locale.toString(begin.time(), QLocale::ShortFormat),
-                         locale.toString(end.time(), QLocale::ShortFormat), html(entry.row.task),
-                         html(Timesheet::columnOf(entry.row.type, entry.row.title)),
-                         hours(entry.seconds),
-                         entry.billable ? QStringLiteral("yes") : QStringLiteral("no"),
-                         rateText(entry.row.rate), amountText(entry));
+            body += QStringLiteral("<tr><td>%1</td><td>%2–%3</td><td>%4</td><td>%5</td>"
+                                   "<td align=\"right\">%6</td><td>%7</td>"
+                                   "<td align=\"right\">%8</td><td align=\"right\">%9</td></tr>")
+                        .arg(entry.date.toString(Qt::ISODate),
+                             locale.toString(begin.time(), DisplayText::timeFormat()),
+                             locale.toString(end.time(), DisplayText::timeFormat()),
+                             html(entry.row.task),
+                             html(entry.row.title.isEmpty() ? entry.row.type : entry.row.title),
+                             hours(entry.seconds),
+                             entry.billable ? QStringLiteral("yes") : QStringLiteral("no"),
+                             rateText(entry.row.rate), amountText(entry));
         }
         body += QStringLiteral("</table><p><b>Total: %1 h, billable %2 h</b></p>")
                     .arg(hours(project.totals.seconds), hours(project.totals.billableSeconds));

@@ -3,6 +3,7 @@
 #include "activity/intervalactions.h"
 #include "core/clock.h"
 #include "core/dialogs.h"
+#include "core/displaytext.h"
 #include "gallery/screenshotlist.h"
 
 #include <QBarCategoryAxis>
@@ -94,16 +95,13 @@ TimesheetTab::TimesheetTab(Clock &clock, QWidget *parent) : QWidget(parent), m_c
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     splitter->setStretchFactor(2, 0);
+    // The chart needs some height before its axes can be read.
+    splitter->setSizes({260, 240, 110});
     layout->addWidget(splitter, 1);
     m_screenshots = std::make_unique<Gallery::ScreenshotList>(m_strip);
 
     connect(m_range, &QComboBox::currentIndexChanged, this, [this] {
         const bool custom = m_range->currentData().toInt() == ReportRange::Custom;
-        if (custom && !m_from->isEnabled()) {
-            // From–To starts at what was shown.
-            m_from->setDate(m_sheet.range().from.date());
-            m_to->setDate(m_sheet.range().to.addSecs(-1).date());
-        }
         m_from->setEnabled(custom);
         m_to->setEnabled(custom);
         refresh();
@@ -155,7 +153,6 @@ void TimesheetTab::setCustomRange(QDate first, QDate last)
         refresh();
         return;
     }
-    m_from->setEnabled(true); // keeps the dates just set
     setRange(ReportRange::Custom);
 }
 
@@ -176,6 +173,12 @@ void TimesheetTab::refresh()
 {
     QString error;
     m_sheet = Timesheet::load(currentRange(), QString(), &error);
+    if (!m_from->isEnabled()) {
+        // The days shown, and where From–To starts when chosen.
+        const QSignalBlocker fromBlocker(m_from), toBlocker(m_to);
+        m_from->setDate(m_sheet.range().from.date());
+        m_to->setDate(m_sheet.range().to.addSecs(-1).date());
+    }
     if (!error.isEmpty())
         Q_EMIT message(tr("The timesheet cannot be read: %1").arg(error));
     fillTree();
@@ -229,11 +232,11 @@ void TimesheetTab::fillTree()
                 const QDateTime end = QDateTime::fromSecsSinceEpoch(entry.row.end, m_sheet.zone());
                 QString label = QStringLiteral("%1 %2–%3")
                                     .arg(here.toString(begin.date(), QLocale::ShortFormat),
-                                         here.toString(begin.time(), QLocale::LongFormat),
-                                         here.toString(end.time(), QLocale::LongFormat));
+                                         here.toString(begin.time(), DisplayText::timeFormat()),
+                                         here.toString(end.time(), DisplayText::timeFormat()));
                 if (grouping == Timesheet::ByDayProject)
                     label += QStringLiteral("  ") + entry.row.task;
-                if (!entry.row.title.isEmpty())
+                if (!entry.row.title.isEmpty() && entry.row.title != entry.row.type)
                     label += QStringLiteral("  ") + entry.row.title;
                 QTreeWidgetItem *row = addRow(inner, label, own, columns);
                 row->setData(0, BeginRole, entry.row.begin);
