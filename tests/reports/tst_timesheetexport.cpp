@@ -1,3 +1,4 @@
+#include "filehash.h"
 #include "reports/timesheet.h"
 #include "reports/timesheetexport.h"
 #include "storage/database.h"
@@ -37,14 +38,6 @@ QByteArray runTool(const QString &program, const QStringList &arguments, int *st
     }
     *status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return *status == 0 ? process.readAllStandardOutput() : process.readAllStandardError();
-}
-
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 } // namespace

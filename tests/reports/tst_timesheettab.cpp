@@ -57,6 +57,16 @@ class TestTimesheetTab : public QObject
         WindowFixture::addRows(3, localSecs(day, 11, 10));
     }
 
+    // The day booked, and the tab opened on it by its action.
+    TimesheetTab *openOnDay(WindowFixture &f) const
+    {
+        bookDay(m_day);
+        f.trigger("actionTimesheet");
+        auto *tab = f.child<TimesheetTab>("timesheetTab");
+        tab->setCustomRange(m_day, m_day);
+        return tab;
+    }
+
 private Q_SLOTS:
     // Reports ▸ Timesheet and the toolbar's button bring up the tab, which stays.
     void reportsMenuOpensTheTab()
@@ -94,10 +104,7 @@ private Q_SLOTS:
     void correctAndUndo()
     {
         WindowFixture f;
-        bookDay(m_day);
-        auto *tab = f.child<TimesheetTab>("timesheetTab");
-        f.trigger("actionTimesheet");
-        tab->setCustomRange(m_day, m_day);
+        TimesheetTab *tab = openOnDay(f);
         auto *tree = tab->findChild<QTreeWidget *>("timesheetTree");
         QTreeWidgetItem *work = tree->topLevelItem(1)->child(0)->child(0); // Beta's 11:00
         QStringList errors;
@@ -150,10 +157,7 @@ private Q_SLOTS:
     void showsTheRange()
     {
         WindowFixture f;
-        bookDay(m_day);
-        auto *tab = f.child<TimesheetTab>("timesheetTab");
-        f.trigger("actionTimesheet");
-        tab->setCustomRange(m_day, m_day);
+        TimesheetTab *tab = openOnDay(f);
         auto *tree = tab->findChild<QTreeWidget *>("timesheetTree");
         QCOMPARE(tree->columnCount(), 6);
         QCOMPARE(texts(tree->headerItem(), 6), (QStringList{"Project / Task", "Desktop", "Break",
@@ -205,8 +209,7 @@ private Q_SLOTS:
         QFETCH(QString, entry);
         QFETCH(QByteArray, begins);
         WindowFixture f;
-        bookDay(m_day);
-        f.child<TimesheetTab>("timesheetTab")->setCustomRange(m_day, m_day);
+        openOnDay(f);
         const QString path =
             testProfile().filePath(QStringLiteral("export-%1").arg(QTest::currentDataTag()));
         Dialogs::Testing::setNextSaveFile(path);

@@ -1,3 +1,4 @@
+#include "filehash.h"
 #include "readonlyfile.h"
 #include "storage/database.h"
 #include "storage/sqlerror.h"
@@ -80,14 +81,6 @@ QStringList quotedRows(QSqlDatabase db)
             lines << table + QStringLiteral(": ") + rows.value(0).toString();
     }
     return lines;
-}
-
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 } // namespace
