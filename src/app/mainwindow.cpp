@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "activity/activityrecorder.h"
+#include "activity/intervalactions.h"
 #include "activity/recordcorrections.h"
 #include "activity/resumedialog.h"
 #include "app/quitsignals.h"
@@ -563,6 +564,13 @@ void MainWindow::setUpReports(Clock &clock)
     });
     connect(corrections, &RecordCorrections::failed, ui->statusBar,
             [this](const QString &text) { ui->statusBar->showMessage(text); });
+    intervalActions = new IntervalActions(corrections, this);
+    connect(corrections, &RecordCorrections::changed, this, [this] {
+        for (QWidget *page : std::as_const(taskTabs)) {
+            if (auto *tab = qobject_cast<tasktab *>(page))
+                tab->reload();
+        }
+    });
     auto *edit = new QMenu(tr("&Edit"), this);
     edit->setObjectName(QStringLiteral("menuEdit"));
     QAction *undo = corrections->undoStack()->createUndoAction(this, tr("&Undo"));
@@ -1277,6 +1285,10 @@ int MainWindow::openTaskTab(int pid)
     connect(tab, &tasktab::taskMoved, this, &MainWindow::taskMovedSlot);
     connect(tab, &tasktab::message, ui->statusBar,
             [this](const QString &text) { ui->statusBar->showMessage(text); });
+    connect(tab, &tasktab::intervalMenuRequested, this, [this](int aid) {
+        std::unique_ptr<QMenu> menu = intervalActions->menu(aid);
+        Dialogs::popup(*menu, QCursor::pos());
+    });
     return index;
 }
 

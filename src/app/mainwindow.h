@@ -22,6 +22,7 @@ class QTreeWidgetItem;
 class tasktab;
 class TimesheetTab;
 class RecordCorrections;
+class IntervalActions;
 class resumeDialog;
 class QAction;
 class QNetworkReply;
@@ -219,6 +220,7 @@ private:
     resumeDialog *resume = nullptr;
     TimesheetTab *timesheetTab = nullptr;
     RecordCorrections *corrections = nullptr;
+    IntervalActions *intervalActions = nullptr; // the menu of an interval in a task tab
     QString dataDir;
     QString screenshotDir;
     QString thumbnailDir;

@@ -303,8 +303,18 @@ std::unique_ptr<QMenu> tasktab::taskMenu(QTreeWidgetItem *item)
 void tasktab::taskTreeMenu(const QPoint &point)
 {
     Q_UNUSED(point)
-    if (std::unique_ptr<QMenu> menu = taskMenu(ui->taskTree->currentItem()))
+    QTreeWidgetItem *item = ui->taskTree->currentItem();
+    if (std::unique_ptr<QMenu> menu = taskMenu(item))
         Dialogs::popup(*menu, QCursor::pos());
+    else if (item && item->data(TimeColumn, Qt::UserRole).toInt() > 0)
+        Q_EMIT intervalMenuRequested(item->data(TimeColumn, Qt::UserRole).toInt());
+}
+
+void tasktab::reload()
+{
+    activeItem = nullptr;
+    ui->taskTree->clear();
+    loadTree();
 }
 
 void tasktab::editSelectedTask()

@@ -56,6 +56,8 @@ public:
     void unmarkActiveTask();
     // Next or Prev in the tab's own strip.
     void stepScreenshot(int delta);
+    // Reads the tasks and their intervals again, after the record was corrected.
+    void reload();
 
     // The context menu for item; null where there is none (no item, activity rows).
     std::unique_ptr<QMenu> taskMenu(QTreeWidgetItem *item);
@@ -69,6 +71,8 @@ Q_SIGNALS:
     void taskMoved(int pid, int tid);
     // Something the user should know that has no place in the tab.
     void message(const QString &text);
+    // The context menu of an interval row: the corrections of the record are not the tab's.
+    void intervalMenuRequested(int aid);
 
 public Q_SLOTS:
     void taskTreeMenu(const QPoint &point);

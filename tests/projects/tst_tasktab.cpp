@@ -242,6 +242,21 @@ private Q_SLOTS:
         QCOMPARE(task->text(1), QStringLiteral("7 mins 8 secs billed + 2 mins 12 secs not billed"));
     }
 
+    // After a correction of the record the tab shows the rows as they are now.
+    void reloadShowsTheCorrectedRecord()
+    {
+        const int tid = Rows::task(m_pid, "Design", 100);
+        const int aid = Rows::activity(tid, 1000, 1600, 600);
+        tasktab tab(nullptr, m_pid, true);
+        QVERIFY(Rows::exec("UPDATE activity SET end = 1300, length = 300 WHERE aid = ?", {aid}));
+        Rows::activity(tid, 1300, 1600, 300, "Break", "Away");
+        tab.reload();
+        QTreeWidgetItem *task = tree(tab)->topLevelItem(0);
+        QCOMPARE(tree(tab)->topLevelItemCount(), 1);
+        QCOMPARE(task->childCount(), 2);
+        QCOMPARE(task->text(1), QStringLiteral("5 mins 0 secs billed + 5 mins 0 secs not billed"));
+    }
+
     void taskWithoutTime()
     {
         const int tid = Rows::task(m_pid, "Not started", 100);
@@ -290,6 +305,12 @@ private Q_SLOTS:
         tasktab tab(nullptr, m_pid, true);
         QVERIFY(!tab.taskMenu(nullptr));
         QCOMPARE(rowMenu(tab, row(tab, tid)->child(0)), QStringList());
+        // An interval's menu is the record's corrections, which the window offers.
+        QSignalSpy interval(&tab, &tasktab::intervalMenuRequested);
+        tree(tab)->setCurrentItem(row(tab, tid)->child(0));
+        tab.taskTreeMenu(QPoint());
+        QCOMPARE(interval.count(), 1);
+        QCOMPARE(interval.at(0).at(0).toInt(), Rows::value("SELECT aid FROM activity").toInt());
         QCOMPARE(rowMenu(tab, row(tab, tid)),
                  (QStringList{"Set Task Active", "-", "Edit Task", "Delete Task", "-"}));
         QVERIFY(menuAction(tab.taskMenu(row(tab, tid)).get(), "Delete Task")->isEnabled());
