@@ -34,6 +34,10 @@ class Pipeline;
 struct Stored;
 } // namespace Capture
 
+namespace Projects {
+class ActiveTask;
+}
+
 namespace Gallery {
 class ScreenshotList;
 class ScreenshotViewer;
@@ -175,13 +179,6 @@ private:
     void openTaskDialog(int pid);
     // False, and nothing moved, when the database could not be changed.
     bool moveActiveTask(int tid);
-    int openTaskTab(int pid);
-    void showTaskTab(int pid);
-    tasktab *taskTab(int pid) const;
-    // The tab's title: the project's name, with " *" while it holds the active task.
-    void setTaskTabTitle(int pid, bool active);
-    void unmarkActiveProject();
-    void selectActiveTaskInTab(int tid);
     // Opens url with the desktop's program for it; says so when there is none.
     bool openExternally(const QUrl &url);
     // The window's size, place, tool bars and splitter as the user left them.
@@ -214,9 +211,7 @@ private:
     QString dataDir;
     QString screenshotDir;
     QString thumbnailDir;
-    int activeTaskTid = -1;
-    QMap<int, QWidget *> taskTabs;
-    QMap<QWidget *, int> taskTabPids;
+    Projects::ActiveTask *activeTask = nullptr;
     MenuTree *menuTree = nullptr;
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayIconMenu = nullptr;

@@ -312,7 +312,7 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
 int activeTaskTid()
 {
     QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT tid FROM tasks WHERE active = 1 LIMIT 1"));
+    query.prepare(QStringLiteral("SELECT tid FROM tasks WHERE active = 1 ORDER BY tid LIMIT 1"));
     if (execQuery(query) && query.next())
         return query.value(0).toInt();
     return -1;

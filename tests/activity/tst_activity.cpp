@@ -1,11 +1,17 @@
 #include "activity/activityrecorder.h"
 #include "activity/resumedialog.h"
+#include "answers.h"
+#include "projects/task.h"
 #include "storage/preferences.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlRecord>
 #include <QSystemTrayIcon>
@@ -147,9 +153,9 @@ private Q_SLOTS:
     void changeOfTaskClosesTheIntervalAtThatSecond_data()
     {
         QTest::addColumn<QString>("slot");
-        QTest::addRow("a task tab") << "setActiveTaskFromTasktabSlot";
-        QTest::addRow("the resume dialog") << "changeTaskResultSlot";
-        QTest::addRow("a new task stored as active") << "addNewTask";
+        QTest::addRow("a task tab") << "the task tab";
+        QTest::addRow("the resume dialog") << "the resume dialog";
+        QTest::addRow("a new task stored as active") << "the task dialog";
     }
 
     void changeOfTaskClosesTheIntervalAtThatSecond()
@@ -158,17 +164,21 @@ private Q_SLOTS:
         WindowFixture f;
         const qint64 start = now(f);
         work(f, 720);
-        QSqlQuery(QStringLiteral("INSERT INTO tasks (title, pid, active) VALUES ('New', 1, 0)"));
-        if (slot == QLatin1String("addNewTask")) {
-            // The task dialog stores a task ticked active with the flag set.
-            QSqlQuery(QStringLiteral("UPDATE tasks SET active = (tid = 2)"));
-            QMetaObject::invokeMethod(f.window.get(), "addNewTask", Q_ARG(int, 1), Q_ARG(int, 2));
-        } else if (slot == QLatin1String("changeTaskResultSlot")) {
-            QMetaObject::invokeMethod(f.window.get(), "changeTaskResultSlot", Q_ARG(int, 1),
-                                      Q_ARG(int, 2));
+        if (slot == QLatin1String("the task dialog")) {
+            answerNextDialog<Task>([](Task &dialog) {
+                dialog.findChild<QComboBox *>("taskNameComboBox")->setEditText("New");
+                dialog.findChild<QCheckBox *>("active")->setChecked(true);
+                dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+            });
+            f.trigger("actionTask");
         } else {
-            QMetaObject::invokeMethod(f.window.get(), "setActiveTaskFromTasktabSlot",
-                                      Q_ARG(int, 2));
+            QSqlQuery(
+                QStringLiteral("INSERT INTO tasks (title, pid, active) VALUES ('New', 1, 0)"));
+            if (slot == QLatin1String("the resume dialog"))
+                Q_EMIT f.window->findChild<resumeDialog *>()->taskChangedSignal(1, 2);
+            else
+                QMetaObject::invokeMethod(f.window.get(), "setActiveTaskFromTasktabSlot",
+                                          Q_ARG(int, 2));
         }
         const qint64 changed = now(f);
         work(f, 120);
