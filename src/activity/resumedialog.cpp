@@ -2,6 +2,7 @@
 #include "ui_resumedialog.h"
 
 #include "activity/activityrecorder.h"
+#include "core/dialogs.h"
 #include "core/displaytext.h"
 #include "storage/database.h"
 #include "storage/sqlerror.h"
@@ -221,7 +222,7 @@ void resumeDialog::updateTime(const QDateTime &begin, const QDateTime &end)
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
     centreOnFirstScreen();
     QCoreApplication::processEvents();
-    exec();
+    Dialogs::exec(*this);
 }
 
 void resumeDialog::processEvents()

@@ -1,4 +1,5 @@
 #include "activity/resumedialog.h"
+#include "answers.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
@@ -38,18 +39,7 @@ class TestResumeDialog : public QObject
     template <typename Answer>
     void showAndAnswer(const QDateTime &begin, const QDateTime &end, Answer answer)
     {
-        // Answered once it is up: the dialog lets pending events run before it shows.
-        auto *poll = new QTimer(m_dialog);
-        connect(poll, &QTimer::timeout, m_dialog, [this, poll, answer] {
-            if (!m_dialog->isVisible())
-                return;
-            poll->deleteLater();
-            poll->stop();
-            answer();
-        });
-        poll->start(10);
-        // Never hang the suite: a dialog still up after 10 s is dismissed.
-        QTimer::singleShot(10000, m_dialog, [this] { m_dialog->hide(); });
+        answerNextDialog<resumeDialog>([answer](resumeDialog &) { answer(); });
         m_dialog->updateTime(begin, end);
     }
 
@@ -78,7 +68,11 @@ private Q_SLOTS:
         m_begin = m_end.addSecs(-1606);
     }
 
-    void cleanup() { m_f.reset(); }
+    void cleanup()
+    {
+        m_f.reset();
+        QCOMPARE(forgetAnswers(), 0); // each absence asked once
+    }
 
     void workWithTheSameTask()
     {
