@@ -2,7 +2,6 @@
 #include "ui_resumedialog.h"
 
 #include "activity/activityrecorder.h"
-#include "core/dialogs.h"
 #include "core/displaytext.h"
 #include "storage/database.h"
 #include "storage/sqlerror.h"
@@ -32,13 +31,16 @@ resumeDialog::resumeDialog(QWidget *parent, ActivityRecorder *activityRecorder)
 {
     ui->setupUi(this);
     centreOnFirstScreen();
-    // Queued: the modal run must not start inside the main window's timer slot, or that
-    // timer could not fire again until the dialog is answered.
+    // Queued: the question comes after the tick that found the return has ended.
     if (parent) {
         connect(parent, SIGNAL(updateResume(QDateTime, QDateTime)), this,
                 SLOT(updateTime(QDateTime, QDateTime)), Qt::QueuedConnection);
     }
-    setModal(true);
+    // The user comes back to another window and may be typing there: the question shows
+    // on top but leaves the keyboard where it is, until the user clicks it. Modal, the
+    // window system would be asked to activate it.
+    setModal(false);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     ui->beginTime->setDateTime(QDateTime::currentDateTime());
     ui->endTime->setDateTime(QDateTime::currentDateTime());
     connect(ui->beginTime, &QDateTimeEdit::dateTimeChanged, this, [this] {
@@ -212,8 +214,8 @@ void resumeDialog::updateTime(const QDateTime &begin, const QDateTime &end)
         return; // reported twice
     absences << absence;
     if (isVisible()) {
-        // The user went away again without answering: the modal run already going on
-        // asks about both, each booked on its own.
+        // The user went away again without answering: the question already up asks
+        // about both, each booked on its own.
         showRange();
         return;
     }
@@ -221,8 +223,7 @@ void resumeDialog::updateTime(const QDateTime &begin, const QDateTime &end)
     showRange();
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
     centreOnFirstScreen();
-    QCoreApplication::processEvents();
-    Dialogs::exec(*this);
+    show();
 }
 
 void resumeDialog::processEvents()
@@ -273,7 +274,9 @@ void resumeDialog::answered()
         answeredUntil = qMax(answeredUntil, absences.last().end);
     absences.clear();
     fromEdited = toEdited = false;
+    const bool hadKeyboard = isActiveWindow();
     hide();
+    Q_EMIT answeredSignal(hadKeyboard);
 }
 
 void resumeDialog::on_btnNothing_clicked()

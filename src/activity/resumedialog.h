@@ -35,6 +35,8 @@ public:
 Q_SIGNALS:
     void taskChangedSignal(int pid, int tid);
     void activityAdded(int aid);
+    // Answered or dismissed, and hidden; hadKeyboard: the user had clicked into it.
+    void answeredSignal(bool hadKeyboard);
 
 public Q_SLOTS:
     // The absence [begin, end): from the last input to the return.

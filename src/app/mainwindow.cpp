@@ -555,6 +555,17 @@ void MainWindow::on_actionPrevPage_triggered()
 
 void MainWindow::connectRecord()
 {
+    // The window the user comes back to gets the keyboard back once the question is
+    // answered, as if the question had never been clicked.
+    connect(recorder, &ActivityRecorder::absenceReported, this, [this] {
+        if (!resume->isVisible())
+            frontBeforeQuestion = windowSystem->activeWindow();
+    });
+    connect(resume, &resumeDialog::answeredSignal, this, [this](bool hadKeyboard) {
+        if (hadKeyboard && frontBeforeQuestion)
+            windowSystem->activateWindow(frontBeforeQuestion);
+        frontBeforeQuestion = 0;
+    });
     connect(recorder, &ActivityRecorder::absenceReported, this, &MainWindow::updateResume);
     connect(recorder, &ActivityRecorder::booked, this, [this](int aid) {
         activityError.clear();

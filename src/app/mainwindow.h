@@ -208,6 +208,7 @@ private:
     QString activityError; // a lost interval, shown until one is stored again
     QuitSignals *quitSignals = nullptr;
     resumeDialog *resume = nullptr;
+    WId frontBeforeQuestion = 0; // in front when "Welcome back..." was asked
     QString dataDir;
     QString screenshotDir;
     QString thumbnailDir;

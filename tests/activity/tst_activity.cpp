@@ -6,6 +6,7 @@
 #include "testmain.h"
 #include "windowfixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,6 +147,40 @@ private Q_SLOTS:
                                   Q_ARG(int, 99));
         QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT tid FROM tasks WHERE active = 1")), 2);
         QVERIFY(!f.status().isEmpty());
+    }
+
+    // "Welcome back..." leaves the keyboard where the user came back to; once the user has
+    // clicked into it, answering gives the keyboard back to that window.
+    void answerGivesTheKeyboardBack_data()
+    {
+        QTest::addColumn<bool>("clicked");
+        QTest::addRow("answered after a click into it") << true;
+        QTest::addRow("never clicked: nothing to give back") << false;
+    }
+    void answerGivesTheKeyboardBack()
+    {
+        QFETCH(bool, clicked);
+        WindowFixture f;
+        auto *resume = f.window->findChild<resumeDialog *>();
+        f.ws->frontWindow = 4242;
+        useThenLeave(f);
+        f.clock.advanceSecs(5);
+        work(f, 1); // back
+        QTRY_VERIFY(resume->isVisible());
+        // The window the user types in; whether the question showed without the keyboard
+        // is the window manager's part, tried on a real desktop.
+        QWidget other;
+        other.show();
+        QWidget *typedIn = clicked ? static_cast<QWidget *>(resume) : &other;
+        typedIn->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(typedIn));
+        f.ws->frontWindow = clicked ? WId(resume->winId()) : 4242;
+        resume->findChild<QAbstractButton *>("btnWork")->click();
+        QVERIFY(!resume->isVisible());
+        QCOMPARE(f.ws->activated, clicked ? QList<WId>{4242} : QList<WId>{});
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM activity WHERE title = "
+                                                    "'Work'")),
+                 1);
     }
 
     // 12 minutes on Task #1, then another task made active: the 12 minutes are Task #1's,

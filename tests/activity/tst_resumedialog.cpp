@@ -19,8 +19,8 @@
 
 #include <ctime>
 
-// The dialog of the running main window, against its real database. Its modal run is
-// answered from inside, as the user would.
+// The dialog of the running main window, against its real database, answered as the
+// user would.
 class TestResumeDialog : public QObject
 {
     Q_OBJECT
@@ -35,12 +35,13 @@ class TestResumeDialog : public QObject
     }
     void click(const char *button) { child<QAbstractButton>(button)->click(); }
 
-    // Shows the absence and runs answer() while the dialog waits; returns when it is gone.
+    // Reports the absence and answers the question it brings up.
     template <typename Answer>
     void showAndAnswer(const QDateTime &begin, const QDateTime &end, Answer answer)
     {
-        answerNextDialog<resumeDialog>([answer](resumeDialog &) { answer(); });
         m_dialog->updateTime(begin, end);
+        QVERIFY(m_dialog->isVisible());
+        answer();
     }
 
     static QList<QSqlRecord> awayRows()
@@ -403,12 +404,12 @@ private Q_SLOTS:
         QFETCH(int, narrowFrom);
         QFETCH(QString, summary);
         QFETCH(QString, rows);
-        bool returnedAtOnce = false;
+        bool stillAsking = false;
         QDateTime from, to;
         QString shownSummary;
         showAndAnswer(m_begin, m_end, [&] {
             m_dialog->updateTime(m_end.addSecs(30), m_end.addSecs(45));
-            returnedAtOnce = m_dialog->isVisible(); // a second modal run would still be going
+            stillAsking = m_dialog->isVisible(); // one question, still up
             from = child<QDateTimeEdit>("beginTime")->dateTime();
             to = child<QDateTimeEdit>("endTime")->dateTime();
             if (narrowFrom > 0)
@@ -416,7 +417,7 @@ private Q_SLOTS:
             shownSummary = child<QLabel>("summary")->text();
             click("btnOther");
         });
-        QVERIFY(returnedAtOnce);
+        QVERIFY(stillAsking);
         QCOMPARE(from, m_begin);
         QCOMPARE(to, m_end.addSecs(45));
         const auto at = [](const QDateTime &time) {
