@@ -59,9 +59,10 @@ resumeDialog::resumeDialog(QWidget *parent, ActivityRecorder *activityRecorder)
     if (ui->projectComboxBox->count() > 0)
         loadTasks(0);
 
-    auto *events = new QTimer(this);
-    events->start(1000);
-    connect(events, &QTimer::timeout, this, &resumeDialog::processEvents);
+    // Ticks only while the question is up: the record keeps its own tick.
+    eventTick = new QTimer(this);
+    eventTick->setInterval(1000);
+    connect(eventTick, &QTimer::timeout, this, &resumeDialog::processEvents);
 }
 
 resumeDialog::~resumeDialog()
@@ -332,9 +333,16 @@ void resumeDialog::closeEvent(QCloseEvent *event)
     event->ignore();
 }
 
+void resumeDialog::hideEvent(QHideEvent *event)
+{
+    eventTick->stop();
+    QDialog::hideEvent(event);
+}
+
 void resumeDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    eventTick->start();
     // The button that answered last went away under the pointer and would still look
     // raised, as if it were chosen.
     for (QToolButton *button : findChildren<QToolButton *>()) {

@@ -7,6 +7,7 @@
 #include <QList>
 
 class ActivityRecorder;
+class QTimer;
 
 namespace Ui {
 class resumeDialog;
@@ -46,6 +47,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override; // Escape: the same as "Nothing"
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private Q_SLOTS:
     void processEvents();
@@ -72,6 +74,7 @@ private:
     void centreOnFirstScreen();
 
     Ui::resumeDialog *ui;
+    QTimer *eventTick = nullptr;
     ActivityRecorder *recorder;
     int currentTid = -1;
     // Reported, not yet answered; in order, never overlapping, never covering use.

@@ -14,7 +14,6 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlRecord>
-#include <QTimer>
 #include <QToolButton>
 
 #include <ctime>
@@ -61,9 +60,6 @@ private Q_SLOTS:
         m_f = std::make_unique<WindowFixture>();
         m_dialog = m_f->window->findChild<resumeDialog *>();
         QVERIFY(m_dialog);
-        // Its one-second tick is driven by hand where a test needs it.
-        for (QTimer *timer : m_dialog->findChildren<QTimer *>())
-            timer->stop();
         // Whole seconds, as the record reports them.
         m_end = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 60);
         m_begin = m_end.addSecs(-1606);
