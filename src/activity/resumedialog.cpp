@@ -6,12 +6,12 @@
 #include "storage/database.h"
 #include "storage/sqlerror.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -58,11 +58,6 @@ resumeDialog::resumeDialog(QWidget *parent, ActivityRecorder *activityRecorder)
     loadProjects();
     if (ui->projectComboxBox->count() > 0)
         loadTasks(0);
-
-    // Ticks only while the question is up: the record keeps its own tick.
-    eventTick = new QTimer(this);
-    eventTick->setInterval(1000);
-    connect(eventTick, &QTimer::timeout, this, &resumeDialog::processEvents);
 }
 
 resumeDialog::~resumeDialog()
@@ -102,6 +97,13 @@ void resumeDialog::on_projectComboxBox_currentIndexChanged(int index)
 
 void resumeDialog::selectTask(int tid)
 {
+    // The question up is about time the task then active was running: a change made
+    // meanwhile in the main window is followed once it is answered.
+    if (isVisible()) {
+        followTid = tid;
+        return;
+    }
+    followTid = 0;
     currentTid = tid;
     QSqlQuery query;
     query.prepare(QStringLiteral(
@@ -224,12 +226,10 @@ void resumeDialog::updateTime(const QDateTime &begin, const QDateTime &end)
     showRange();
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
     centreOnFirstScreen();
+    // Another of the program's dialogs waiting for its answer would block a question that
+    // is not modal: then the question comes first, as a modal one, keyboard and all.
+    setWindowModality(QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal);
     show();
-}
-
-void resumeDialog::processEvents()
-{
-    QCoreApplication::processEvents();
 }
 
 void resumeDialog::bookAs(const QString &word)
@@ -277,6 +277,8 @@ void resumeDialog::answered()
     fromEdited = toEdited = false;
     const bool hadKeyboard = isActiveWindow();
     hide();
+    if (followTid)
+        selectTask(followTid);
     Q_EMIT answeredSignal(hadKeyboard);
 }
 
@@ -320,10 +322,9 @@ bool resumeDialog::saveActivity()
     for (int aid : aids)
         Q_EMIT activityAdded(aid);
 
-    if (currentTid != selected) {
-        currentTid = selected;
+    // The dialog follows the change once it is stored, as every view does.
+    if (currentTid != selected)
         Q_EMIT taskChangedSignal(getSelectedProjectPid(), selected);
-    }
     answered();
     return true;
 }
@@ -333,16 +334,9 @@ void resumeDialog::closeEvent(QCloseEvent *event)
     event->ignore();
 }
 
-void resumeDialog::hideEvent(QHideEvent *event)
-{
-    eventTick->stop();
-    QDialog::hideEvent(event);
-}
-
 void resumeDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    eventTick->start();
     // The button that answered last went away under the pointer and would still look
     // raised, as if it were chosen.
     for (QToolButton *button : findChildren<QToolButton *>()) {

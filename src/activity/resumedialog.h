@@ -7,7 +7,6 @@
 #include <QList>
 
 class ActivityRecorder;
-class QTimer;
 
 namespace Ui {
 class resumeDialog;
@@ -47,10 +46,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override; // Escape: the same as "Nothing"
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private Q_SLOTS:
-    void processEvents();
     void on_btnNotAway_clicked();
     void on_btnBreak_clicked();
     void on_btnWork_clicked();
@@ -74,9 +71,9 @@ private:
     void centreOnFirstScreen();
 
     Ui::resumeDialog *ui;
-    QTimer *eventTick = nullptr;
     ActivityRecorder *recorder;
     int currentTid = -1;
+    int followTid = 0; // made active while the question was up
     // Reported, not yet answered; in order, never overlapping, never covering use.
     QList<ActivityTracker::Range> absences;
     // The editors drop the UTC offset, which is ambiguous in the hour a clock goes back:

@@ -675,7 +675,7 @@ void MainWindow::dbEmpty()
 
 int MainWindow::getActiveTaskTid()
 {
-    return Storage::activeTaskTid();
+    return activeTask->tid();
 }
 
 int MainWindow::getTaskPid(int tid)

@@ -63,10 +63,10 @@ void Pipeline::take(WindowSystem &windowSystem, Shot shot, std::function<void(Sh
 {
     ++m_inFlight;
     ++m_waitingForPicture;
-    // Only said, never acted on: which stage holds captures back when none is stored.
+    // Only said, never acted on: which stage holds captures back when they pile up.
     if (m_inFlight == StalledCaptures) {
-        qCWarning(lcCapture) << m_inFlight << "captures are on their way and none is stored;"
-                             << m_waitingForPicture << "wait for their picture";
+        qCWarning(lcCapture) << m_inFlight << "captures are on their way, and"
+                             << m_waitingForPicture << "of them wait for their picture";
     }
     QPointer<Pipeline> self(this);
     windowSystem.grabDesktopLater(

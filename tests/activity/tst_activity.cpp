@@ -174,7 +174,6 @@ private Q_SLOTS:
         QWidget *typedIn = clicked ? static_cast<QWidget *>(resume) : &other;
         typedIn->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(typedIn));
-        f.ws->frontWindow = clicked ? WId(resume->winId()) : 4242;
         resume->findChild<QAbstractButton *>("btnWork")->click();
         QVERIFY(!resume->isVisible());
         QCOMPARE(f.ws->activated, clicked ? QList<WId>{4242} : QList<WId>{});
