@@ -400,11 +400,13 @@ private Q_SLOTS:
             for (int i = 0; i < 4096; ++i)
                 file.putChar(char(rng.bounded(256)));
         } else if (kind == QLatin1String("readonly")) {
-            // A database of ours, from an earlier start.
+            // A database of ours, from an earlier start that ended cleanly: a kill could
+            // leave a journal of its own behind.
             QProcess *first = start();
             QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
-            first->kill();
-            first->waitForFinished();
+            first->terminate();
+            QVERIFY(first->waitForFinished(20000));
+            QVERIFY(!QFile::exists(db + QStringLiteral("-journal")));
             QVERIFY(waitUntil([&] { return mainWindows().isEmpty(); }, 5000));
             QCOMPARE(sql(QStringLiteral("SELECT name FROM projects")),
                      QStringLiteral("Default project"));
