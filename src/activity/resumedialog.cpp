@@ -6,12 +6,12 @@
 #include "storage/database.h"
 #include "storage/sqlerror.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -31,13 +31,16 @@ resumeDialog::resumeDialog(QWidget *parent, ActivityRecorder *activityRecorder)
 {
     ui->setupUi(this);
     centreOnFirstScreen();
-    // Queued: the modal run must not start inside the main window's timer slot, or that
-    // timer could not fire again until the dialog is answered.
+    // Queued: the question comes after the tick that found the return has ended.
     if (parent) {
         connect(parent, SIGNAL(updateResume(QDateTime, QDateTime)), this,
                 SLOT(updateTime(QDateTime, QDateTime)), Qt::QueuedConnection);
     }
-    setModal(true);
+    // The user comes back to another window and may be typing there: the question shows
+    // on top but leaves the keyboard where it is, until the user clicks it. Modal, the
+    // window system would be asked to activate it.
+    setModal(false);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     ui->beginTime->setDateTime(QDateTime::currentDateTime());
     ui->endTime->setDateTime(QDateTime::currentDateTime());
     connect(ui->beginTime, &QDateTimeEdit::dateTimeChanged, this, [this] {
@@ -55,10 +58,6 @@ resumeDialog::resumeDialog(QWidget *parent, ActivityRecorder *activityRecorder)
     loadProjects();
     if (ui->projectComboxBox->count() > 0)
         loadTasks(0);
-
-    auto *events = new QTimer(this);
-    events->start(1000);
-    connect(events, &QTimer::timeout, this, &resumeDialog::processEvents);
 }
 
 resumeDialog::~resumeDialog()
@@ -98,6 +97,13 @@ void resumeDialog::on_projectComboxBox_currentIndexChanged(int index)
 
 void resumeDialog::selectTask(int tid)
 {
+    // The question up is about time the task then active was running: a change made
+    // meanwhile in the main window is followed once it is answered.
+    if (isVisible()) {
+        followTid = tid;
+        return;
+    }
+    followTid = 0;
     currentTid = tid;
     QSqlQuery query;
     query.prepare(QStringLiteral(
@@ -211,8 +217,8 @@ void resumeDialog::updateTime(const QDateTime &begin, const QDateTime &end)
         return; // reported twice
     absences << absence;
     if (isVisible()) {
-        // The user went away again without answering: the modal run already going on
-        // asks about both, each booked on its own.
+        // The user went away again without answering: the question already up asks
+        // about both, each booked on its own.
         showRange();
         return;
     }
@@ -220,13 +226,10 @@ void resumeDialog::updateTime(const QDateTime &begin, const QDateTime &end)
     showRange();
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
     centreOnFirstScreen();
-    QCoreApplication::processEvents();
-    exec();
-}
-
-void resumeDialog::processEvents()
-{
-    QCoreApplication::processEvents();
+    // Another of the program's dialogs waiting for its answer would block a question that
+    // is not modal: then the question comes first, as a modal one, keyboard and all.
+    setWindowModality(QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal);
+    show();
 }
 
 void resumeDialog::bookAs(const QString &word)
@@ -272,7 +275,11 @@ void resumeDialog::answered()
         answeredUntil = qMax(answeredUntil, absences.last().end);
     absences.clear();
     fromEdited = toEdited = false;
+    const bool hadKeyboard = isActiveWindow();
     hide();
+    if (followTid)
+        selectTask(followTid);
+    Q_EMIT answeredSignal(hadKeyboard);
 }
 
 void resumeDialog::on_btnNothing_clicked()
@@ -317,10 +324,9 @@ bool resumeDialog::saveActivity()
     for (int aid : aids)
         Q_EMIT activityAdded(aid);
 
-    if (currentTid != selected) {
-        currentTid = selected;
+    // The dialog follows the change once it is stored, as every view does.
+    if (currentTid != selected)
         Q_EMIT taskChangedSignal(getSelectedProjectPid(), selected);
-    }
     answered();
     return true;
 }

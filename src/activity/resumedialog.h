@@ -42,6 +42,8 @@ public:
 Q_SIGNALS:
     void taskChangedSignal(int pid, int tid);
     void activityAdded(int aid);
+    // Answered or dismissed, and hidden; hadKeyboard: the user had clicked into it.
+    void answeredSignal(bool hadKeyboard);
 
 public Q_SLOTS:
     // The absence [begin, end): from the last input to the return.
@@ -53,7 +55,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private Q_SLOTS:
-    void processEvents();
     void on_btnNotAway_clicked();
     void on_btnBreak_clicked();
     void on_btnWork_clicked();
@@ -79,6 +80,7 @@ private:
     Ui::resumeDialog *ui;
     ActivityRecorder *recorder;
     int currentTid = -1;
+    int followTid = 0; // made active while the question was up
     // Reported, not yet answered; in order, never overlapping, never covering use.
     QList<ActivityTracker::Range> absences;
     // The editors drop the UTC offset, which is ambiguous in the hour a clock goes back:

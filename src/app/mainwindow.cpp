@@ -23,11 +23,13 @@
 #include "online/weblinks.h"
 #include "platform/sleepnotifier.h"
 #include "platform/windowsystem.h"
+#include "projects/activetask.h"
 #include "projects/menutree.h"
 #include "projects/project.h"
 #include "projects/projectstore.h"
 #include "projects/task.h"
 #include "projects/tasktab.h"
+#include "projects/tasktabwidget.h"
 #include "reports/timesheettab.h"
 #include "settings/autostartoffer.h"
 #include "settings/settings.h"
@@ -159,14 +161,28 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 
     resume = new resumeDialog(this, recorder);
 
-    activeTaskTid = getActiveTaskTid();
-    // A file with several flagged tasks (an older version, a crash) starts with just one.
-    if (activeTaskTid > 0)
-        Storage::setActiveTask(activeTaskTid);
+    activeTask = new Projects::ActiveTask(this);
+    activeTask->load();
     connectRecord();
-    recorder->start(activeTaskTid);
-    resume->selectTask(activeTaskTid);
-    menuTree->setProjectActiveStyle(getTaskPid(activeTaskTid));
+    recorder->start(activeTask->tid());
+    resume->selectTask(activeTask->tid());
+    menuTree->setProjectActiveStyle(activeTask->pid());
+    ui->tabWidget->followActiveTask(activeTask);
+    // Every view follows the one owner; none of them writes the flag.
+    connect(activeTask, &Projects::ActiveTask::changed, this,
+            [this](int, int oldPid, int newTid, int newPid) {
+                // The time until now is the old task's.
+                recorder->setActiveTask(newTid);
+                resume->selectTask(newTid);
+                if (oldPid != newPid)
+                    menuTree->setProjectNormalStyle(oldPid);
+                menuTree->setProjectActiveStyle(newPid);
+            });
+    connect(ui->tabWidget, &TaskTabWidget::activateTask, this,
+            &MainWindow::setActiveTaskFromTasktabSlot);
+    connect(ui->tabWidget, &TaskTabWidget::taskMoved, this, &MainWindow::taskMovedSlot);
+    connect(ui->tabWidget, &TaskTabWidget::message, ui->statusBar,
+            [this](const QString &text) { ui->statusBar->showMessage(text); });
     connect(resume, &resumeDialog::taskChangedSignal, this, &MainWindow::changeTaskResultSlot);
     connect(resume, &resumeDialog::activityAdded, this, &MainWindow::activityStored);
 
@@ -189,9 +205,8 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     ui->mainSplitter->setSizes({150, 800});
     // The calendar keeps its own height; the project tree above it takes the room.
     ui->calendarWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    ui->tabWidget->keepGalleryOpen();
     setUpReports(clock ? *clock : Clock::system());
-    // "All Screenshots" cannot be closed, so it shows no close button.
-    removeCloseButton(0);
     restoreLayout();
 
     ui->listView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -427,9 +442,9 @@ void MainWindow::shootScreen()
 {
     const WId front = windowSystem->activeWindow();
     // internalWinId(): 0 before the window exists, and asking creates nothing.
-    const Capture::Skip skip = Capture::decide(
-        ui->actionCapture->isChecked(), front, internalWinId(), windowSystem->idleMilliseconds(),
-        Prefs::readInt(Prefs::InactiveSecondsTotal, Prefs::InactiveSecondsTotalDefault));
+    const Capture::Skip skip =
+        Capture::decide(ui->actionCapture->isChecked(), front, internalWinId(),
+                        windowSystem->idleMilliseconds(), recorder->threshold());
     if (skip != Capture::Skip::None)
         return;
 
@@ -543,16 +558,6 @@ void MainWindow::on_actionPrevPage_triggered()
     loadScreenshots(pageCounter, 0, 0);
 }
 
-void MainWindow::removeCloseButton(int index)
-{
-    for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide}) {
-        if (QWidget *button = ui->tabWidget->tabBar()->tabButton(index, side)) {
-            ui->tabWidget->tabBar()->setTabButton(index, side, nullptr);
-            button->deleteLater();
-        }
-    }
-}
-
 void MainWindow::setUpReports(Clock &clock)
 {
     corrections = new RecordCorrections(this);
@@ -565,11 +570,11 @@ void MainWindow::setUpReports(Clock &clock)
     connect(corrections, &RecordCorrections::failed, ui->statusBar,
             [this](const QString &text) { ui->statusBar->showMessage(text); });
     intervalActions = new IntervalActions(corrections, this);
-    connect(corrections, &RecordCorrections::changed, this, [this] {
-        for (QWidget *page : std::as_const(taskTabs)) {
-            if (auto *tab = qobject_cast<tasktab *>(page))
-                tab->reload();
-        }
+    connect(corrections, &RecordCorrections::changed, ui->tabWidget,
+            &TaskTabWidget::reloadTaskTabs);
+    connect(ui->tabWidget, &TaskTabWidget::intervalMenuRequested, this, [this](int aid) {
+        std::unique_ptr<QMenu> menu = intervalActions->menu(aid);
+        Dialogs::popup(*menu, QCursor::pos());
     });
     auto *edit = new QMenu(tr("&Edit"), this);
     edit->setObjectName(QStringLiteral("menuEdit"));
@@ -622,13 +627,24 @@ void MainWindow::showTimesheet()
     if (ui->tabWidget->indexOf(timesheetTab) < 0) {
         ui->tabWidget->insertTab(1, timesheetTab, QIcon(QStringLiteral(":/icons/report.png")),
                                  tr("Timesheet"));
-        removeCloseButton(1);
+        ui->tabWidget->keepOpen(1);
     }
     ui->tabWidget->setCurrentWidget(timesheetTab);
 }
 
 void MainWindow::connectRecord()
 {
+    // The window the user comes back to gets the keyboard back once the question is
+    // answered, as if the question had never been clicked.
+    connect(recorder, &ActivityRecorder::absenceReported, this, [this] {
+        if (!resume->isVisible())
+            frontBeforeQuestion = windowSystem->activeWindow();
+    });
+    connect(resume, &resumeDialog::answeredSignal, this, [this](bool hadKeyboard) {
+        if (hadKeyboard && frontBeforeQuestion)
+            windowSystem->activateWindow(frontBeforeQuestion);
+        frontBeforeQuestion = 0;
+    });
     connect(recorder, &ActivityRecorder::absenceReported, this, &MainWindow::updateResume);
     connect(recorder, &ActivityRecorder::booked, this, [this](int aid) {
         activityError.clear();
@@ -738,7 +754,7 @@ void MainWindow::dbEmpty()
 
 int MainWindow::getActiveTaskTid()
 {
-    return Storage::activeTaskTid();
+    return activeTask->tid();
 }
 
 int MainWindow::getTaskPid(int tid)
@@ -765,9 +781,7 @@ void MainWindow::activity()
 void MainWindow::changeTaskResultSlot(int pid, int tid)
 {
     Q_UNUSED(pid)
-    if (moveActiveTask(tid))
-        selectActiveTaskInTab(tid);
-    qCDebug(lcApp) << "chanage task";
+    moveActiveTask(tid);
 }
 void MainWindow::on_uploadBtn_clicked()
 {
@@ -1097,7 +1111,7 @@ void MainWindow::projectTreeMenu(const QPoint &point)
             &MainWindow::editSelectedProject);
     QAction *remove = menu.addAction(tr("Delete Project"));
     connect(remove, &QAction::triggered, this, &MainWindow::deleteSelectedProject);
-    if (activeTaskTid > 0 && getTaskPid(activeTaskTid) == pid) {
+    if (activeTask->tid() > 0 && activeTask->pid() == pid) {
         remove->setEnabled(false);
         remove->setToolTip(tr("This project holds the active task and cannot be deleted: make "
                               "a task of another project active first."));
@@ -1114,7 +1128,7 @@ void MainWindow::on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int colu
     const int pid = item->data(0, PidRole).toInt();
     qCDebug(lcApp) << pid;
     if (pid > 0)
-        showTaskTab(pid);
+        ui->tabWidget->showTaskTab(pid);
     else
         showTreeRange(item);
 }
@@ -1167,12 +1181,7 @@ void MainWindow::runProjectDialog(int pid)
     }
     connect(dialog, &Project::projectItemAdded, menuTree, &MenuTree::addProjectItem);
     // An open tab follows a renamed project.
-    connect(dialog, &Project::projectItemAdded, this, [this](int savedPid, const QString &name) {
-        if (tasktab *tab = taskTab(savedPid)) {
-            tab->setProjectName(name);
-            setTaskTabTitle(savedPid, getTaskPid(activeTaskTid) == savedPid);
-        }
-    });
+    connect(dialog, &Project::projectItemAdded, ui->tabWidget, &TaskTabWidget::renameProject);
     if (Dialogs::exec(*dialog) == QDialog::Accepted && !dialog->saveError().isEmpty())
         ui->statusBar->showMessage(tr("The project was not saved: %1").arg(dialog->saveError()));
     dialog->deleteLater();
@@ -1197,7 +1206,7 @@ void MainWindow::deleteSelectedProject()
     const int pid = item ? item->data(0, PidRole).toInt() : 0;
     if (pid < 1)
         return;
-    if (activeTaskTid > 0 && getTaskPid(activeTaskTid) == pid) {
+    if (activeTask->tid() > 0 && activeTask->pid() == pid) {
         ui->statusBar->showMessage(tr("The project of the active task cannot be deleted."));
         return;
     }
@@ -1218,8 +1227,8 @@ void MainWindow::deleteSelectedProject()
         ui->statusBar->showMessage(tr("The project was not deleted: %1").arg(error));
         return;
     }
-    if (QWidget *page = taskTabs.value(pid))
-        on_tabWidget_tabCloseRequested(ui->tabWidget->indexOf(page));
+    if (tasktab *tab = ui->tabWidget->taskTab(pid))
+        ui->tabWidget->closeTaskTab(ui->tabWidget->indexOf(tab));
     menuTree->removeProjectItem(pid);
 }
 
@@ -1227,6 +1236,7 @@ void MainWindow::openTaskDialog(int pid)
 {
     auto *dialog = new Task(this, -1, pid);
     connect(dialog, &Task::newTaskSignal, this, &MainWindow::addNewTask);
+    connect(dialog, &Task::activateTask, this, &MainWindow::moveActiveTask);
     dialog->setParent(this);
     dialog->setWindowFlags(Qt::Dialog);
     if (Dialogs::exec(*dialog) == QDialog::Accepted && !dialog->saveError().isEmpty())
@@ -1245,88 +1255,20 @@ void MainWindow::createNewTaskSlot()
 // From the toolbar: the project of the tab in front, if it is a task tab.
 void MainWindow::on_actionTask_triggered()
 {
-    openTaskDialog(taskTabPids.value(ui->tabWidget->currentWidget(), -1));
+    openTaskDialog(ui->tabWidget->currentPid());
 }
 
 void MainWindow::addNewTask(int pid, int tid)
 {
     if (tid < 1)
         return;
-    if (tasktab *tab = taskTab(pid))
+    if (tasktab *tab = ui->tabWidget->taskTab(pid))
         tab->addTaskItem(tid);
-    // Stored as the active task: every view follows.
-    if (tid != activeTaskTid && Storage::activeTaskTid() == tid)
-        changeTaskResultSlot(pid, tid);
-}
-
-tasktab *MainWindow::taskTab(int pid) const
-{
-    return qobject_cast<tasktab *>(taskTabs.value(pid));
-}
-
-void MainWindow::showTaskTab(int pid)
-{
-    if (QWidget *page = taskTabs.value(pid))
-        ui->tabWidget->setCurrentWidget(page);
-    else
-        ui->tabWidget->setCurrentIndex(openTaskTab(pid));
-}
-
-int MainWindow::openTaskTab(int pid)
-{
-    auto *tab = new tasktab(this, pid, true);
-    const int index = ui->tabWidget->addTab(tab, QString());
-    ui->tabWidget->setCurrentIndex(index);
-    QWidget *page = ui->tabWidget->currentWidget();
-    taskTabs.insert(pid, page);
-    taskTabPids.insert(page, pid);
-    setTaskTabTitle(pid, getTaskPid(activeTaskTid) == pid);
-    connect(tab, &tasktab::activateTask, this, &MainWindow::setActiveTaskFromTasktabSlot);
-    connect(tab, &tasktab::taskMoved, this, &MainWindow::taskMovedSlot);
-    connect(tab, &tasktab::message, ui->statusBar,
-            [this](const QString &text) { ui->statusBar->showMessage(text); });
-    connect(tab, &tasktab::intervalMenuRequested, this, [this](int aid) {
-        std::unique_ptr<QMenu> menu = intervalActions->menu(aid);
-        Dialogs::popup(*menu, QCursor::pos());
-    });
-    return index;
 }
 
 void MainWindow::on_tabWidget_tabCloseRequested(int index)
 {
-    if (index <= 0)
-        return;
-    QWidget *page = ui->tabWidget->widget(index);
-    if (!page || page == timesheetTab)
-        return;
-    ui->tabWidget->removeTab(index);
-    taskTabs.remove(taskTabPids.value(page, 0));
-    taskTabPids.remove(page);
-    delete page;
-}
-
-void MainWindow::setTaskTabTitle(int pid, bool active)
-{
-    const tasktab *tab = taskTab(pid);
-    const int index = ui->tabWidget->indexOf(tab);
-    // Built from the name, never edited: a " *" may be part of a project's name. An "&"
-    // in it is shown, not taken for a mnemonic.
-    QString name = tab ? tab->projectName() : QString();
-    name.replace(QLatin1Char('&'), QLatin1String("&&"));
-    if (index > 0)
-        ui->tabWidget->setTabText(index, active ? name + QStringLiteral(" *") : name);
-}
-
-void MainWindow::unmarkActiveProject()
-{
-    if (activeTaskTid <= 0)
-        return;
-    const int pid = getTaskPid(activeTaskTid);
-    menuTree->setProjectNormalStyle(pid);
-    if (QWidget *page = taskTabs.value(pid)) {
-        ui->tabWidget->setCurrentWidget(page);
-        setTaskTabTitle(pid, false);
-    }
+    ui->tabWidget->closeTaskTab(index);
 }
 
 void MainWindow::setActiveTaskFromTasktabSlot(int tid)
@@ -1336,44 +1278,11 @@ void MainWindow::setActiveTaskFromTasktabSlot(int tid)
 
 bool MainWindow::moveActiveTask(int tid)
 {
-    const int oldPid = getTaskPid(activeTaskTid);
-    const int newPid = getTaskPid(tid);
-    // First the one statement that leaves exactly this task flagged, whichever tabs are
-    // open; the views follow only what is stored.
     QString error;
-    if (!Storage::setActiveTask(tid, &error)) {
-        ui->statusBar->showMessage(tr("The task was not made active: %1").arg(error));
-        if (tasktab *newTab = taskTab(newPid)) {
-            if (newPid == oldPid)
-                newTab->selectActiveTask(activeTaskTid);
-            else
-                newTab->unmarkActiveTask();
-        }
-        return false;
-    }
-    if (oldPid != newPid) {
-        if (tasktab *oldTab = taskTab(oldPid))
-            oldTab->unmarkActiveTask();
-    }
-    unmarkActiveProject();
-
-    // The time until now is the old task's.
-    recorder->setActiveTask(tid);
-    activeTaskTid = tid;
-    resume->selectTask(tid);
-
-    menuTree->setProjectActiveStyle(newPid);
-    if (QWidget *page = taskTabs.value(newPid)) {
-        ui->tabWidget->setCurrentWidget(page);
-        setTaskTabTitle(newPid, true);
-    }
-    return true;
-}
-
-void MainWindow::selectActiveTaskInTab(int tid)
-{
-    if (tasktab *tab = taskTab(getTaskPid(tid)))
-        tab->selectActiveTask(tid);
+    if (activeTask->set(tid, &error))
+        return true;
+    ui->statusBar->showMessage(tr("The task was not made active: %1").arg(error));
+    return false;
 }
 
 void MainWindow::activityStored(int aid)
@@ -1386,25 +1295,15 @@ void MainWindow::activityStored(int aid)
     if (!Storage::execQuery(query) || !query.next())
         return;
     // An open tab shows the time as it is booked, not as it was when the tab opened.
-    if (tasktab *tab = taskTab(getTaskPid(query.value(0).toInt())))
+    if (tasktab *tab = ui->tabWidget->taskTab(getTaskPid(query.value(0).toInt())))
         tab->addActivityItem(aid);
 }
 
 void MainWindow::taskMovedSlot(int pid, int tid)
 {
-    if (tasktab *to = taskTab(pid))
+    if (tasktab *to = ui->tabWidget->taskTab(pid))
         to->addTaskItem(tid);
-    if (tid != activeTaskTid)
-        return;
     // The active task changed project: the marking goes with it.
-    if (auto *from = qobject_cast<tasktab *>(sender())) {
-        menuTree->setProjectNormalStyle(from->projectPid());
-        setTaskTabTitle(from->projectPid(), false);
-    }
-    menuTree->setProjectActiveStyle(pid);
-    if (tasktab *to = taskTab(pid)) {
-        setTaskTabTitle(pid, true);
-        to->selectActiveTask(tid);
-    }
-    resume->selectTask(tid);
+    if (activeTask->holds(tid))
+        activeTask->reloadProject();
 }

@@ -37,6 +37,10 @@ class Pipeline;
 struct Stored;
 } // namespace Capture
 
+namespace Projects {
+class ActiveTask;
+}
+
 namespace Gallery {
 class ScreenshotList;
 class ScreenshotViewer;
@@ -170,7 +174,6 @@ private:
     // The "Timesheet" tab, the "Reports" menu, and Edit's undo of the record's corrections.
     void setUpReports(Clock &clock);
     void showTimesheet();
-    void removeCloseButton(int index);
 
     // Reached from the project tree by an explicit connection; not a by-name slot, as
     // the form has no tree of that name.
@@ -182,13 +185,6 @@ private:
     void openTaskDialog(int pid);
     // False, and nothing moved, when the database could not be changed.
     bool moveActiveTask(int tid);
-    int openTaskTab(int pid);
-    void showTaskTab(int pid);
-    tasktab *taskTab(int pid) const;
-    // The tab's title: the project's name, with " *" while it holds the active task.
-    void setTaskTabTitle(int pid, bool active);
-    void unmarkActiveProject();
-    void selectActiveTaskInTab(int tid);
     // Opens url with the desktop's program for it; says so when there is none.
     bool openExternally(const QUrl &url);
     // The window's size, place, tool bars and splitter as the user left them.
@@ -218,15 +214,14 @@ private:
     QString activityError; // a lost interval, shown until one is stored again
     QuitSignals *quitSignals = nullptr;
     resumeDialog *resume = nullptr;
+    WId frontBeforeQuestion = 0; // in front when "Welcome back..." was asked
     TimesheetTab *timesheetTab = nullptr;
     RecordCorrections *corrections = nullptr;
     IntervalActions *intervalActions = nullptr; // the menu of an interval in a task tab
     QString dataDir;
     QString screenshotDir;
     QString thumbnailDir;
-    int activeTaskTid = -1;
-    QMap<int, QWidget *> taskTabs;
-    QMap<QWidget *, int> taskTabPids;
+    Projects::ActiveTask *activeTask = nullptr;
     MenuTree *menuTree = nullptr;
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayIconMenu = nullptr;

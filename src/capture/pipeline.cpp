@@ -62,12 +62,19 @@ Pipeline::~Pipeline()
 void Pipeline::take(WindowSystem &windowSystem, Shot shot, std::function<void(Shot &)> prepare)
 {
     ++m_inFlight;
+    ++m_waitingForPicture;
+    // Only said, never acted on: which stage holds captures back when they pile up.
+    if (m_inFlight == StalledCaptures) {
+        qCWarning(lcCapture) << m_inFlight << "captures are on their way, and"
+                             << m_waitingForPicture << "of them wait for their picture";
+    }
     QPointer<Pipeline> self(this);
     windowSystem.grabDesktopLater(
         [self, shot = std::move(shot), prepare = std::move(prepare)](const QImage &image) mutable {
             // The window system can outlive the pipeline: a late picture goes nowhere.
             if (!self)
                 return;
+            --self->m_waitingForPicture;
             if (self->m_finishing) {
                 --self->m_inFlight;
                 return;

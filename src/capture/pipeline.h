@@ -62,6 +62,8 @@ private:
     std::deque<Done> m_done;       // written by the worker, waiting for their rows
     std::deque<Stored> m_recorded; // with their rows, waiting for their signal
     int m_inFlight = 0;
+    int m_waitingForPicture = 0;
+    static constexpr int StalledCaptures = 10;
     bool m_finishing = false;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/windowsystem.h"
 
 #include <QHash>
+#include <QList>
 
 // A window system whose answers the test sets.
 class FakeWindowSystem : public WindowSystem
@@ -12,10 +13,12 @@ public:
     WId activeWindow() override { return frontWindow; }
     QString windowTitle(WId window) override { return titles.value(window); }
     QImage grabDesktop() override;
+    void activateWindow(WId window) override { activated << window; }
 
     qint64 idleMs = 0;
     WId frontWindow = 0;
     QHash<WId, QString> titles;
     QImage desktop;
     int grabCount = 0;
+    QList<WId> activated;
 };

@@ -15,3 +15,5 @@ NullWindowSystem::NullWindowSystem(const QString &reason)
         << "No window-system support:" << reason
         << "- screenshots, idle time and window titles are not available.";
 }
+
+void WindowSystem::activateWindow(WId) {}

@@ -26,6 +26,9 @@ public:
     // server can copy the picture while the program goes on answers later; by default
     // the grab is made at once.
     virtual void grabDesktopLater(std::function<void(const QImage &)> done);
+    // Hands the keyboard back to window, for the user, as a click on it would; does
+    // nothing where the window system has no such request.
+    virtual void activateWindow(WId window);
 };
 
 // The backend for the platform the program runs on, or the inert fallback.

@@ -182,6 +182,29 @@ WId X11WindowSystem::activeWindow()
     return trap.failed() ? 0 : WId(window);
 }
 
+void X11WindowSystem::activateWindow(WId window)
+{
+    if (!window)
+        return;
+    const bool ewmh = windowManagerRunning();
+    ErrorTrap trap(m_display);
+    if (!ewmh) {
+        XSetInputFocus(m_display, Window(window), RevertToParent, CurrentTime);
+        return;
+    }
+    // Sent as a pager would: it is the user's own answer that gives the keyboard back, and
+    // a window manager's focus-stealing rules must not hold it.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(window);
+    event.xclient.message_type = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, DefaultRootWindow(m_display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
 QString X11WindowSystem::windowTitle(WId window)
 {
     if (!window)

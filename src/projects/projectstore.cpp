@@ -2,6 +2,7 @@
 
 #include "storage/database.h"
 #include "storage/sqlerror.h"
+#include "storage/transaction.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -49,23 +50,16 @@ Contents contents(const QString &nameSql, const QString &countSql, int id)
 bool inTransaction(const QList<QString> &statements, const QString &placeholder, int id,
                    QString *error)
 {
-    QSqlDatabase db = QSqlDatabase::database();
-    if (!db.transaction()) {
-        *error = db.lastError().text();
+    Storage::ScopedTransaction transaction;
+    if (!transaction.begun()) {
+        *error = transaction.error();
         return false;
     }
     for (const QString &statement : statements) {
-        if (!run(statement, placeholder, id, error)) {
-            db.rollback();
+        if (!run(statement, placeholder, id, error))
             return false;
-        }
     }
-    if (!db.commit()) {
-        *error = db.lastError().text();
-        db.rollback();
-        return false;
-    }
-    return true;
+    return transaction.commit(error);
 }
 
 } // namespace

@@ -69,8 +69,11 @@ void Task::on_buttonBox_accepted()
 {
     if (ui->taskNameComboBox->currentText().isEmpty())
         return;
+    const bool inserting = taskTid == -1;
     saveTask();
     Q_EMIT newTaskSignal(taskPid, taskTid);
+    if (inserting && taskTid > 0 && ui->active->isChecked())
+        Q_EMIT activateTask(taskTid);
 }
 
 void Task::saveTask()
@@ -87,42 +90,23 @@ void Task::saveTask()
 void Task::insertTask()
 {
     taskPid = ui->projectsComboxBox->currentData().toInt();
-    const bool makeActive = ui->active->isChecked();
-    // The new active task and the end of the old one's flag land together, or neither.
-    QSqlDatabase db = QSqlDatabase::database();
-    if (!db.transaction()) {
-        m_saveError = db.lastError().text();
-        return;
-    }
+    // Stored inactive: the active task has one owner, which takes it from here.
     QSqlQuery query;
     query.prepare(QStringLiteral(
         "INSERT INTO tasks (title, description, date_created, pid, active) VALUES (:title, "
-        ":description, :date_created, :pid, :active);"));
+        ":description, :date_created, :pid, 0);"));
     query.bindValue(QStringLiteral(":title"), ui->taskNameComboBox->currentText());
     query.bindValue(QStringLiteral(":description"),
                     ui->taskDescriptionTextEdit->document()->toPlainText());
     query.bindValue(QStringLiteral(":date_created"), QDateTime::currentSecsSinceEpoch());
     query.bindValue(QStringLiteral(":pid"), taskPid);
-    query.bindValue(QStringLiteral(":active"), makeActive ? 1 : 0);
-    if (!Storage::execQuery(query, &m_saveError)) {
-        db.rollback();
+    // The task and its own rate land together, or neither.
+    Storage::ScopedTransaction transaction;
+    if (!Storage::execQuery(query, &m_saveError))
         return;
-    }
     const int tid = query.lastInsertId().toInt();
-    if (!saveRate(tid)) {
-        db.rollback();
-        return;
-    }
-    if (makeActive && !Storage::setActiveTask(tid, &m_saveError)) {
-        db.rollback();
-        return;
-    }
-    if (!db.commit()) {
-        m_saveError = db.lastError().text();
-        db.rollback();
-        return;
-    }
-    taskTid = tid;
+    if (saveRate(tid) && transaction.commit(&m_saveError))
+        taskTid = tid;
 }
 
 void Task::updateTask()

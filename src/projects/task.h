@@ -25,6 +25,8 @@ public:
 
 Q_SIGNALS:
     void newTaskSignal(int pid, int taskid);
+    // A new task stored with "Set this task as active" ticked.
+    void activateTask(int tid);
 
 private Q_SLOTS:
     void on_buttonBox_accepted();

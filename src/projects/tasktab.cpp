@@ -167,12 +167,8 @@ void tasktab::loadTree()
     while (tasks.next()) {
         QTreeWidgetItem *taskItem = buildTaskItem(tasks);
         ui->taskTree->addTopLevelItem(taskItem);
-        if (tasks.value(5).toInt() == 1) {
-            unmarkActiveTask();
-            activeItem = taskItem;
-            markActiveTask();
-        }
     }
+    selectActiveTask(Storage::activeTaskTid());
     resizeColumns();
 }
 
@@ -229,22 +225,12 @@ QTreeWidgetItem *tasktab::findTaskItem(int tid) const
     return nullptr;
 }
 
-void tasktab::writeActiveFlag(int value)
-{
-    QSqlQuery query;
-    query.prepare(value ? QStringLiteral("update tasks set active = 1 WHERE tid = :tid")
-                        : QStringLiteral("update tasks set active = 0 WHERE tid = :tid"));
-    query.bindValue(QStringLiteral(":tid"), activeItem->data(TaskColumn, TidRole).toInt());
-    Storage::execQuery(query);
-}
-
 void tasktab::markActiveTask()
 {
     if (!activeItem)
         return;
     Projects::setActiveStyle(activeItem);
     ui->taskTree->resizeColumnToContents(TaskColumn); // bold is wider
-    writeActiveFlag(1);
 }
 
 void tasktab::unmarkActiveTask()
@@ -252,29 +238,23 @@ void tasktab::unmarkActiveTask()
     if (!activeItem)
         return;
     Projects::setNormalStyle(activeItem);
-    writeActiveFlag(0);
     activeItem = nullptr;
 }
 
 void tasktab::setTaskActiveSlot()
 {
     QTreeWidgetItem *current = ui->taskTree->currentItem();
-    if (!current || current->data(TaskColumn, TidRole).toInt() <= 0)
-        return;
-    unmarkActiveTask();
-    activeItem = current;
-    markActiveTask();
-    Q_EMIT activateTask(activeItem->data(TaskColumn, TidRole).toInt());
+    const int tid = current ? current->data(TaskColumn, TidRole).toInt() : 0;
+    // The marking follows when the change is stored, not before.
+    if (tid > 0)
+        Q_EMIT activateTask(tid);
 }
 
 void tasktab::selectActiveTask(int tid)
 {
-    if (QTreeWidgetItem *item = findTaskItem(tid)) {
-        unmarkActiveTask();
-        activeItem = item;
-        markActiveTask();
-        qCDebug(lcProjects) << "set task active.";
-    }
+    unmarkActiveTask();
+    activeItem = findTaskItem(tid);
+    markActiveTask();
 }
 
 std::unique_ptr<QMenu> tasktab::taskMenu(QTreeWidgetItem *item)

@@ -51,9 +51,8 @@ public:
     void addTaskItem(int tid);
     // Adds a newly stored interval under its task, whose total follows.
     void addActivityItem(int aid);
+    // Marks the row of tid as the active task; with no such row, none.
     void selectActiveTask(int tid);
-    void markActiveTask();
-    void unmarkActiveTask();
     // Next or Prev in the tab's own strip.
     void stepScreenshot(int delta);
     // Reads the tasks and their intervals again, after the record was corrected.
@@ -95,7 +94,8 @@ private:
     void loadScreenshotRange(int page, qint64 begin, qint64 end);
     void resizeColumns();
     QTreeWidgetItem *findTaskItem(int tid) const;
-    void writeActiveFlag(int value);
+    void markActiveTask();
+    void unmarkActiveTask();
     void updateTotal(QTreeWidgetItem *taskItem);
 
     Ui::tasktab *ui;

@@ -1,4 +1,5 @@
 #include "storage/database.h"
+#include "storage/transaction.h"
 
 #include "core/logging.h"
 #include "storage/sqlerror.h"
@@ -157,21 +158,17 @@ int userVersion(QSqlDatabase &db, QString *error)
 bool migrate(QSqlDatabase &db, int version, QString *error)
 {
     for (int step = version; step < latestVersion; ++step) {
-        if (!db.transaction()) {
-            *error = db.lastError().text();
+        ScopedTransaction transaction(db);
+        if (!transaction.begun()) {
+            *error = transaction.error();
             return false;
         }
-        bool ok = true;
-        for (const char *sql : migrationSteps[step])
-            ok = ok && run(db, sql, error);
-        if (ok && !db.commit()) {
-            *error = db.lastError().text();
-            ok = false;
+        for (const char *sql : migrationSteps[step]) {
+            if (!run(db, sql, error))
+                return false;
         }
-        if (!ok) {
-            db.rollback();
+        if (!transaction.commit(error))
             return false;
-        }
         qCDebug(lcStorage) << "Database upgraded to version" << step + 1;
     }
     return true;
@@ -292,26 +289,26 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
 
     // An empty file (a first start, or one that was interrupted) gets the whole schema and
     // the default rows, or nothing at all.
-    if (!db.transaction())
-        return fail(db, OpenResult::CannotOpen, db.lastError().text());
-    bool ok = true;
-    for (const TableDef &table : tables) {
-        if (ok && missing.contains(QLatin1String(table.name)))
-            ok = run(db, table.create, &error);
-    }
-    // The default project and task belong to a new file only: a file that lost some of its
-    // tables keeps the rows it has and gets no second active task.
     const bool fresh = missing.size() == int(std::size(tables));
-    if (ok && fresh)
-        ok = insertDefaultRows(db, &error);
-    if (ok && !db.commit()) {
-        ok = false;
-        error = db.lastError().text();
+    bool ok = false;
+    {
+        ScopedTransaction transaction(db);
+        ok = transaction.begun();
+        if (!ok)
+            error = transaction.error();
+        for (const TableDef &table : tables) {
+            if (ok && missing.contains(QLatin1String(table.name)))
+                ok = run(db, table.create, &error);
+        }
+        // The default project and task belong to a new file only: a file that lost some of
+        // its tables keeps the rows it has and gets no second active task.
+        if (ok && fresh)
+            ok = insertDefaultRows(db, &error);
+        if (ok)
+            ok = transaction.commit(&error);
     }
-    if (!ok) {
-        db.rollback();
+    if (!ok)
         return fail(db, OpenResult::CannotOpen, error);
-    }
     result.createdSchema = fresh;
     if (!migrate(db, version, &error))
         return fail(db, OpenResult::CannotOpen, error);
@@ -322,7 +319,7 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
 int activeTaskTid()
 {
     QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT tid FROM tasks WHERE active = 1 LIMIT 1"));
+    query.prepare(QStringLiteral("SELECT tid FROM tasks WHERE active = 1 ORDER BY tid LIMIT 1"));
     if (execQuery(query) && query.next())
         return query.value(0).toInt();
     return -1;

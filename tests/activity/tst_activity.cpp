@@ -1,11 +1,18 @@
 #include "activity/activityrecorder.h"
 #include "activity/resumedialog.h"
+#include "answers.h"
+#include "projects/task.h"
 #include "storage/preferences.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlRecord>
 #include <QSystemTrayIcon>
@@ -142,14 +149,47 @@ private Q_SLOTS:
         QVERIFY(!f.status().isEmpty());
     }
 
+    // "Welcome back..." leaves the keyboard where the user came back to; once the user has
+    // clicked into it, answering gives the keyboard back to that window.
+    void answerGivesTheKeyboardBack_data()
+    {
+        QTest::addColumn<bool>("clicked");
+        QTest::addRow("answered after a click into it") << true;
+        QTest::addRow("never clicked: nothing to give back") << false;
+    }
+    void answerGivesTheKeyboardBack()
+    {
+        QFETCH(bool, clicked);
+        WindowFixture f;
+        auto *resume = f.window->findChild<resumeDialog *>();
+        f.ws->frontWindow = 4242;
+        useThenLeave(f);
+        f.clock.advanceSecs(5);
+        work(f, 1); // back
+        QTRY_VERIFY(resume->isVisible());
+        // The window the user types in; whether the question showed without the keyboard
+        // is the window manager's part, tried on a real desktop.
+        QWidget other;
+        other.show();
+        QWidget *typedIn = clicked ? static_cast<QWidget *>(resume) : &other;
+        typedIn->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(typedIn));
+        resume->findChild<QAbstractButton *>("btnWork")->click();
+        QVERIFY(!resume->isVisible());
+        QCOMPARE(f.ws->activated, clicked ? QList<WId>{4242} : QList<WId>{});
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM activity WHERE title = "
+                                                    "'Work'")),
+                 1);
+    }
+
     // 12 minutes on Task #1, then another task made active: the 12 minutes are Task #1's,
     // and what follows is the new task's, from that second on.
     void changeOfTaskClosesTheIntervalAtThatSecond_data()
     {
         QTest::addColumn<QString>("slot");
-        QTest::addRow("a task tab") << "setActiveTaskFromTasktabSlot";
-        QTest::addRow("the resume dialog") << "changeTaskResultSlot";
-        QTest::addRow("a new task stored as active") << "addNewTask";
+        QTest::addRow("a task tab") << "the task tab";
+        QTest::addRow("the resume dialog") << "the resume dialog";
+        QTest::addRow("a new task stored as active") << "the task dialog";
     }
 
     void changeOfTaskClosesTheIntervalAtThatSecond()
@@ -158,17 +198,21 @@ private Q_SLOTS:
         WindowFixture f;
         const qint64 start = now(f);
         work(f, 720);
-        QSqlQuery(QStringLiteral("INSERT INTO tasks (title, pid, active) VALUES ('New', 1, 0)"));
-        if (slot == QLatin1String("addNewTask")) {
-            // The task dialog stores a task ticked active with the flag set.
-            QSqlQuery(QStringLiteral("UPDATE tasks SET active = (tid = 2)"));
-            QMetaObject::invokeMethod(f.window.get(), "addNewTask", Q_ARG(int, 1), Q_ARG(int, 2));
-        } else if (slot == QLatin1String("changeTaskResultSlot")) {
-            QMetaObject::invokeMethod(f.window.get(), "changeTaskResultSlot", Q_ARG(int, 1),
-                                      Q_ARG(int, 2));
+        if (slot == QLatin1String("the task dialog")) {
+            answerNextDialog<Task>([](Task &dialog) {
+                dialog.findChild<QComboBox *>("taskNameComboBox")->setEditText("New");
+                dialog.findChild<QCheckBox *>("active")->setChecked(true);
+                dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+            });
+            f.trigger("actionTask");
         } else {
-            QMetaObject::invokeMethod(f.window.get(), "setActiveTaskFromTasktabSlot",
-                                      Q_ARG(int, 2));
+            QSqlQuery(
+                QStringLiteral("INSERT INTO tasks (title, pid, active) VALUES ('New', 1, 0)"));
+            if (slot == QLatin1String("the resume dialog"))
+                Q_EMIT f.window->findChild<resumeDialog *>()->taskChangedSignal(1, 2);
+            else
+                QMetaObject::invokeMethod(f.window.get(), "setActiveTaskFromTasktabSlot",
+                                          Q_ARG(int, 2));
         }
         const qint64 changed = now(f);
         work(f, 120);

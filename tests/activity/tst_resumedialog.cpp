@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -13,13 +14,12 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlRecord>
-#include <QTimer>
 #include <QToolButton>
 
 #include <ctime>
 
-// The dialog of the running main window, against its real database. Its modal run is
-// answered from inside, as the user would.
+// The dialog of the running main window, against its real database, answered as the
+// user would.
 class TestResumeDialog : public QObject
 {
     Q_OBJECT
@@ -34,23 +34,15 @@ class TestResumeDialog : public QObject
     }
     void click(const char *button) { child<QAbstractButton>(button)->click(); }
 
-    // Shows the absence and runs answer() while the dialog waits; returns when it is gone.
+    // Reports the absence and answers the question it brings up; false when none came up.
     template <typename Answer>
-    void showAndAnswer(const QDateTime &begin, const QDateTime &end, Answer answer)
+    [[nodiscard]] bool showAndAnswer(const QDateTime &begin, const QDateTime &end, Answer answer)
     {
-        // Answered once it is up: the dialog lets pending events run before it shows.
-        auto *poll = new QTimer(m_dialog);
-        connect(poll, &QTimer::timeout, m_dialog, [this, poll, answer] {
-            if (!m_dialog->isVisible())
-                return;
-            poll->deleteLater();
-            poll->stop();
-            answer();
-        });
-        poll->start(10);
-        // Never hang the suite: a dialog still up after 10 s is dismissed.
-        QTimer::singleShot(10000, m_dialog, [this] { m_dialog->hide(); });
         m_dialog->updateTime(begin, end);
+        if (!m_dialog->isVisible())
+            return false;
+        answer();
+        return !QTest::currentTestFailed();
     }
 
     static QList<QSqlRecord> awayRows()
@@ -70,9 +62,6 @@ private Q_SLOTS:
         m_f = std::make_unique<WindowFixture>();
         m_dialog = m_f->window->findChild<resumeDialog *>();
         QVERIFY(m_dialog);
-        // Its one-second tick is driven by hand where a test needs it.
-        for (QTimer *timer : m_dialog->findChildren<QTimer *>())
-            timer->stop();
         // Whole seconds, as the record reports them.
         m_end = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 60);
         m_begin = m_end.addSecs(-1606);
@@ -85,14 +74,14 @@ private Q_SLOTS:
         QSignalSpy changed(m_dialog, &resumeDialog::taskChangedSignal);
         QSignalSpy added(m_dialog, &resumeDialog::activityAdded);
         bool shownRange = false;
-        showAndAnswer(m_begin, m_end, [&] {
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
             shownRange = child<QDateTimeEdit>("beginTime")->dateTime() == m_begin &&
                          child<QDateTimeEdit>("endTime")->dateTime() == m_end &&
                          child<QDateTimeEdit>("beginTime")->minimumDateTime() == m_begin &&
                          child<QDateTimeEdit>("endTime")->maximumDateTime() == m_end;
             child<QPlainTextEdit>("description")->setPlainText(QStringLiteral("Planning; 'x'"));
             click("btnWork");
-        });
+        }));
         QVERIFY(shownRange);
         QVERIFY(!m_dialog->isVisible());
         const QList<QSqlRecord> rows = awayRows();
@@ -127,7 +116,7 @@ private Q_SLOTS:
         exec(
             QStringLiteral("INSERT INTO tasks (title, pid, date_created) VALUES ('Report', 2, 5)"));
         QSignalSpy changed(m_dialog, &resumeDialog::taskChangedSignal);
-        showAndAnswer(m_begin, m_end, [&] {
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
             auto *projects = child<QComboBox>("projectComboxBox");
             projects->setCurrentIndex(projects->findData(2));
             auto *tasks = child<QComboBox>("taskComboBox");
@@ -135,7 +124,7 @@ private Q_SLOTS:
             if (bookToSelected)
                 click("bookToSelected");
             click("btnWork");
-        });
+        }));
         const QList<QSqlRecord> rows = awayRows();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].value("tid").toInt(), bookedTid);
@@ -149,24 +138,85 @@ private Q_SLOTS:
         QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT tid FROM tasks WHERE active = 1")), 2);
         // The next absence is asked about afresh.
         bool ticked = true;
-        showAndAnswer(m_end, m_end.addSecs(60), [&] {
+        QVERIFY(showAndAnswer(m_end, m_end.addSecs(60), [&] {
             ticked = child<QAbstractButton>("bookToSelected")->isChecked();
             click("btnNothing");
-        });
+        }));
         QVERIFY(!ticked);
+    }
+
+    // The question is about time the task then active was running. Whatever happens to
+    // the active task while it is up, the absence is booked to that task, and the dialog
+    // follows only a change that was stored.
+    void theTaskThatRanKeepsTheAbsence_data()
+    {
+        QTest::addColumn<bool>("refused"); // the database refuses a change of active task
+        QTest::addColumn<bool>("pickedHere");
+        QTest::addColumn<int>("activeAfter");
+        QTest::addRow("made active in the main window meanwhile") << false << false << 2;
+        QTest::addRow("picked here, the change refused") << true << true << 1;
+    }
+    void theTaskThatRanKeepsTheAbsence()
+    {
+        QFETCH(bool, refused);
+        QFETCH(bool, pickedHere);
+        QFETCH(int, activeAfter);
+        exec(QStringLiteral("INSERT INTO tasks (title, pid, date_created) VALUES ('Next', 1, 5)"));
+        if (refused) {
+            exec(QStringLiteral("CREATE TRIGGER no BEFORE UPDATE OF active ON tasks BEGIN "
+                                "SELECT RAISE(ABORT, 'database is locked'); END"));
+        }
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
+            if (pickedHere) {
+                auto *tasks = child<QComboBox>("taskComboBox");
+                tasks->setCurrentIndex(tasks->findData(2));
+            } else {
+                QMetaObject::invokeMethod(m_f->window.get(), "setActiveTaskFromTasktabSlot",
+                                          Q_ARG(int, 2));
+            }
+            click("btnWork");
+        }));
+        QCOMPARE(awayRows().size(), 1);
+        QCOMPARE(awayRows()[0].value("tid").toInt(), 1);
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT tid FROM tasks WHERE active = 1")),
+                 activeAfter);
+        QCOMPARE(m_dialog->currentTaskTid(), activeAfter);
+        // The next absence goes to the task that is active now, and only to it.
+        QVERIFY(showAndAnswer(m_end.addSecs(100), m_end.addSecs(200), [&] { click("btnBreak"); }));
+        QCOMPARE(awayRows().size(), 2);
+        QCOMPARE(awayRows()[1].value("tid").toInt(), activeAfter);
+    }
+
+    // Another dialog of the program waits for its answer when the user comes back: the
+    // question comes on top of it and takes the clicks, or it could not be answered.
+    void answerableWhileAnotherDialogWaits()
+    {
+        QDialog waiting(m_f->window.get());
+        waiting.setWindowModality(Qt::ApplicationModal);
+        waiting.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&waiting));
+        m_dialog->updateTime(m_begin, m_end);
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+        QCOMPARE(QApplication::activeModalWidget(), m_dialog);
+        auto *work = child<QAbstractButton>("btnWork");
+        QTest::mouseClick(work, Qt::LeftButton, {}, work->rect().center());
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(awayRows().size(), 1);
+        QCOMPARE(awayRows()[0].value("title").toString(), QStringLiteral("Work"));
+        QCOMPARE(QApplication::activeModalWidget(), &waiting);
     }
 
     void saveNeedsATitle()
     {
         bool stayedOpen = false;
-        showAndAnswer(m_begin, m_end, [&] {
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
             child<QPlainTextEdit>("description")->setPlainText(QStringLiteral("sandwich"));
             QVERIFY(child<QPushButton>("btnSave")->isEnabled());
             click("btnSave"); // the title is empty
             stayedOpen = m_dialog->isVisible();
             child<QComboBox>("title")->lineEdit()->setText(QStringLiteral("Lunch 🥪"));
             click("btnSave");
-        });
+        }));
         QVERIFY(stayedOpen);
         QCOMPARE(awayRows().size(), 1);
         QCOMPARE(awayRows()[0].value("title").toString(), QStringLiteral("Lunch 🥪"));
@@ -193,12 +243,12 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, description);
         QString shown;
-        showAndAnswer(m_begin, m_end, [&] {
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
             child<QPlainTextEdit>("description")->setPlainText(description);
             child<QComboBox>("title")->lineEdit()->setText(title);
             shown = child<QComboBox>("title")->currentText();
             click("btnSave");
-        });
+        }));
         QCOMPARE(shown, title);
         const int tables =
             WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM sqlite_master WHERE type = "
@@ -218,7 +268,7 @@ private Q_SLOTS:
     {
         QString first;
         bool stayedOpen = false;
-        showAndAnswer(m_begin, m_end, [&] {
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
             child<QPlainTextEdit>("description")->setPlainText(QStringLiteral("with notes"));
             auto *title = child<QComboBox>("title");
             title->lineEdit()->setText(QStringLiteral("Call with Anna"));
@@ -227,7 +277,7 @@ private Q_SLOTS:
             first = title->itemText(0);
             stayedOpen = m_dialog->isVisible();
             click("btnWork");
-        });
+        }));
         QCOMPARE(first, QStringLiteral("Call with Anna"));
         QVERIFY(stayedOpen);
         QCOMPARE(awayRows().size(), 1);
@@ -236,7 +286,7 @@ private Q_SLOTS:
 
     void escapeIsNothing()
     {
-        showAndAnswer(m_begin, m_end, [&] { QTest::keyClick(m_dialog, Qt::Key_Escape); });
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] { QTest::keyClick(m_dialog, Qt::Key_Escape); }));
         QVERIFY(!m_dialog->isVisible());
         QCOMPARE(awayRows().size(), 0);
         // Dismissed seconds are answered too: the same report does not bring it back.
@@ -248,13 +298,13 @@ private Q_SLOTS:
     {
         exec(QStringLiteral("DELETE FROM projects"));
         bool stayedOpen = false;
-        showAndAnswer(m_begin, m_end, [&] {
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
             for (const char *button : {"btnWork", "btnBreak", "btnOther", "btnNotAway"})
                 click(button);
             m_dialog->close(); // the window's close button
             stayedOpen = m_dialog->isVisible();
             click("btnNothing");
-        });
+        }));
         QVERIFY(stayedOpen);
         QVERIFY(!m_dialog->isVisible());
         QCOMPARE(awayRows().size(), 0);
@@ -265,7 +315,7 @@ private Q_SLOTS:
     void toNeverMovesByItself()
     {
         QDateTime shownTo;
-        showAndAnswer(m_begin, m_end, [&] {
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
             m_f->ws->idleMs = 0;
             for (int i = 0; i < 700; ++i) {
                 m_f->clock.advanceSecs(1);
@@ -276,7 +326,7 @@ private Q_SLOTS:
             m_f->invoke("activity");
             shownTo = child<QDateTimeEdit>("endTime")->dateTime();
             click("btnBreak");
-        });
+        }));
         QCOMPARE(shownTo, m_end);
         QCOMPARE(awayRows()[0].value("title").toString(), QStringLiteral("Break"));
         QCOMPARE(awayRows()[0].value("end").toLongLong(), m_end.toSecsSinceEpoch());
@@ -291,13 +341,13 @@ private Q_SLOTS:
         m_f->restart();
         m_dialog = m_f->window->findChild<resumeDialog *>();
         QCOMPARE(m_dialog->currentTaskTid(), -1);
-        showAndAnswer(m_begin, m_end, [&] {
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
             auto *projects = child<QComboBox>("projectComboxBox");
             projects->setCurrentIndex(projects->findData(1));
             auto *tasks = child<QComboBox>("taskComboBox");
             tasks->setCurrentIndex(tasks->findData(1));
             click("btnWork");
-        });
+        }));
         QCOMPARE(awayRows().size(), 1);
         QCOMPARE(awayRows()[0].value("tid").toInt(), 1);
         QCOMPARE(WindowFixture::rows(QStringLiteral(
@@ -323,10 +373,10 @@ private Q_SLOTS:
         const QDateTime begin = QDateTime::fromSecsSinceEpoch(1792888200);
         const QDateTime end = QDateTime::fromSecsSinceEpoch(1792892400);
         QString summary;
-        showAndAnswer(begin, end, [&] {
+        QVERIFY(showAndAnswer(begin, end, [&] {
             summary = child<QLabel>("summary")->text();
             click("btnWork");
-        });
+        }));
         // The times of day as the clock showed them: 70 minutes from 02:30 to 02:40.
         const QLocale locale;
         QCOMPARE(summary, QStringLiteral("Away 1 h 10 min, %1\u2013%2")
@@ -343,12 +393,12 @@ private Q_SLOTS:
         const QDate day = QDate::currentDate().addDays(-2);
         const QDateTime begin(day, QTime(23, 50)), end(day.addDays(1), QTime(0, 10));
         QDateTime from;
-        showAndAnswer(begin, end, [&] {
+        QVERIFY(showAndAnswer(begin, end, [&] {
             auto *edit = child<QDateTimeEdit>("beginTime");
             edit->setDateTime(QDateTime(day, QTime(23, 55)));
             from = edit->dateTime();
             click("btnPersonal");
-        });
+        }));
         QCOMPARE(from, QDateTime(day, QTime(23, 55)));
         const QSqlRecord row = awayRows().value(0);
         QCOMPARE(row.value("begin").toLongLong(), QDateTime(day, QTime(23, 55)).toSecsSinceEpoch());
@@ -360,14 +410,14 @@ private Q_SLOTS:
     {
         bool stayedOpen = false;
         QString said;
-        showAndAnswer(m_begin, m_end, [&] {
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
             child<QDateTimeEdit>("beginTime")->setDateTime(m_begin.addSecs(500));
             child<QDateTimeEdit>("endTime")->setDateTime(m_begin.addSecs(100));
             click("btnWork");
             stayedOpen = m_dialog->isVisible();
             said = child<QLabel>("message")->text();
             click("btnNothing");
-        });
+        }));
         QVERIFY(stayedOpen);
         QVERIFY(!said.isEmpty());
         QCOMPARE(awayRows().size(), 0);
@@ -375,15 +425,15 @@ private Q_SLOTS:
 
     void answeredSecondsAreNotAskedAgain()
     {
-        showAndAnswer(m_begin, m_end, [&] { click("btnWork"); });
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] { click("btnWork"); }));
         QCOMPARE(awayRows().size(), 1);
 
         // The same absence reported once more, a little longer: only the rest is asked.
         QDateTime from;
-        showAndAnswer(m_end.addSecs(-100), m_end.addSecs(20), [&] {
+        QVERIFY(showAndAnswer(m_end.addSecs(-100), m_end.addSecs(20), [&] {
             from = child<QDateTimeEdit>("beginTime")->dateTime();
             click("btnBreak");
-        });
+        }));
         QCOMPARE(from, m_end);
         QCOMPARE(awayRows().size(), 2);
         QCOMPARE(awayRows()[1].value("begin").toLongLong(), m_end.toSecsSinceEpoch());
@@ -399,15 +449,15 @@ private Q_SLOTS:
     // looks like the others, not chosen.
     void answeredButtonLooksNormalNextTime()
     {
-        showAndAnswer(m_begin, m_end, [&] {
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
             child<QToolButton>("btnWork")->setAttribute(Qt::WA_UnderMouse); // the pointer on it
             click("btnWork");
-        });
+        }));
         bool underMouse = true;
-        showAndAnswer(m_end.addSecs(100), m_end.addSecs(200), [&] {
+        QVERIFY(showAndAnswer(m_end.addSecs(100), m_end.addSecs(200), [&] {
             underMouse = child<QToolButton>("btnWork")->testAttribute(Qt::WA_UnderMouse);
             click("btnNothing");
-        });
+        }));
         QVERIFY(!underMouse);
     }
 
@@ -430,20 +480,20 @@ private Q_SLOTS:
         QFETCH(int, narrowFrom);
         QFETCH(QString, summary);
         QFETCH(QString, rows);
-        bool returnedAtOnce = false;
+        bool stillAsking = false;
         QDateTime from, to;
         QString shownSummary;
-        showAndAnswer(m_begin, m_end, [&] {
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
             m_dialog->updateTime(m_end.addSecs(30), m_end.addSecs(45));
-            returnedAtOnce = m_dialog->isVisible(); // a second modal run would still be going
+            stillAsking = m_dialog->isVisible(); // one question, still up
             from = child<QDateTimeEdit>("beginTime")->dateTime();
             to = child<QDateTimeEdit>("endTime")->dateTime();
             if (narrowFrom > 0)
                 child<QDateTimeEdit>("beginTime")->setDateTime(m_begin.addSecs(narrowFrom));
             shownSummary = child<QLabel>("summary")->text();
             click("btnOther");
-        });
-        QVERIFY(returnedAtOnce);
+        }));
+        QVERIFY(stillAsking);
         QCOMPARE(from, m_begin);
         QCOMPARE(to, m_end.addSecs(45));
         const auto at = [](const QDateTime &time) {

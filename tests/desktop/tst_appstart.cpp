@@ -209,11 +209,25 @@ private Q_SLOTS:
         other.waitForFinished();
     }
 
+    // The user comes back to another program and types on there: the question shows on
+    // top without the keyboard, takes it when clicked, and gives it back once answered.
     void awayAndBackAsksHowTheTimeWasSpent()
     {
         QVERIFY(writeSettings("inactive_seconds_total=3\n"));
+        const QString title = QStringLiteral("Terminal of the away test");
+        QProcess terminal;
+        terminal.start(QStringLiteral("xmessage"), {"-title", title, "Typing goes on here"});
+        QVERIFY(terminal.waitForStarted());
+        auto stop = qScopeGuard([&] {
+            terminal.kill();
+            terminal.waitForFinished();
+        });
+        QList<quint64> found;
+        QVERIFY(waitUntil([&] { return !(found = windowsNamed(title)).isEmpty(); }));
+        const quint64 typedIn = found.first();
 
         QVERIFY(startWhileWorking());
+        runTool(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(typedIn)});
         for (int i = 0; i < 8; ++i) {
             work();
             QTest::qWait(250);
@@ -230,9 +244,25 @@ private Q_SLOTS:
         QVERIFY(waitUntil(
             [&] { return !(dialogs = windowsNamed(QStringLiteral("Welcome back..."))).isEmpty(); },
             10000));
-        const QByteArray state =
-            runTool(QStringLiteral("xprop"), {"-id", QString::number(dialogs[0]), "_NET_WM_STATE"});
+        const QString dialog = QString::number(dialogs[0]);
+        const QByteArray state = runTool(QStringLiteral("xprop"), {"-id", dialog, "_NET_WM_STATE"});
         QVERIFY2(state.contains("_NET_WM_STATE_ABOVE"), state.constData());
+        // Typing on: the keys stay with the terminal, now and a moment later.
+        runTool(QStringLiteral("xdotool"), {"type", "--delay", "20", "ls -l"});
+        QTest::qWait(1000);
+        QCOMPARE(rootActiveWindow(), typedIn);
+
+        // A click into the question gives it the keyboard; Escape answers "Nothing".
+        runTool(QStringLiteral("xdotool"),
+                {"mousemove", "--window", dialog, "12", "12", "click", "1"});
+        QVERIFY(waitUntil([&] { return rootActiveWindow() == dialogs[0]; }, 10000));
+        runTool(QStringLiteral("xdotool"), {"key", "Escape"});
+        QVERIFY(waitUntil([&] { return windowsNamed(QStringLiteral("Welcome back...")).isEmpty(); },
+                          10000));
+        QVERIFY(waitUntil([&] { return rootActiveWindow() == typedIn; }, 10000));
+        QTest::qWait(500); // and it stays there
+        QCOMPARE(rootActiveWindow(), typedIn);
+        QCOMPARE(sql("SELECT Count(*) FROM activity WHERE type = 'Away'"), QStringLiteral("0"));
     }
 
     // A shutdown or a kill from a terminal ends the program through its own exit: the time
@@ -370,11 +400,13 @@ private Q_SLOTS:
             for (int i = 0; i < 4096; ++i)
                 file.putChar(char(rng.bounded(256)));
         } else if (kind == QLatin1String("readonly")) {
-            // A database of ours, from an earlier start.
+            // A database of ours, from an earlier start that ended cleanly: a kill could
+            // leave a journal of its own behind.
             QProcess *first = start();
             QVERIFY(waitUntil([&] { return mainWindows().size() == 1; }));
-            first->kill();
-            first->waitForFinished();
+            first->terminate();
+            QVERIFY(first->waitForFinished(20000));
+            QVERIFY(!QFile::exists(db + QStringLiteral("-journal")));
             QVERIFY(waitUntil([&] { return mainWindows().isEmpty(); }, 5000));
             QCOMPARE(sql(QStringLiteral("SELECT name FROM projects")),
                      QStringLiteral("Default project"));

@@ -263,6 +263,7 @@ private Q_SLOTS:
         // Oldest project first; without a preselection the combo box shows the first.
         QCOMPARE(taskProject(dialog)->currentData().toInt(), preselect ? second : 1);
         QSignalSpy announced(&dialog, &Task::newTaskSignal);
+        QSignalSpy activation(&dialog, &Task::activateTask);
         taskName(dialog)->setEditText("Write report");
         taskDescription(dialog)->setPlainText("Quarterly");
         dialog.findChild<QCheckBox *>("active")->setChecked(makeActive);
@@ -273,12 +274,15 @@ private Q_SLOTS:
         const int tid = announced.at(0).at(1).toInt();
         QCOMPARE(announced.at(0).at(0).toInt(), pid);
         const QVariantList row = taskRow(tid);
-        QCOMPARE(row.mid(0, 4),
-                 (QVariantList{QStringLiteral("Write report"), QStringLiteral("Quarterly"), pid,
-                               makeActive ? 1 : 0}));
+        QCOMPARE(row.mid(0, 4), (QVariantList{QStringLiteral("Write report"),
+                                              QStringLiteral("Quarterly"), pid, 0}));
         QVERIFY(recent(row.value(4)));
-        // One active task at any moment: the new one when ticked, else the old one.
-        QCOMPARE(Rows::activeTids(), QList<int>{makeActive ? tid : 1});
+        // Ticked, the new task is handed to the active task's owner, once it is stored; the
+        // dialog itself never sets the flag.
+        QCOMPARE(activation.count(), makeActive ? 1 : 0);
+        if (makeActive)
+            QCOMPARE(activation.at(0).at(0).toInt(), tid);
+        QCOMPARE(Rows::activeTids(), QList<int>{1});
     }
 
     void newTaskWithoutProjectsGetsPidZero()
@@ -347,12 +351,14 @@ private Q_SLOTS:
         QVERIFY(failInserts("tasks"));
         Task dialog(nullptr, -1, 1);
         QSignalSpy announced(&dialog, &Task::newTaskSignal);
+        QSignalSpy activation(&dialog, &Task::activateTask);
         taskName(dialog)->setEditText("Lost");
         dialog.findChild<QCheckBox *>("active")->setChecked(true);
         press(dialog, QDialogButtonBox::Save);
         QCOMPARE(announced.count(), 1);
         QCOMPARE(announced.at(0).at(1).toInt(), -1);
         QVERIFY(dialog.saveError().contains("disk is full"));
+        QCOMPARE(activation.count(), 0);
         QCOMPARE(Rows::activeTids(), QList<int>{1});
     }
 

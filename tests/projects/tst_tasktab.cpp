@@ -1,8 +1,10 @@
 #include "answers.h"
 #include "gallery/galleryitem.h"
 #include "projectrows.h"
+#include "projects/activetask.h"
 #include "projects/task.h"
 #include "projects/tasktab.h"
+#include "projects/tasktabwidget.h"
 #include "testmain.h"
 
 #include <QApplication>
@@ -37,8 +39,10 @@ bool isActiveStyle(const QTreeWidgetItem *item)
 
 bool isNormalStyle(const QTreeWidgetItem *item)
 {
-    return item->data(0, Qt::ForegroundRole).value<QColor>() ==
-               QApplication::palette().color(QPalette::Text) &&
+    // Never styled is normal too.
+    const QVariant colour = item->data(0, Qt::ForegroundRole);
+    return (!colour.isValid() ||
+            colour.value<QColor>() == QApplication::palette().color(QPalette::Text)) &&
            !item->data(0, Qt::FontRole).value<QFont>().bold();
 }
 
@@ -267,35 +271,76 @@ private Q_SLOTS:
 
     // A database with two flagged tasks ends with one: the older, marked; the other's flag
     // is cleared.
-    void twoFlaggedTasksAtBuild()
+    void twoFlaggedTasksAtLoad()
     {
         const int older = Rows::task(m_pid, "Older", 100, 1);
         const int newer = Rows::task(m_pid, "Newer", 200, 1);
         QVERIFY(Rows::exec("UPDATE tasks SET active = 0 WHERE tid = 1"));
+        Projects::ActiveTask active;
+        QSignalSpy changes(&active, &Projects::ActiveTask::changed);
+        active.load();
+        QCOMPARE(active.tid(), older);
+        QCOMPARE(active.pid(), m_pid);
+        QCOMPARE(Rows::activeTids(), QList<int>{older});
+        QCOMPARE(changes.count(), 0);
         tasktab tab(nullptr, m_pid, true);
         QVERIFY(isActiveStyle(row(tab, older)));
         QVERIFY(isNormalStyle(row(tab, newer)));
-        QCOMPARE(Rows::activeTids(), QList<int>{older});
     }
 
-    void setTaskActiveMovesTheMarking()
+    // "Set Task Active" only asks: the tab writes nothing, and its marking and title follow
+    // the stored change, or stay when it fails.
+    void markingFollowsTheActiveTask()
     {
         const int a = Rows::task(m_pid, "A", 100, 1);
         const int b = Rows::task(m_pid, "B", 200, 0);
+        const int other = Rows::project("Other", 300);
+        const int c = Rows::task(other, "C", 300, 0);
         QVERIFY(Rows::exec("UPDATE tasks SET active = 0 WHERE tid = 1"));
-        tasktab tab(nullptr, m_pid, true);
-        QSignalSpy activated(&tab, &tasktab::activateTask);
-        QVERIFY(!rowMenu(tab, row(tab, b), "Set Task Active").isEmpty());
-        QVERIFY(isActiveStyle(row(tab, b)));
-        QVERIFY(isNormalStyle(row(tab, a)));
-        QCOMPARE(Rows::activeTids(), QList<int>{b});
-        QCOMPARE(activated.count(), 1);
-        QCOMPARE(activated.at(0).at(0).toInt(), b);
+        Projects::ActiveTask active;
+        active.load();
+        TaskTabWidget tabs;
+        tabs.resize(800, 600);
+        tabs.addTab(new QWidget, QStringLiteral("All Screenshots"));
+        tabs.followActiveTask(&active);
+        tasktab *tab = tabs.showTaskTab(m_pid);
+        tasktab *otherTab = tabs.showTaskTab(other);
+        tabs.setCurrentIndex(0);
+        QCOMPARE(tabs.tabText(1), QStringLiteral("Client work *"));
+        QCOMPARE(tabs.tabText(2), QStringLiteral("Other"));
+        tabs.setCurrentWidget(tab);
 
-        tab.selectActiveTask(a);
-        QVERIFY(isActiveStyle(row(tab, a)));
-        QVERIFY(isNormalStyle(row(tab, b)));
+        QSignalSpy asked(&tabs, &TaskTabWidget::activateTask);
+        QVERIFY(!rowMenu(*tab, row(*tab, b), "Set Task Active").isEmpty());
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked.at(0).at(0).toInt(), b);
         QCOMPARE(Rows::activeTids(), QList<int>{a});
+        QVERIFY(isActiveStyle(row(*tab, a)));
+        QVERIFY(isNormalStyle(row(*tab, b)));
+
+        QVERIFY(active.set(b));
+        QVERIFY(isActiveStyle(row(*tab, b)));
+        QVERIFY(isNormalStyle(row(*tab, a)));
+        QCOMPARE(tabs.tabText(1), QStringLiteral("Client work *"));
+
+        // To another project: its tab comes to the front with the " *".
+        tabs.setCurrentIndex(0);
+        QVERIFY(active.set(c));
+        QVERIFY(isNormalStyle(row(*tab, b)));
+        QVERIFY(isActiveStyle(row(*otherTab, c)));
+        QCOMPARE(tabs.tabText(1), QStringLiteral("Client work"));
+        QCOMPARE(tabs.tabText(2), QStringLiteral("Other *"));
+        QCOMPARE(tabs.currentWidget(), otherTab);
+
+        QVERIFY(Rows::exec("CREATE TRIGGER no BEFORE UPDATE OF active ON tasks BEGIN "
+                           "SELECT RAISE(ABORT, 'database is locked'); END"));
+        QString error;
+        QVERIFY(!active.set(a, &error));
+        QVERIFY(error.contains("database is locked"));
+        QCOMPARE(active.tid(), c);
+        QVERIFY(isActiveStyle(row(*otherTab, c)));
+        QVERIFY(isNormalStyle(row(*tab, a)));
+        QCOMPARE(tabs.tabText(2), QStringLiteral("Other *"));
     }
 
     void menuOnlyOnTaskRows()
