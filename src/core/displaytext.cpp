@@ -12,7 +12,9 @@ QString oneLine(const QString &text)
     line.reserve(text.size());
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if ((u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069))
+        // Noncharacters are for a program's own use: Qt's rich text takes U+FDD0 and U+FDD1
+        // for the start and end of a frame, which would break the text into blocks.
+        if ((u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069) || c.isNonCharacter())
             continue;
         const QChar::Category category = c.category();
         const bool breaks = category == QChar::Other_Control || category == QChar::Separator_Line ||

@@ -6,8 +6,8 @@
 namespace DisplayText {
 
 // Line breaks and other control characters become spaces, and bidirectional overrides
-// and isolates are dropped: such text cannot add a line, nor turn the text after it
-// around.
+// and isolates and noncharacters are dropped: such text cannot add a line or a block,
+// nor turn the text after it around.
 QString oneLine(const QString &text);
 
 // The first max UTF-16 units of text or fewer, cut where a character ends: a split

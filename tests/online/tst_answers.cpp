@@ -217,9 +217,13 @@ private Q_SLOTS:
                                              "https://tolvy.example/changelog"}));
         const QString line = QStringLiteral("The latest version is: ");
 
+        // First the answers the fuzzing found, then random ones: U+FDD0 and U+FDD1 are what
+        // Qt's rich text marks a frame with.
+        const QStringList found{u"2.0\uFDD0 \uFDD1x"_qs, u"\uFDD1\uFDD1\uFDD0"_qs,
+                                u"3\uFFFF\uFDEF"_qs};
         QRandomGenerator rng(m_seed + 1);
-        for (int i = 0; i < m_count; ++i) {
-            const QByteArray body = randomAnswer(rng);
+        for (int i = 0; i < m_count + found.size(); ++i) {
+            const QByteArray body = i < found.size() ? found.at(i).toUtf8() : randomAnswer(rng);
             const QString answer = QString::fromUtf8(body);
             const Rendered shown = render(window.messageFor(answer));
             const QByteArray where =
