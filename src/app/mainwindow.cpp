@@ -49,6 +49,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSessionManager>
+#include <QSet>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -122,7 +123,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 
     if (!dbOpen())
         return;
-    Capture::removeOrphans(screenshotDir, thumbnailDir);
+    Capture::sweepUnrecorded(screenshotDir, thumbnailDir);
 
     ui->actionPrevPage->setEnabled(false);
 
@@ -451,9 +452,6 @@ void MainWindow::screenshotStored(const Capture::Stored &stored)
         ui->statusBar->showMessage(stored.error);
         return;
     }
-    currentScreenshotFile = stored.filename;
-    currentThumbnailFile = stored.thumbnailFilename;
-    currentWindowName = stored.windowName;
     addScreenshotItem(stored.sid);
     QTextCharFormat today = ui->calendarWidget->dateTextFormat(QDate::currentDate());
     if (today.fontWeight() != QFont::Bold) {
@@ -469,14 +467,9 @@ void MainWindow::loadScreenshots(int page, qint64 begin, qint64 end)
     if (begin <= 0 || end <= 0)
         showStripFilter(QString());
     updatePaging();
-    // An empty day selects nothing, and the last day's picture would stay, or come back
-    // with the tab, or be uploaded.
-    if (!ui->listView->currentItem()) {
-        currentScreenshotFile.clear();
-        currentThumbnailFile.clear();
-        currentWindowName.clear();
+    // An empty day selects nothing, and the last day's picture would stay.
+    if (!ui->listView->currentItem())
         viewer->clear();
-    }
 }
 
 void MainWindow::addScreenshotItem(int sid)
@@ -687,8 +680,10 @@ void MainWindow::changeTaskResultSlot(int pid, int tid)
 }
 void MainWindow::on_uploadBtn_clicked()
 {
-    QFile image(currentScreenshotFile), thumbnail(currentThumbnailFile);
-    if (currentScreenshotFile.isEmpty() || !image.open(QIODevice::ReadOnly) ||
+    const Gallery::Screenshot shot =
+        Gallery::selectedScreenshot(ui->listView).value_or(Gallery::Screenshot());
+    QFile image(shot.filename), thumbnail(shot.thumbnailFilename);
+    if (shot.filename.isEmpty() || !image.open(QIODevice::ReadOnly) ||
         !thumbnail.open(QIODevice::ReadOnly)) {
         ui->statusBar->showMessage(tr("There is no screenshot to upload."));
         return;
@@ -697,11 +692,11 @@ void MainWindow::on_uploadBtn_clicked()
         ui->statusBar->showMessage(tr("No network: the screenshot was not uploaded."));
         return;
     }
-    QNetworkRequest request(Upload::address(Upload::machineId(), currentWindowName));
+    QNetworkRequest request(Upload::address(Upload::machineId(), shot.windowName));
     request.setRawHeader("Content-Type",
                          QByteArray("multipart/form-data; boundary=") + Upload::Boundary);
-    const QByteArray body = Upload::buildBody(currentScreenshotFile, image.readAll(),
-                                              currentThumbnailFile, thumbnail.readAll());
+    const QByteArray body = Upload::buildBody(shot.filename, image.readAll(),
+                                              shot.thumbnailFilename, thumbnail.readAll());
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     request.setTransferTimeout(Online::TransferTimeoutMs);
     // One manager per upload, gone with its reply.
@@ -824,15 +819,10 @@ void MainWindow::on_listView_itemSelectionChanged()
 void MainWindow::selectScreenshot()
 {
     updatePaging();
-    QListWidgetItem *item = ui->listView->currentItem();
-    if (!item) {
+    if (const auto shot = Gallery::selectedScreenshot(ui->listView))
+        viewer->show(shot->filename);
+    else
         viewer->clear();
-        return;
-    }
-    currentScreenshotFile = item->data(Gallery::FileRole).toString();
-    currentThumbnailFile = item->data(Gallery::ThumbnailRole).toString();
-    currentWindowName = item->data(Gallery::WindowNameRole).toString();
-    viewer->show(currentScreenshotFile);
 }
 
 // Next and Prev step through the strip of the tab in front: a project's tab has its own.
@@ -883,8 +873,9 @@ void MainWindow::on_actionImageFit_triggered()
 void MainWindow::on_tabWidget_currentChanged(int index)
 {
     // Only the first tab shows a full-size image; the others do not keep one in memory.
-    if (index == 0 && !currentScreenshotFile.isEmpty())
-        viewer->show(currentScreenshotFile);
+    const auto shot = Gallery::selectedScreenshot(ui->listView);
+    if (index == 0 && shot)
+        viewer->show(shot->filename);
     else
         viewer->clear();
 }
@@ -910,27 +901,25 @@ void MainWindow::itemMenu(const QPoint &)
 
 void MainWindow::openScreenshot()
 {
-    const QList<QListWidgetItem *> items = ui->listView->selectedItems();
-    if (!items.isEmpty())
-        openExternally(QUrl::fromLocalFile(items.first()->data(Gallery::FileRole).toString()));
+    if (const auto shot = Gallery::selectedScreenshot(ui->listView))
+        openExternally(QUrl::fromLocalFile(shot->filename));
 }
 
 void MainWindow::copyScreenshotToClipboard()
 {
-    const QList<QListWidgetItem *> items = ui->listView->selectedItems();
-    if (items.isEmpty())
+    const auto shot = Gallery::selectedScreenshot(ui->listView);
+    if (!shot)
         return;
-    ui->statusBar->showMessage(
-        Gallery::copyImageToClipboard(items.first()->data(Gallery::FileRole).toString())
-            ? tr("The screenshot is on the clipboard.")
-            : tr("The screenshot could not be read; nothing was copied."));
+    ui->statusBar->showMessage(Gallery::copyImageToClipboard(shot->filename)
+                                   ? tr("The screenshot is on the clipboard.")
+                                   : tr("The screenshot could not be read; nothing was copied."));
 }
 
 void MainWindow::saveListItems()
 {
     QStringList paths;
-    for (const QListWidgetItem *item : ui->listView->selectedItems())
-        paths << item->data(Gallery::FileRole).toString();
+    for (const Gallery::Screenshot &shot : Gallery::selectedScreenshots(ui->listView))
+        paths << shot.filename;
     if (paths.isEmpty())
         return;
     const QString folder = Dialogs::existingDirectory(
@@ -948,24 +937,28 @@ void MainWindow::saveListItems()
 
 void MainWindow::deleteListItems()
 {
+    // Exactly what the question names: captures go on while it is open, and the strip
+    // trims its oldest items as they come.
+    const QList<Gallery::Screenshot> chosen = Gallery::selectedScreenshots(ui->listView);
+    if (chosen.isEmpty())
+        return;
     if (!Dialogs::askDeletion(this, tr("Delete image(s)"),
                               tr("Are you sure you want to delete these image(s)?")))
         return;
 
-    for (QListWidgetItem *item : ui->listView->selectedItems()) {
-        const QString error = Gallery::deleteScreenshot(
-            item->data(Gallery::SidRole).toInt(), item->data(Gallery::FileRole).toString(),
-            item->data(Gallery::ThumbnailRole).toString());
+    QSet<QString> deleted;
+    for (const Gallery::Screenshot &shot : chosen) {
+        const QString error =
+            Gallery::deleteScreenshot(shot.sid, shot.filename, shot.thumbnailFilename);
         if (!error.isEmpty()) {
             ui->statusBar->showMessage(error);
             continue;
         }
         screenshotList->removed();
-        if (ui->listView->count() > 1)
-            delete ui->listView->takeItem(ui->listView->row(item));
-        else
-            loadScreenshots(pageCounter, 0, 0);
+        deleted.insert(QString::number(shot.sid));
     }
+    if (screenshotList->takeOut(deleted))
+        loadScreenshots(pageCounter, 0, 0);
     ui->listView->viewport()->update();
     updatePaging();
     markCalendarDays(ui->calendarWidget->yearShown(), ui->calendarWidget->monthShown());

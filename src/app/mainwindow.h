@@ -199,9 +199,6 @@ private:
     void pauseCaptureFor(int minutes);
 
     Ui::MainWindow *ui = nullptr;
-    QString currentScreenshotFile;
-    QString currentThumbnailFile;
-    QString currentWindowName;
     QSqlDatabase db;
     int pageCounter = 0;
     int pageSize = Gallery::PageSize;

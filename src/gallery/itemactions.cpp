@@ -62,10 +62,29 @@ SaveResult saveImages(const QStringList &paths, const QString &folder)
     return result;
 }
 
+bool removeUnsharedFile(int sid, const QString &path)
+{
+    if (path.isEmpty())
+        return true;
+    QSqlQuery others;
+    others.prepare(
+        QStringLiteral("SELECT Count(*) FROM screenshots WHERE sid <> :sid AND "
+                       "(filename = :filename OR thumbnail_filename = :thumbnail_filename)"));
+    others.bindValue(QStringLiteral(":sid"), sid);
+    others.bindValue(QStringLiteral(":filename"), path);
+    others.bindValue(QStringLiteral(":thumbnail_filename"), path);
+    // Not knowing whether another row needs it means keeping it.
+    if (!Storage::execQuery(others) || !others.next())
+        return false;
+    if (others.value(0).toLongLong() > 0)
+        return true;
+    return QFile::remove(path) || !QFileInfo::exists(path);
+}
+
 QString deleteScreenshot(int sid, const QString &image, const QString &thumbnail)
 {
     for (const QString &path : {image, thumbnail}) {
-        if (!QFile::remove(path))
+        if (!removeUnsharedFile(sid, path))
             return tr("The file path ") + path + tr(" could not be removed.");
     }
     QSqlQuery query;

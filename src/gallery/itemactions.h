@@ -39,7 +39,12 @@ struct SaveResult
 SaveResult saveImages(const QStringList &paths, const QString &folder);
 
 // Removes a screenshot's image, then its thumbnail, then its row, stopping at the first
-// step that fails. Empty when all went, else what the status bar says.
+// step that fails. A file that is already gone counts as removed, and a file another row
+// still points at stays. Empty when all went, else what the status bar says.
 QString deleteScreenshot(int sid, const QString &image, const QString &thumbnail);
+
+// Removes the file at path unless a row other than sid points at it; true when it is gone
+// or kept for that row. An empty path is no file.
+bool removeUnsharedFile(int sid, const QString &path);
 
 } // namespace Gallery

@@ -366,6 +366,37 @@ private Q_SLOTS:
         QCOMPARE(filesIn(thumbnailDir()).size(), rows.size());
     }
 
+    // A database put back from a backup lacks the newest rows; their pictures are the
+    // user's still, and come back into the strip at the next start.
+    void restoredOlderDatabaseKeepsNewerScreenshots()
+    {
+        WindowFixture f(testDesktop());
+        f.invoke("shootScreen");
+        f.invoke("shootScreen");
+        QSqlQuery newest(QStringLiteral("SELECT filename, thumbnail_filename FROM screenshots "
+                                        "WHERE sid > 1 ORDER BY sid"));
+        QStringList files;
+        while (newest.next())
+            files << newest.value(0).toString() << newest.value(1).toString();
+        QCOMPARE(files.size(), 4);
+        QVERIFY(QSqlQuery().exec(QStringLiteral("DELETE FROM screenshots WHERE sid > 1")));
+
+        f.restart();
+        for (int i = 0; i < files.size(); i += 2) {
+            QVERIFY2(QFile::exists(files[i]) && QFile::exists(files[i + 1]), qPrintable(files[i]));
+            QSqlQuery row;
+            row.prepare(QStringLiteral("SELECT window_name, date_created, thumbnail_filename "
+                                       "FROM screenshots WHERE filename = :f"));
+            row.bindValue(QStringLiteral(":f"), files[i]);
+            QVERIFY(row.exec() && row.next());
+            QCOMPARE(row.value(0).toString(), QString());
+            const qint64 ms = QFileInfo(files[i]).fileName().section('-', 0, 0).toLongLong();
+            QCOMPARE(row.value(1).toLongLong(), ms / 1000);
+            QCOMPARE(row.value(2).toString(), files[i + 1]);
+        }
+        QCOMPARE(WindowFixture::rows(), 4); // and the capture at this start
+    }
+
     void switchOffChangesNothing()
     {
         WindowFixture f(testDesktop());

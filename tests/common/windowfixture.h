@@ -23,6 +23,9 @@ public:
     explicit WindowFixture(const QImage &desktop = QImage())
     {
         QFile::remove(Storage::dataDirPath() + QStringLiteral("tolvy.db"));
+        // A new database would adopt the pictures earlier tests left.
+        for (const char *folder : {"screenshots", "thumbnails"})
+            QDir(Storage::dataDirPath() + QLatin1String(folder)).removeRecursively();
         start(desktop);
     }
     ~WindowFixture() { stop(); }
