@@ -5,6 +5,8 @@
 #include "activity/resumedialog.h"
 #include "app/quitsignals.h"
 #include "capture/capture.h"
+#include "capture/capturehealth.h"
+#include "capture/exclusions.h"
 #include "capture/orphans.h"
 #include "capture/pipeline.h"
 #include "core/clock.h"
@@ -119,6 +121,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     ensureThumbnailDir();
     ensureScreenshotDir();
     capturePipeline = new Capture::Pipeline(screenshotDir, thumbnailDir, this);
+    captureHealth = new Capture::Health(this);
     connect(capturePipeline, &Capture::Pipeline::stored, this, &MainWindow::screenshotStored);
 
     if (!dbOpen())
@@ -135,6 +138,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 
     createTrayIcon();
     setTrayIconImage();
+    connect(captureHealth, &Capture::Health::changed, this, &MainWindow::setTrayIconImage);
     trayIcon->setVisible(true);
 
     auto *snapMenu = new QMenu(this);
@@ -330,7 +334,8 @@ void MainWindow::createTrayIcon()
 
 void MainWindow::setTrayIconImage()
 {
-    trayIcon->setIcon(QIcon(QStringLiteral(":/icons/tolvypit.svg")));
+    trayIcon->setIcon(captureHealth->icon(QIcon(QStringLiteral(":/icons/tolvypit.svg"))));
+    trayIcon->setToolTip(tr("Brisko Tolvy") + QLatin1Char('\n') + captureHealth->description());
 }
 
 void MainWindow::trayIconClicked(QSystemTrayIcon::ActivationReason reason)
@@ -419,6 +424,7 @@ void MainWindow::scheduleScreenshot(int seconds)
 void MainWindow::on_actionCapture_toggled(bool enabled)
 {
     ui->actionCapture->setText(enabled ? tr("&Enabled") : tr("&Enable"));
+    captureHealth->setEnabled(enabled);
     // Switched on by hand: a timed pause has nothing left to end.
     if (enabled && captureResumeTimer)
         captureResumeTimer->stop();
@@ -426,17 +432,19 @@ void MainWindow::on_actionCapture_toggled(bool enabled)
 
 void MainWindow::shootScreen()
 {
-    const WId front = windowSystem->activeWindow();
-    // internalWinId(): 0 before the window exists, and asking creates nothing.
-    const Capture::Skip skip = Capture::decide(
-        ui->actionCapture->isChecked(), front, internalWinId(), windowSystem->idleMilliseconds(),
-        Prefs::readInt(Prefs::InactiveSecondsTotal, Prefs::InactiveSecondsTotalDefault));
+    Capture::Front front;
+    const Capture::Skip skip = Capture::decideNow(
+        *windowSystem, ui->actionCapture->isChecked(), Capture::Exclusions::fromPreferences(),
+        Prefs::readInt(Prefs::InactiveSecondsTotal, Prefs::InactiveSecondsTotalDefault), &front);
+    captureHealth->attempted(skip);
+    if (skip == Capture::Skip::PrivateWindowInFront)
+        ui->statusBar->showMessage(tr("Not captured: a private window is in front"));
     if (skip != Capture::Skip::None)
         return;
 
     Capture::Shot shot;
-    shot.window = front;
-    shot.windowName = windowSystem->windowTitle(front);
+    shot.window = front.window;
+    shot.windowName = front.title;
     // The encodings and the file writes happen on the pipeline's worker; the window goes on.
     capturePipeline->take(*windowSystem, std::move(shot), [this](Capture::Shot &taken) {
         ui->calendarWidget->setMaximumDate(QDate::currentDate());
@@ -447,6 +455,7 @@ void MainWindow::shootScreen()
 
 void MainWindow::screenshotStored(const Capture::Stored &stored)
 {
+    captureHealth->stored(stored.ok, stored.error, QDateTime::currentDateTime());
     if (!stored.ok) {
         qCWarning(lcApp).noquote() << "Screenshot not stored:" << stored.error;
         ui->statusBar->showMessage(stored.error);

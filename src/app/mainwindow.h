@@ -30,6 +30,7 @@ class QProgressBar;
 class QTimer;
 
 namespace Capture {
+class Health;
 class Pipeline;
 struct Stored;
 } // namespace Capture
@@ -227,6 +228,7 @@ private:
     std::unique_ptr<Gallery::ScreenshotViewer> viewer;
     QTimer *captureResumeTimer = nullptr; // ends a timed pause
     Capture::Pipeline *capturePipeline = nullptr;
+    Capture::Health *captureHealth = nullptr; // what the tray shows
 
     std::unique_ptr<WindowSystem> windowSystem;
     bool m_startedUp = false;

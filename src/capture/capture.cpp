@@ -1,6 +1,8 @@
 #include "capture/capture.h"
 
+#include "capture/exclusions.h"
 #include "capture/jpegencoder.h"
+#include "platform/windowsystem.h"
 
 #include "storage/datadirs.h"
 #include "storage/sqlerror.h"
@@ -8,6 +10,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QThreadPool>
@@ -16,14 +19,42 @@
 
 namespace Capture {
 
-Skip decide(bool enabled, WId front, WId mainWindow, qint64 idleMs, int thresholdSeconds)
+Skip decide(bool enabled, WId front, const QList<WId> &ownWindows, qint64 idleMs,
+            int thresholdSeconds)
 {
     if (!enabled)
         return Skip::Disabled;
-    if (mainWindow != 0 && front == mainWindow)
+    if (front != 0 && ownWindows.contains(front))
         return Skip::OwnWindowInFront;
     if (idleMs / 1000 > qMax(0, thresholdSeconds))
         return Skip::UserAway;
+    return Skip::None;
+}
+
+QList<WId> ownWindows()
+{
+    QList<WId> windows;
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        // handle(): only windows that exist on the window system; winId() would make one.
+        if (window->handle())
+            windows << window->winId();
+    }
+    return windows;
+}
+
+Skip decideNow(WindowSystem &windowSystem, bool enabled, const Exclusions &exclusions,
+               int thresholdSeconds, Front *front)
+{
+    front->window = windowSystem.activeWindow();
+    const Skip skip = decide(enabled, front->window, ownWindows(), windowSystem.idleMilliseconds(),
+                             thresholdSeconds);
+    if (skip != Skip::None)
+        return skip;
+    front->title = windowSystem.windowTitle(front->window);
+    if (exclusions.matches(front->title, windowSystem.windowClass(front->window))) {
+        front->title.clear(); // not even the title of a private window is kept
+        return Skip::PrivateWindowInFront;
+    }
     return Skip::None;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QWindow>
 
 class QThreadPool;
+class WindowSystem;
 
 namespace Capture {
 
@@ -13,15 +15,37 @@ inline constexpr int ThumbnailQuality = 75;
 
 enum class Skip
 {
-    None,             // take the screenshot
-    Disabled,         // the capture switch is off
-    OwnWindowInFront, // the main window is in front: it would only show itself
-    UserAway,         // idle longer than the away threshold
+    None,                 // take the screenshot
+    Disabled,             // the capture switch is off
+    OwnWindowInFront,     // a window of the program is in front: its settings, its questions
+    UserAway,             // idle longer than the away threshold
+    PrivateWindowInFront, // the front window is on the exclusion list
 };
 
-// Whether an attempt goes ahead. Only the main window counts as "ours": with one of the
-// program's dialogs in front the capture is taken. Equal idle seconds still capture.
-Skip decide(bool enabled, WId front, WId mainWindow, qint64 idleMs, int thresholdSeconds);
+// Whether an attempt goes ahead, before anything is grabbed. ownWindows: the native
+// handles of every window of the program; a dialog shows the API key or a question the
+// user is answering, and a capture then would only show the program itself. Equal idle
+// seconds still capture.
+Skip decide(bool enabled, WId front, const QList<WId> &ownWindows, qint64 idleMs,
+            int thresholdSeconds);
+
+// The native handles of the program's windows that the window system knows; none is made.
+QList<WId> ownWindows();
+
+class Exclusions;
+
+// The window in front, as an attempt found it.
+struct Front
+{
+    WId window = 0;
+    QString title;
+};
+
+// Asks windowSystem what is in front and decides, the exclusion list last: the title and
+// the class are read only when everything else lets the capture go ahead, and nothing is
+// grabbed for a window on the list.
+Skip decideNow(WindowSystem &windowSystem, bool enabled, const Exclusions &exclusions,
+               int thresholdSeconds, Front *front);
 
 struct Shot
 {

@@ -1,4 +1,5 @@
 #include "capture/capture.h"
+#include "capture/exclusions.h"
 #include "gallery/galleryitem.h"
 #include "mounts.h"
 #include "storage/preferences.h"
@@ -7,11 +8,13 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDialog>
 #include <QImageReader>
 #include <QListWidget>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSqlRecord>
+#include <QSystemTrayIcon>
 
 #include <unistd.h>
 
@@ -91,24 +94,27 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("idleMs");
         QTest::addColumn<int>("threshold");
         QTest::addColumn<int>("skip");
-        const quint64 main = 0x400001, dialog = 0x400077;
+        const quint64 main = 0x400001, dialog = 0x400077, other = 0x800003;
         using S = Capture::Skip;
         QTest::addRow("switch off") << false << quint64(5) << qint64(0) << 20 << int(S::Disabled);
         QTest::addRow("main window in front")
             << true << main << qint64(0) << 20 << int(S::OwnWindowInFront);
-        QTest::addRow("own dialog in front") << true << dialog << qint64(0) << 20 << int(S::None);
+        QTest::addRow("own dialog in front")
+            << true << dialog << qint64(0) << 20 << int(S::OwnWindowInFront);
+        QTest::addRow("another window in front")
+            << true << other << qint64(0) << 20 << int(S::None);
         QTest::addRow("no window in front")
             << true << quint64(0) << qint64(0) << 20 << int(S::None);
         QTest::addRow("20 idle seconds of 20")
-            << true << dialog << qint64(20999) << 20 << int(S::None);
+            << true << other << qint64(20999) << 20 << int(S::None);
         QTest::addRow("21 idle seconds of 20")
-            << true << dialog << qint64(21000) << 20 << int(S::UserAway);
+            << true << other << qint64(21000) << 20 << int(S::UserAway);
         QTest::addRow("threshold 0, 1 s idle")
-            << true << dialog << qint64(1000) << 0 << int(S::UserAway);
+            << true << other << qint64(1000) << 0 << int(S::UserAway);
         QTest::addRow("threshold 0, 0.9 s idle")
-            << true << dialog << qint64(999) << 0 << int(S::None);
+            << true << other << qint64(999) << 0 << int(S::None);
         QTest::addRow("negative threshold is 0")
-            << true << dialog << qint64(5000) << -3 << int(S::UserAway);
+            << true << other << qint64(5000) << -3 << int(S::UserAway);
     }
 
     void decide()
@@ -118,7 +124,9 @@ private Q_SLOTS:
         QFETCH(qint64, idleMs);
         QFETCH(int, threshold);
         QFETCH(int, skip);
-        QCOMPARE(int(Capture::decide(enabled, WId(front), WId(0x400001), idleMs, threshold)), skip);
+        QCOMPARE(int(Capture::decide(enabled, WId(front), {WId(0x400001), WId(0x400077)}, idleMs,
+                                     threshold)),
+                 skip);
     }
 
     void oneCapture_data()
@@ -283,16 +291,113 @@ private Q_SLOTS:
         QVERIFY(filesIn(thumbnailDir()).isEmpty());
     }
 
-    void mainWindowInFrontSkips()
+    void exclusions_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<bool>("excluded");
+        const QStringList defaults = Capture::defaultExclusions();
+        QTest::addRow("built-in: password manager")
+            << defaults << "KeePassXC - secrets" << QString() << true;
+        QTest::addRow("built-in: private browsing")
+            << defaults << "New tab - Mozilla Firefox Private Browsing" << QString() << true;
+        QTest::addRow("built-in: incognito, any case")
+            << defaults << "Bank - Chromium (incognito)" << QString() << true;
+        QTest::addRow("built-in: by the class alone") << defaults << "Vault"
+                                                      << "bitwarden Bitwarden" << true;
+        QTest::addRow("built-in: other work") << defaults << "notes.txt - Editor"
+                                              << "gedit Gedit" << false;
+        QTest::addRow("regular expression") << QStringList{"re:^Bank of .* - Online$"}
+                                            << "Bank of Nowhere - Online" << QString() << true;
+        QTest::addRow("regular expression that does not match")
+            << QStringList{"re:^Bank of .* - Online$"} << "My Bank of X - Online" << QString()
+            << false;
+        QTest::addRow("regular expression on the class")
+            << QStringList{"re:^xmessage "} << "anything"
+            << "xmessage Xmessage" << true;
+        QTest::addRow("empty entries match nothing") << QStringList{"", "  ", "re:"} << "anything"
+                                                     << "some Class" << false;
+        QTest::addRow("a broken expression is left out")
+            << QStringList{"re:([", "Vault"} << "Vault 7" << QString() << true;
+        QTest::addRow("a broken expression alone")
+            << QStringList{"re:(["} << "([" << QString() << false;
+    }
+
+    void exclusions()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, title);
+        QFETCH(QString, windowClass);
+        QFETCH(bool, excluded);
+        QCOMPARE(Capture::Exclusions(entries).matches(title, windowClass), excluded);
+    }
+
+    // No grab at all while a private window is in front, and the tray says why nothing is
+    // taken; a failure shows in the tray with its reason until a capture is stored again.
+    void trayTellsWhetherCapturesAreTaken()
+    {
+        WindowFixture f(testDesktop());
+        auto *tray = f.window->findChild<QSystemTrayIcon *>();
+        QVERIFY(tray);
+        const QImage normal = tray->icon().pixmap(22, 22).toImage();
+        QVERIFY(tray->toolTip().endsWith(QStringLiteral("Capturing screenshots")));
+        const auto iconChanged = [&] { return tray->icon().pixmap(22, 22).toImage() != normal; };
+
+        f.ws->frontWindow = 77;
+        f.ws->titles[77] = QStringLiteral("KeePassXC - secrets");
+        const int grabs = f.ws->grabCount, rows = WindowFixture::rows();
+        f.invoke("shootScreen");
+        QCOMPARE(f.ws->grabCount, grabs);
+        QCOMPARE(WindowFixture::rows(), rows);
+        QCOMPARE(f.status(), QStringLiteral("Not captured: a private window is in front"));
+        QVERIFY(tray->toolTip().contains(QStringLiteral("a private window is in front")));
+        QVERIFY(iconChanged());
+
+        f.ws->frontWindow = 78;
+        f.ws->titles[78] = QStringLiteral("notes.txt - Editor");
+        f.invoke("shootScreen");
+        QCOMPARE(WindowFixture::rows(), rows + 1);
+        QCOMPARE(WindowFixture::rows("SELECT Count(*) FROM screenshots WHERE window_name = "
+                                     "'notes.txt - Editor'"),
+                 1);
+        QVERIFY(tray->toolTip().endsWith(QStringLiteral("Capturing screenshots")));
+        QVERIFY(!iconChanged());
+
+        f.child<QAction>("actionCapture")->setChecked(false);
+        QVERIFY(tray->toolTip().endsWith(QStringLiteral("Capturing is paused")));
+        QVERIFY(iconChanged());
+        f.child<QAction>("actionCapture")->setChecked(true);
+        QVERIFY(!iconChanged());
+
+        f.ws->desktop = QImage(); // the grab fails
+        f.invoke("shootScreen");
+        QVERIFY2(
+            tray->toolTip().contains(QStringLiteral("Screenshots are failing\nLast failure at")),
+            qPrintable(tray->toolTip()));
+        QVERIFY(tray->toolTip().contains(QStringLiteral("could not be grabbed")));
+        QVERIFY(iconChanged());
+        f.ws->desktop = testDesktop();
+        f.invoke("shootScreen");
+        QVERIFY(tray->toolTip().contains(QStringLiteral("Capturing screenshots\nLast failure at")));
+        QVERIFY(!iconChanged());
+    }
+
+    void ownWindowsInFrontSkip()
     {
         WindowFixture f(testDesktop());
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-        f.ws->frontWindow = f.window->winId();
+        QDialog question(f.window.get());
+        question.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&question));
         const int before = WindowFixture::rows();
-        f.invoke("shootScreen");
-        QCOMPARE(WindowFixture::rows(), before);
-        f.ws->frontWindow = f.window->winId() + 1; // anything else, a dialog of ours too
+        for (const WId ours : {f.window->winId(), question.winId()}) {
+            f.ws->frontWindow = ours;
+            f.invoke("shootScreen");
+            QCOMPARE(WindowFixture::rows(), before);
+        }
+        f.ws->frontWindow = question.winId() + f.window->winId(); // anything else
         f.invoke("shootScreen");
         QCOMPARE(WindowFixture::rows(), before + 1);
     }
