@@ -32,6 +32,7 @@
 #include "settings/settings.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
+#include "storage/diskbudget.h"
 #include "storage/preferences.h"
 #include "storage/sqlerror.h"
 
@@ -127,6 +128,11 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     if (!dbOpen())
         return;
     Capture::sweepUnrecorded(screenshotDir, thumbnailDir);
+    diskBudget = std::make_unique<Storage::DiskBudget>(screenshotDir, thumbnailDir);
+    diskBudget->scan();
+    diskBudget->enforce(QDateTime::currentSecsSinceEpoch());
+    // Asked for when shown: the average reads a week of rows, too much for every capture.
+    ui->statusBar->installEventFilter(this);
 
     ui->actionPrevPage->setEnabled(false);
 
@@ -450,12 +456,18 @@ void MainWindow::shootScreen()
         ui->calendarWidget->setMaximumDate(QDate::currentDate());
         taken.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
         taken.quality = Prefs::readInt(Prefs::ScreenshotQuality, Prefs::ScreenshotQualityDefault);
+        taken.blur =
+            Prefs::store()
+                .value(QLatin1String(Prefs::BlurScreenshots), Prefs::BlurScreenshotsDefault)
+                .toBool();
     });
 }
 
 void MainWindow::screenshotStored(const Capture::Stored &stored)
 {
     captureHealth->stored(stored.ok, stored.error, QDateTime::currentDateTime());
+    diskBudget->added(stored.newImageBytes, stored.newThumbnailBytes);
+    diskBudget->enforce(QDateTime::currentSecsSinceEpoch());
     if (!stored.ok) {
         qCWarning(lcApp).noquote() << "Screenshot not stored:" << stored.error;
         ui->statusBar->showMessage(stored.error);
@@ -765,8 +777,18 @@ void MainWindow::on_actionCheckUpdate_triggered()
 void MainWindow::on_actionPreferences_triggered()
 {
     Settings dialog(this);
-    if (Dialogs::exec(dialog) == QDialog::Accepted)
+    dialog.setUsage(diskBudget->usageText(QDateTime::currentSecsSinceEpoch()));
+    if (Dialogs::exec(dialog) == QDialog::Accepted) {
+        diskBudget->enforce(QDateTime::currentSecsSinceEpoch());
         recorder->reloadThreshold();
+    }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->statusBar && event->type() == QEvent::ToolTip && diskBudget)
+        ui->statusBar->setToolTip(diskBudget->usageText(QDateTime::currentSecsSinceEpoch()));
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::on_actionAbout_Quorvel_triggered()
@@ -829,7 +851,7 @@ void MainWindow::selectScreenshot()
 {
     updatePaging();
     if (const auto shot = Gallery::selectedScreenshot(ui->listView))
-        viewer->show(shot->filename);
+        viewer->show(shot->filename, shot->thumbnailFilename);
     else
         viewer->clear();
 }
@@ -884,7 +906,7 @@ void MainWindow::on_tabWidget_currentChanged(int index)
     // Only the first tab shows a full-size image; the others do not keep one in memory.
     const auto shot = Gallery::selectedScreenshot(ui->listView);
     if (index == 0 && shot)
-        viewer->show(shot->filename);
+        viewer->show(shot->filename, shot->thumbnailFilename);
     else
         viewer->clear();
 }
@@ -957,8 +979,10 @@ void MainWindow::deleteListItems()
 
     QSet<QString> deleted;
     for (const Gallery::Screenshot &shot : chosen) {
+        Gallery::Freed freed;
         const QString error =
-            Gallery::deleteScreenshot(shot.sid, shot.filename, shot.thumbnailFilename);
+            Gallery::deleteScreenshot(shot.sid, shot.filename, shot.thumbnailFilename, &freed);
+        diskBudget->removed(freed.image, freed.thumbnail);
         if (!error.isEmpty()) {
             ui->statusBar->showMessage(error);
             continue;

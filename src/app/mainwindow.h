@@ -35,6 +35,10 @@ class Pipeline;
 struct Stored;
 } // namespace Capture
 
+namespace Storage {
+class DiskBudget;
+}
+
 namespace Gallery {
 class ScreenshotList;
 class ScreenshotViewer;
@@ -75,6 +79,7 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
     void quit();
@@ -229,6 +234,7 @@ private:
     QTimer *captureResumeTimer = nullptr; // ends a timed pause
     Capture::Pipeline *capturePipeline = nullptr;
     Capture::Health *captureHealth = nullptr; // what the tray shows
+    std::unique_ptr<Storage::DiskBudget> diskBudget;
 
     std::unique_ptr<WindowSystem> windowSystem;
     bool m_startedUp = false;

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QWindow>
 
@@ -54,7 +55,24 @@ struct Shot
     QString windowName;
     qint64 msecsSinceEpoch = 0; // names both files
     int quality = -1;           // of the full-size JPEG; -1 lets the writer choose
+    bool blur = false;          // the full-size image is blurred before it is encoded
 };
+
+// The pixels of a grab, to tell an unchanged screen without keeping the last picture.
+struct Fingerprint
+{
+    QSize size;
+    bool blurred = false; // a repeat never carries the files of the other setting
+    size_t hash = 0;
+    bool operator==(const Fingerprint &other) const
+    {
+        return size == other.size && blurred == other.blurred && hash == other.hash;
+    }
+};
+Fingerprint fingerprint(const QImage &image, bool blurred);
+
+// Text can no longer be read; the layout, the windows and their colours can.
+QImage blurred(const QImage &image);
 
 struct Stored
 {
@@ -63,6 +81,8 @@ struct Stored
     QString filename;
     QString thumbnailFilename;
     QString windowName;
+    qint64 newImageBytes = 0; // written for this capture: none for a repeat
+    qint64 newThumbnailBytes = 0;
     QString error; // why nothing was stored, for the status bar
 };
 
@@ -71,8 +91,10 @@ struct Written
 {
     QString filename;
     QString thumbnailFilename;
-    qint64 size = 0;
-    QString error; // set when nothing was written
+    qint64 imageBytes = 0;
+    qint64 thumbnailBytes = 0;
+    bool repeated = false; // the previous capture's files: the screen had not changed
+    QString error;         // set when nothing was written
 };
 
 // Encodes the JPEG and its thumbnail and writes both files; any thread. Either both
@@ -81,7 +103,9 @@ Written write(const Shot &shot, const QString &screenshotDir, const QString &thu
               QThreadPool *pool = nullptr);
 
 // Inserts the row of written files on the default connection, on its thread. When the
-// insert fails the files go too: no file is left without a row.
+// insert fails the files go too: no file is left without a row. A repeat whose files went
+// in the meantime (deleted, or removed for the disk budget) keeps the row with the names
+// of what is still there.
 Stored record(const Shot &shot, const Written &written);
 
 } // namespace Capture

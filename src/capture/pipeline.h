@@ -63,6 +63,9 @@ private:
     std::deque<Stored> m_recorded; // with their rows, waiting for their signal
     int m_inFlight = 0;
     bool m_finishing = false;
+    // The worker's own: the last capture written, which an unchanged screen repeats.
+    Fingerprint m_lastPrint;
+    Written m_lastWritten;
 };
 
 } // namespace Capture

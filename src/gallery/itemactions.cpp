@@ -13,6 +13,8 @@
 #include <QMimeData>
 #include <QSqlQuery>
 
+#include <utility>
+
 namespace Gallery {
 
 namespace {
@@ -62,7 +64,7 @@ SaveResult saveImages(const QStringList &paths, const QString &folder)
     return result;
 }
 
-bool removeUnsharedFile(int sid, const QString &path)
+bool removeUnsharedFile(int sid, const QString &path, qint64 *freed)
 {
     if (path.isEmpty())
         return true;
@@ -78,13 +80,23 @@ bool removeUnsharedFile(int sid, const QString &path)
         return false;
     if (others.value(0).toLongLong() > 0)
         return true;
-    return QFile::remove(path) || !QFileInfo::exists(path);
+    const qint64 size = QFileInfo(path).size();
+    if (QFile::remove(path)) {
+        if (freed)
+            *freed += size;
+        return true;
+    }
+    return !QFileInfo::exists(path);
 }
 
-QString deleteScreenshot(int sid, const QString &image, const QString &thumbnail)
+QString deleteScreenshot(int sid, const QString &image, const QString &thumbnail, Freed *freed)
 {
-    for (const QString &path : {image, thumbnail}) {
-        if (!removeUnsharedFile(sid, path))
+    Freed none;
+    Freed &counted = freed ? *freed : none;
+    const std::pair<const QString &, qint64 *> files[] = {{image, &counted.image},
+                                                          {thumbnail, &counted.thumbnail}};
+    for (const auto &[path, bytes] : files) {
+        if (!removeUnsharedFile(sid, path, bytes))
             return tr("The file path ") + path + tr(" could not be removed.");
     }
     QSqlQuery query;

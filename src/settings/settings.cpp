@@ -42,6 +42,11 @@ void Settings::atLeastOneSecond(QSpinBox *minutes, QSpinBox *seconds)
     follow(minutes->value());
 }
 
+void Settings::setUsage(const QString &text)
+{
+    ui->storageUsage->setText(text);
+}
+
 Settings::~Settings()
 {
     delete ui;

@@ -407,8 +407,10 @@ private Q_SLOTS:
         WindowFixture f(testDesktop());
         QCOMPARE(WindowFixture::rows(), 1);
         // Five in a row, most of them in one millisecond.
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 5; ++i) {
+            f.changeScreen();
             QMetaObject::invokeMethod(f.window.get(), "shootScreen");
+        }
         // The window went on at once; the rows come from its event loop.
         QCOMPARE(WindowFixture::rows(), 1);
         f.settle();
@@ -458,6 +460,7 @@ private Q_SLOTS:
         WindowFixture f(testDesktop());
         if (!databaseOpen)
             QMetaObject::invokeMethod(f.window.get(), "dbClose");
+        f.changeScreen();
         QMetaObject::invokeMethod(f.window.get(), "shootScreen");
         f.window.reset();
 
@@ -476,8 +479,8 @@ private Q_SLOTS:
     void restoredOlderDatabaseKeepsNewerScreenshots()
     {
         WindowFixture f(testDesktop());
-        f.invoke("shootScreen");
-        f.invoke("shootScreen");
+        f.shoot();
+        f.shoot();
         QSqlQuery newest(QStringLiteral("SELECT filename, thumbnail_filename FROM screenshots "
                                         "WHERE sid > 1 ORDER BY sid"));
         QStringList files;

@@ -39,7 +39,7 @@ class TestItemActions : public QObject
     void capture(int n)
     {
         for (int i = 0; i < n; ++i)
-            m_f->invoke("shootScreen");
+            m_f->shoot();
         m_f->trigger("actionReload");
     }
 
@@ -312,7 +312,7 @@ private Q_SLOTS:
 
         Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"), [this] {
             for (int i = 0; i < 3; ++i)
-                m_f->invoke("shootScreen");
+                m_f->shoot();
         });
         m_f->trigger("actionImageDelete");
 
