@@ -1,3 +1,4 @@
+#include "answers.h"
 #include "capture/capture.h"
 #include "capture/exclusions.h"
 #include "gallery/galleryitem.h"
@@ -381,6 +382,80 @@ private Q_SLOTS:
         f.invoke("shootScreen");
         QVERIFY(tray->toolTip().contains(QStringLiteral("Capturing screenshots\nLast failure at")));
         QVERIFY(!iconChanged());
+    }
+
+    // The same pixels: a row of its own time and title on the last files. One pixel
+    // changed, as a typed letter does: new files. Deleting a repeat keeps the files the
+    // others show; deleting the last of them removes them.
+    void unchangedScreenRepeatsTheFiles()
+    {
+        WindowFixture f(testDesktop());
+        f.ws->frontWindow = 5;
+        for (const char *title : {"Reading", "Still reading"}) {
+            f.ws->titles[5] = QString::fromLatin1(title);
+            f.invoke("shootScreen");
+        }
+        QCOMPARE(WindowFixture::rows(), 3);
+        QCOMPARE(filesIn(screenshotDir()).size(), 1);
+        QCOMPARE(filesIn(thumbnailDir()).size(), 1);
+        QCOMPARE(WindowFixture::rows("SELECT Count(DISTINCT filename) FROM screenshots"), 1);
+        QCOMPARE(WindowFixture::rows("SELECT Count(*) FROM screenshots WHERE window_name = "
+                                     "'Still reading'"),
+                 1);
+
+        f.ws->desktop.setPixel(400, 300, qRgb(0, 0, 0));
+        f.invoke("shootScreen");
+        QCOMPARE(filesIn(screenshotDir()).size(), 2);
+
+        // The three rows that share one pair of files, deleted one by one.
+        auto *list = f.child<QListWidget>("listView");
+        const QString shared = list->item(1)->data(Gallery::FileRole).toString();
+        for (int left = 3; left > 0; --left) {
+            list->setCurrentRow(1);
+            QCOMPARE(list->currentItem()->data(Gallery::FileRole).toString(), shared);
+            Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
+            f.trigger("actionImageDelete");
+            QCOMPARE(QFile::exists(shared), left > 1);
+        }
+        QCOMPARE(WindowFixture::rows(), 1);
+        QCOMPARE(filesIn(screenshotDir()).size(), 1);
+        QCOMPARE(filesIn(thumbnailDir()).size(), 1);
+    }
+
+    // Blurred before it is encoded: the layout is there, the text's edges are not.
+    void blurHidesTheText()
+    {
+        const auto sharpness = [](const QImage &image, const QRect &area) {
+            qint64 sum = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x < area.right(); ++x)
+                    sum += qAbs(qGray(image.pixel(x, y)) - qGray(image.pixel(x + 1, y)));
+            }
+            return sum;
+        };
+        QImage desktop = testDesktop();
+        {
+            QPainter painter(&desktop);
+            QFont font = painter.font();
+            font.setPixelSize(14);
+            painter.setFont(font);
+            for (int line = 0; line < 6; ++line)
+                painter.drawText(QPoint(340, 30 + line * 20),
+                                 QStringLiteral("Account 12345678 balance"));
+        }
+        QImage shots[2];
+        for (const bool blur : {false, true}) {
+            Prefs::store().setValue(QLatin1String(Prefs::BlurScreenshots), blur);
+            WindowFixture f(desktop);
+            QVERIFY(shots[blur].load(storedFiles().constLast().constFirst()));
+        }
+        const QRect text(340, 15, 280, 120);
+        const qint64 plain = sharpness(shots[0], text), blurred = sharpness(shots[1], text);
+        QVERIFY2(blurred * 5 < plain,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(blurred).arg(plain)));
+        // The blue window is still where it was.
+        QVERIFY(QColor(shots[1].pixel(160, 90)).blue() > 200);
+        QVERIFY(QColor(shots[1].pixel(480, 300)).red() > 200);
     }
 
     void ownWindowsInFrontSkip()
