@@ -1,4 +1,5 @@
 #include "capture/orphans.h"
+#include "collection.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
 #include "testmain.h"
@@ -34,29 +35,12 @@ class TestOrphans : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QSqlDatabase m_db;
-    QString m_shots, m_thumbs;
+    Collection m_c;
 
 private Q_SLOTS:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        const QString base = m_dir.filePath(QTest::currentDataTag()) + QDir::separator();
-        m_shots = Storage::subDirPath(base, QStringLiteral("screenshots"));
-        m_thumbs = Storage::subDirPath(base, QStringLiteral("thumbnails"));
-        QVERIFY(QDir().mkpath(m_shots) && QDir().mkpath(m_thumbs));
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-        QCOMPARE(Storage::openDatabase(m_db, base + QStringLiteral("tolvy.db")).status,
-                 Storage::OpenResult::Opened);
-    }
+    void init() { QVERIFY(m_c.open()); }
 
-    void cleanup()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
-    }
+    void cleanup() { m_c.close(); }
 
     void removesUnfinishedAndAdoptsUnrecorded_data()
     {
@@ -163,9 +147,9 @@ private Q_SLOTS:
             insert.prepare(QStringLiteral("INSERT INTO screenshots (window_name, filename, "
                                           "thumbnail_filename, date_created) VALUES ('Editor', "
                                           ":f, :t, :d)"));
-            insert.bindValue(QStringLiteral(":f"), path ? row : m_shots + shot(row.toLongLong()));
+            insert.bindValue(QStringLiteral(":f"), path ? row : m_c.shots + shot(row.toLongLong()));
             insert.bindValue(QStringLiteral(":t"),
-                             path ? row + ".t" : m_thumbs + thumb(row.toLongLong()));
+                             path ? row + ".t" : m_c.thumbs + thumb(row.toLongLong()));
             insert.bindValue(QStringLiteral(":d"), path ? 0 : row.toLongLong() / 1000);
             QVERIFY(insert.exec());
         }
@@ -178,7 +162,7 @@ private Q_SLOTS:
             referenced << names.value(0).toString() << names.value(1).toString();
         for (const int phase : {0, 1, 2}) {
             for (const auto &[dir, list] :
-                 {std::pair{m_shots, shots}, std::pair{m_thumbs, thumbs}}) {
+                 {std::pair{m_c.shots, shots}, std::pair{m_c.thumbs, thumbs}}) {
                 for (const QString &name : list) {
                     const int when = early.contains(name)              ? 0
                                      : referenced.contains(dir + name) ? 1
@@ -191,7 +175,7 @@ private Q_SLOTS:
             QTest::qWait(20); // beyond the file system's clock steps
         }
 
-        const Capture::Sweep sweep = Capture::sweepUnrecorded(m_shots, m_thumbs);
+        const Capture::Sweep sweep = Capture::sweepUnrecorded(m_c.shots, m_c.thumbs);
         QStringList gone = sweep.removed;
         for (QString &path : gone)
             path = QFileInfo(path).fileName();
@@ -204,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(taken, adopted);
 
         // What is said to be removed is, and everything else is still there.
-        QStringList left = filesIn(m_shots) + filesIn(m_thumbs);
+        QStringList left = filesIn(m_c.shots) + filesIn(m_c.thumbs);
         QStringList expected = shots + thumbs;
         for (const QString &name : std::as_const(removed))
             expected.removeOne(name);
@@ -223,8 +207,8 @@ private Q_SLOTS:
         for (const QString &name : std::as_const(adopted)) {
             QVERIFY(got.next());
             const qint64 ms = name.section(QLatin1Char('-'), 0, 0).toLongLong();
-            QCOMPARE(got.value(0).toString(), m_shots + name);
-            QCOMPARE(got.value(1).toString(), m_thumbs + thumb(ms));
+            QCOMPARE(got.value(0).toString(), m_c.shots + name);
+            QCOMPARE(got.value(1).toString(), m_c.thumbs + thumb(ms));
             QCOMPARE(got.value(2).toString(), QString());
             QCOMPARE(got.value(3).toLongLong(), ms / 1000);
             QCOMPARE(got.value(4).toLongLong(), 8); // both files of four bytes

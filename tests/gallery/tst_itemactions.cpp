@@ -21,6 +21,25 @@
 #include <QTabWidget>
 #include <QTimer>
 
+// Where the actions reach outside the program: the upload service, the desktop's program
+// for files, an empty clipboard; as it was again afterwards.
+struct Outside
+{
+    HttpServer server;
+    Browser browser;
+    Outside()
+    {
+        Prefs::store().setValue(QLatin1String(Prefs::ServiceUrl), server.base());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
+        QApplication::clipboard()->clear();
+    }
+    ~Outside()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        Prefs::store().clear();
+    }
+};
+
 class TestItemActions : public QObject
 {
     Q_OBJECT
@@ -136,11 +155,9 @@ private Q_SLOTS:
     void menuEntriesDoTheirWork()
     {
         QFETCH(QString, entry);
-        HttpServer server;
-        Prefs::store().setValue(QLatin1String(Prefs::ServiceUrl), server.base());
-        Browser browser;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
-        QApplication::clipboard()->clear();
+        Outside outside;
+        HttpServer &server = outside.server;
+        Browser &browser = outside.browser;
         QTemporaryDir target;
         capture(1);
         select({0});
@@ -163,8 +180,6 @@ private Q_SLOTS:
                 return false;
             },
             entry.startsWith("Upload") ? 5000 : 0);
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        Prefs::store().clear();
         QCOMPARE(uploaded, entry.startsWith("Upload"));
         QCOMPARE(browser.opened,
                  entry == "Open" ? QList<QUrl>{QUrl::fromLocalFile(image)} : QList<QUrl>());
@@ -336,11 +351,9 @@ private Q_SLOTS:
     void actionsActOnTheSelectionAfterACapture()
     {
         QFETCH(QString, action);
-        HttpServer server;
-        Prefs::store().setValue(QLatin1String(Prefs::ServiceUrl), server.base());
-        Browser browser;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
-        QApplication::clipboard()->clear();
+        Outside outside;
+        HttpServer &server = outside.server;
+        Browser &browser = outside.browser;
         QTemporaryDir target;
         // Each capture shows a colour of its own: the one at start, A, then N.
         const QColor colours[] = {desktop().pixelColor(0, 0), Qt::green, Qt::red, Qt::yellow};
@@ -392,8 +405,6 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([&] { return !server.requests.isEmpty(); }, 5000));
             QVERIFY2(server.requests.first().body.contains(bytes), "the upload is not A");
         }
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        Prefs::store().clear();
         if (action == "open")
             QCOMPARE(browser.opened, QList<QUrl>{QUrl::fromLocalFile(a.filename)});
         if (action == "copy")

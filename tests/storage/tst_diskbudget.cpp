@@ -1,3 +1,4 @@
+#include "collection.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
 #include "storage/diskbudget.h"
@@ -50,9 +51,7 @@ class TestDiskBudget : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QSqlDatabase m_db;
-    QString m_shots, m_thumbs;
+    Collection m_c;
 
     // Row i is a capture one minute after row i - 1; a repeat carries the files of the row
     // before it, as an unchanged screen does.
@@ -62,8 +61,8 @@ class TestDiskBudget : public QObject
         for (int i = 0; i < count; ++i) {
             const qint64 at = T + i * 60;
             if (!repeats.contains(i)) {
-                file = m_shots + Storage::screenshotFileName(at * 1000);
-                thumb = m_thumbs + Storage::thumbnailFileName(at * 1000);
+                file = m_c.shots + Storage::screenshotFileName(at * 1000);
+                thumb = m_c.thumbs + Storage::thumbnailFileName(at * 1000);
                 QVERIFY(writeBytes(file, ImageBytes) && writeBytes(thumb, ThumbBytes));
             }
             QSqlQuery insert;
@@ -96,24 +95,9 @@ class TestDiskBudget : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        const QString base = m_dir.filePath(QTest::currentDataTag()) + QDir::separator();
-        m_shots = Storage::subDirPath(base, QStringLiteral("screenshots"));
-        m_thumbs = Storage::subDirPath(base, QStringLiteral("thumbnails"));
-        QVERIFY(QDir().mkpath(m_shots) && QDir().mkpath(m_thumbs));
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-        QCOMPARE(Storage::openDatabase(m_db, base + QStringLiteral("tolvy.db")).status,
-                 Storage::OpenResult::Opened);
-    }
+    void init() { QVERIFY(m_c.open()); }
 
-    void cleanup()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
-    }
+    void cleanup() { m_c.close(); }
 
     void keepsTheBudget_data()
     {
@@ -149,9 +133,9 @@ private Q_SLOTS:
         QFETCH(qint64, now);
         QFETCH(QString, left);
         addCaptures(count, repeats);
-        Storage::DiskBudget budget(m_shots, m_thumbs);
+        Storage::DiskBudget budget(m_c.shots, m_c.thumbs);
         budget.scan();
-        QCOMPARE(budget.total(), du({m_shots, m_thumbs}));
+        QCOMPARE(budget.total(), du({m_c.shots, m_c.thumbs}));
         budget.enforce(limit, maxDays, now);
 
         QCOMPARE(rowsLeft(), left);
@@ -166,23 +150,23 @@ private Q_SLOTS:
                 QVERIFY2(path.isEmpty() || QFile::exists(path), qPrintable(path));
             }
         }
-        QCOMPARE(budget.total(), du({m_shots, m_thumbs}));
+        QCOMPARE(budget.total(), du({m_c.shots, m_c.thumbs}));
         QVERIFY(budget.total() <= limit);
 
         // The running total follows a later capture and keeps the budget with it alone.
         const qint64 at = T + count * 60;
-        QVERIFY(writeBytes(m_shots + Storage::screenshotFileName(at * 1000), ImageBytes));
-        QVERIFY(writeBytes(m_thumbs + Storage::thumbnailFileName(at * 1000), ThumbBytes));
+        QVERIFY(writeBytes(m_c.shots + Storage::screenshotFileName(at * 1000), ImageBytes));
+        QVERIFY(writeBytes(m_c.thumbs + Storage::thumbnailFileName(at * 1000), ThumbBytes));
         QSqlQuery insert;
         insert.prepare(QStringLiteral("INSERT INTO screenshots (filename, thumbnail_filename, "
                                       "date_created) VALUES (:f, :t, :d)"));
-        insert.bindValue(QStringLiteral(":f"), m_shots + Storage::screenshotFileName(at * 1000));
-        insert.bindValue(QStringLiteral(":t"), m_thumbs + Storage::thumbnailFileName(at * 1000));
+        insert.bindValue(QStringLiteral(":f"), m_c.shots + Storage::screenshotFileName(at * 1000));
+        insert.bindValue(QStringLiteral(":t"), m_c.thumbs + Storage::thumbnailFileName(at * 1000));
         insert.bindValue(QStringLiteral(":d"), at);
         QVERIFY(insert.exec());
         budget.added(ImageBytes, ThumbBytes);
         budget.enforce(limit, maxDays, now);
-        QCOMPARE(budget.total(), du({m_shots, m_thumbs}));
+        QCOMPARE(budget.total(), du({m_c.shots, m_c.thumbs}));
         QVERIFY(budget.total() <= limit);
     }
 
@@ -190,7 +174,7 @@ private Q_SLOTS:
     void usageTellsWhenTheBudgetIsReached()
     {
         addCaptures(7, {}); // all within the last week of T + 7 days
-        Storage::DiskBudget budget(m_shots, m_thumbs);
+        Storage::DiskBudget budget(m_c.shots, m_c.thumbs);
         budget.scan();
         const qint64 now = T + 7 * 86400 - 1;
         QCOMPARE(Storage::DiskBudget::averagePerDay(now), 7 * (ImageBytes + ThumbBytes) / 7);
