@@ -466,8 +466,10 @@ void MainWindow::shootScreen()
 void MainWindow::screenshotStored(const Capture::Stored &stored)
 {
     captureHealth->stored(stored.ok, stored.error, QDateTime::currentDateTime());
-    diskBudget->added(stored.newImageBytes, stored.newThumbnailBytes);
-    diskBudget->enforce(QDateTime::currentSecsSinceEpoch());
+    if (diskBudget) {
+        diskBudget->added(stored.newImageBytes, stored.newThumbnailBytes);
+        diskBudget->enforce(QDateTime::currentSecsSinceEpoch());
+    }
     if (!stored.ok) {
         qCWarning(lcApp).noquote() << "Screenshot not stored:" << stored.error;
         ui->statusBar->showMessage(stored.error);
