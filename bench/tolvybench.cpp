@@ -348,6 +348,12 @@ int runCapture(const QStringList &args)
     qint64 added[2] = {0, 0};
     for (const bool still : {false, true}) {
         program.still = still;
+        // The program's own window in the tray, as while the user reads elsewhere: shown,
+        // its strip would change the screen with every capture.
+        if (still) {
+            program.window->showMinimized();
+            spin(500);
+        }
         program.capture(); // the first of a still run still writes its picture
         const qint64 before = used();
         for (int i = 0; i < perHour; ++i)
@@ -355,6 +361,8 @@ int runCapture(const QStringList &args)
         added[still] = used() - before;
     }
     program.still = false;
+    program.window->showNormal();
+    spin(300);
     detail(QStringLiteral("%1 captures add %2 bytes while the screen changes, %3 bytes while it "
                           "is left as it is")
                .arg(perHour)
