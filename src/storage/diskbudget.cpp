@@ -155,21 +155,28 @@ qint64 DiskBudget::averagePerDay(qint64 nowSecs)
 QString DiskBudget::usageText(qint64 nowSecs) const
 {
     const QLocale locale;
+    // Powers of 1024 with the names the budget's GB uses.
+    const auto size = [&locale](qint64 bytes) {
+        return locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    };
     const qint64 limit =
         qint64(qMax(1, Prefs::readInt(Prefs::StorageLimitMb, Prefs::StorageLimitMbDefault))) *
         1024 * 1024;
     const qint64 perDay = averagePerDay(nowSecs);
     QString text = tr("%1 of %2 in use, %3 a day over the last 7 days")
-                       .arg(locale.formattedDataSize(total()), locale.formattedDataSize(limit),
-                            locale.formattedDataSize(perDay));
+                       .arg(size(total()), size(limit), size(perDay));
     if (total() >= limit) {
         text += tr("; the budget is reached: the oldest full-size images are removed");
     } else if (perDay > 0) {
         const qint64 days = (limit - total()) / perDay;
-        text +=
-            tr("; the budget is reached in about %n day(s), %1", int(qMin<qint64>(days, INT_MAX)))
-                .arg(locale.toString(QDateTime::fromSecsSinceEpoch(nowSecs).date().addDays(days),
-                                     QLocale::ShortFormat));
+        if (days > 3650) {
+            text += tr("; the budget lasts more than ten years at that rate");
+        } else {
+            text += tr("; the budget is reached in about %n day(s), %1", int(days))
+                        .arg(locale.toString(
+                            QDateTime::fromSecsSinceEpoch(nowSecs).date().addDays(days),
+                            QLocale::ShortFormat));
+        }
     }
     return text;
 }

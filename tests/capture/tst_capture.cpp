@@ -3,6 +3,7 @@
 #include "capture/exclusions.h"
 #include "gallery/galleryitem.h"
 #include "mounts.h"
+#include "settings/settings.h"
 #include "storage/preferences.h"
 #include "testmain.h"
 #include "windowfixture.h"
@@ -10,11 +11,14 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QImageReader>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSqlRecord>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 
 #include <unistd.h>
@@ -456,6 +460,26 @@ private Q_SLOTS:
         // The blue window is still where it was.
         QVERIFY(QColor(shots[1].pixel(160, 90)).blue() > 200);
         QVERIFY(QColor(shots[1].pixel(480, 300)).red() > 200);
+    }
+
+    // The space in use, the week's average and when the budget is reached: in Preferences
+    // and in the status bar's tool tip, as the user asks for them.
+    void usageLineShowsWhereTheUserLooks()
+    {
+        WindowFixture f(testDesktop());
+        f.shoot();
+        QString shown;
+        answerNextDialog<Settings>(
+            [&](Settings &dialog) { shown = dialog.findChild<QLabel *>("storageUsage")->text(); });
+        f.trigger("actionPreferences");
+        QVERIFY2(shown.contains(QStringLiteral(" of 10.0 GB in use, ")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("the budget lasts more than ten years")),
+                 qPrintable(shown));
+
+        QStatusBar *bar = f.window->statusBar();
+        QHelpEvent ask(QEvent::ToolTip, QPoint(5, 5), bar->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(bar, &ask);
+        QCOMPARE(bar->toolTip(), shown);
     }
 
     void ownWindowsInFrontSkip()

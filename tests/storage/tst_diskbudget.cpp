@@ -2,11 +2,14 @@
 #include "storage/database.h"
 #include "storage/datadirs.h"
 #include "storage/diskbudget.h"
+#include "storage/preferences.h"
 #include "testmain.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -178,10 +181,21 @@ private Q_SLOTS:
         budget.scan();
         const qint64 now = T + 7 * 86400 - 1;
         QCOMPARE(Storage::DiskBudget::averagePerDay(now), 7 * (ImageBytes + ThumbBytes) / 7);
+        Prefs::store().setValue(QLatin1String(Prefs::StorageLimitMb), 1);
         const QString text = budget.usageText(now);
-        QVERIFY2(text.contains(QLocale().formattedDataSize(budget.total())), qPrintable(text));
+        Prefs::store().clear();
+        QVERIFY2(text.contains(QLocale().formattedDataSize(budget.total(), 1,
+                                                           QLocale::DataSizeTraditionalFormat)),
+                 qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("a day over the last 7 days")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("the budget is reached in about")), qPrintable(text));
+        // 1 MB less what is used, at the week's rate.
+        const qint64 days = (1024 * 1024 - budget.total()) / (ImageBytes + ThumbBytes);
+        const QString when = QLocale().toString(
+            QDateTime::fromSecsSinceEpoch(now).date().addDays(days), QLocale::ShortFormat);
+        QVERIFY2(
+            text.endsWith(
+                QStringLiteral("the budget is reached in about %1 day(s), %2").arg(days).arg(when)),
+            qPrintable(text));
     }
 };
 
