@@ -58,8 +58,9 @@ namespace Testing {
 void setUnattended(bool unattended);
 // An empty folder cancels the chooser.
 void setNextDirectory(const QString &folder);
-// The text of the button to press.
-void setNextAnswer(const QString &button);
+// The text of the button to press; meanwhile, when given, runs while the question is
+// open, before the press, as the program's timers would.
+void setNextAnswer(const QString &button, std::function<void()> meanwhile = {});
 // Acts on the dialog as the user would (fills it in, presses a button); a dialog still
 // open afterwards is rejected.
 void setNextDialog(std::function<void(QDialog &)> answer);
