@@ -7,7 +7,8 @@ TOLVY_BUILD_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools 
   libqt6svg6 libqt6sql6-sqlite qt6-qpa-plugins libgl-dev libx11-dev libxss-dev libxcb1-dev
   libxcb-shm0-dev libjpeg-dev"
 TOLVY_DESKTOP_PACKAGES="xvfb xserver-xephyr openbox trayer xdotool x11-utils x11-xserver-utils
-  xauth imagemagick sqlite3 procps util-linux mount e2fsprogs faketime"
+  xauth imagemagick sqlite3 procps util-linux mount e2fsprogs faketime
+  dbus-daemon dbus-bin haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils"
 # What the checks of an installation and of the Debian package use (scripts/test,
 # scripts/package).
 TOLVY_INSTALL_PACKAGES="desktop-file-utils appstream man-db dpkg-dev file lintian"
