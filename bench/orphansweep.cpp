@@ -62,21 +62,26 @@ private Q_SLOTS:
 
         QElapsedTimer clean;
         clean.start();
-        QVERIFY(Capture::removeOrphans(shots, thumbs).isEmpty());
+        const Capture::Sweep none = Capture::sweepUnrecorded(shots, thumbs);
+        QVERIFY(none.removed.isEmpty() && none.adopted.isEmpty());
         const qint64 cleanMs = clean.elapsed();
 
-        // A crash: two captures after the last row, one of them with only its full image.
+        // A crash: two captures after the last row, one of them with only its full image,
+        // and an unfinished write.
         const qint64 after = first + qint64(files) * 30000;
         touch(shots + Storage::screenshotFileName(after));
         touch(thumbs + Storage::thumbnailFileName(after));
         touch(shots + Storage::screenshotFileName(after + 30000));
+        touch(shots + Storage::screenshotFileName(after + 60000) + QStringLiteral(".a1b2c3"));
         QElapsedTimer crash;
         crash.start();
-        QCOMPARE(Capture::removeOrphans(shots, thumbs).size(), 3);
+        const Capture::Sweep sweep = Capture::sweepUnrecorded(shots, thumbs);
+        QCOMPARE(sweep.adopted.size(), 1);
+        QCOMPARE(sweep.removed.size(), 1);
         const qint64 crashMs = crash.elapsed();
 
         qInfo("sweep of %d screenshots with their thumbnails and rows: %lld ms after a clean "
-              "exit, %lld ms after a crash that left 3 files",
+              "exit, %lld ms after a crash that left 4 files",
               files, cleanMs, crashMs);
         db.close();
     }

@@ -12,11 +12,13 @@
 #include "capture/pipeline.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
+#include "storage/diskbudget.h"
 #include "storage/preferences.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -106,12 +108,45 @@ void useProfile(const QString &dataHome)
     qputenv("XDG_RUNTIME_DIR", profile().path().toUtf8());
 }
 
+// A corner of the screen that changes before each capture, as a clock or a cursor does
+// while the user works: without it every capture of the still bench desktop would repeat
+// the first one's files, and the figures would measure no encoding.
+class Ticker : public QWidget
+{
+public:
+    Ticker() : QWidget(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint)
+    {
+        setGeometry(0, 0, 160, 40);
+        show();
+    }
+    void tick()
+    {
+        ++m_count;
+        repaint();
+        QGuiApplication::sync();
+        spin(30); // the server has drawn it before the grab
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromHsv(m_count * 37 % 360, 200, 230));
+        painter.drawText(rect(), Qt::AlignCenter, QString::number(m_count));
+    }
+
+private:
+    int m_count = 0;
+};
+
 // A main window on the real window system, shown behind the window the user works in:
 // captures are taken and the strip is painted as on a working desktop.
 struct Program
 {
     std::unique_ptr<MainWindow> window;
     Capture::Pipeline *pipeline = nullptr;
+    std::unique_ptr<Ticker> ticker = std::make_unique<Ticker>();
+    bool still = false; // the screen left as it is: no tick before a capture
 
     explicit Program(const QString &frontWindow)
     {
@@ -145,6 +180,8 @@ struct Program
     // from the start of the attempt to the row, the gallery item and the status bar.
     double capture(bool *stored = nullptr) const
     {
+        if (!still)
+            ticker->tick();
         QElapsedTimer clock;
         double ms = -1;
         bool ok = false;
@@ -294,6 +331,77 @@ int runCapture(const QStringList &args)
                .arg(after10, 0, 'f', 1)
                .arg(after500, 0, 'f', 1));
     figure("rss_growth_mb_500_captures", after500 - after10);
+
+    // What an hour of captures adds to the data folder: the screen left as it is (the user
+    // reads) against one that changes. The same number of captures, so the same hour.
+    const QString data = Storage::dataDirPath();
+    const auto used = [&data] {
+        qint64 bytes = 0;
+        QDirIterator it(data, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            bytes += it.fileInfo().size();
+        }
+        return bytes;
+    };
+    constexpr int perHour = 40; // stands for the 120 of an hour at 30 s: the ratio is the same
+    qint64 added[2] = {0, 0};
+    for (const bool still : {false, true}) {
+        program.still = still;
+        // The program's own window in the tray, as while the user reads elsewhere: shown,
+        // its strip would change the screen with every capture.
+        if (still) {
+            program.window->showMinimized();
+            spin(500);
+        }
+        program.capture(); // the first of a still run still writes its picture
+        const qint64 before = used();
+        for (int i = 0; i < perHour; ++i)
+            program.capture();
+        added[still] = used() - before;
+    }
+    program.still = false;
+    program.window->showNormal();
+    spin(300);
+    detail(QStringLiteral("%1 captures add %2 bytes while the screen changes, %3 bytes while it "
+                          "is left as it is")
+               .arg(perHour)
+               .arg(added[0])
+               .arg(added[1]));
+    figure("bytes_per_hour_static_screen_vs_changing_ratio", double(added[1]) / double(added[0]));
+
+    // Keeping the budget after a capture, with the collection just made: below the budget,
+    // and past it by one capture's files, so that the oldest full image goes each time.
+    Storage::DiskBudget budget(Storage::dataDirPath() + QStringLiteral("screenshots/"),
+                               Storage::dataDirPath() + QStringLiteral("thumbnails/"));
+    QElapsedTimer scan;
+    scan.start();
+    budget.scan();
+    const double scanMs = double(scan.nsecsElapsed()) / 1e6;
+    std::vector<double> within, past;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (int i = 0; i < 100; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        budget.enforce(budget.total() + 1, 0, now);
+        within.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    for (int i = 0; i < 100; ++i) {
+        const qint64 limit = budget.total() - 1;
+        QElapsedTimer clock;
+        clock.start();
+        budget.enforce(limit, 0, now);
+        past.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    detail(QStringLiteral("disk budget: the start's count %1 ms for %2 bytes; after a capture "
+                          "%3 ms within the budget, %4 ms (p95 %5 ms) past it, removing the "
+                          "oldest full image")
+               .arg(scanMs, 0, 'f', 2)
+               .arg(budget.total())
+               .arg(median(within), 0, 'f', 4)
+               .arg(median(past), 0, 'f', 3)
+               .arg(percentile(past, 95), 0, 'f', 3));
+    figure("budget_enforce_ms_per_capture", median(past));
     return 0;
 }
 

@@ -10,7 +10,8 @@ TOLVY_BUILD_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools 
   libqt6opengl6-dev"
 TOLVY_DESKTOP_PACKAGES="xvfb xserver-xephyr openbox trayer xdotool x11-utils x11-xserver-utils
   xauth imagemagick sqlite3 procps util-linux mount e2fsprogs faketime
-  python3 poppler-utils"
+  python3 poppler-utils dbus-daemon dbus-bin haskell-status-notifier-item-utils
+  haskell-gtk-sni-tray-utils"
 # What the checks of an installation and of the Debian package use (scripts/test,
 # scripts/package).
 TOLVY_INSTALL_PACKAGES="desktop-file-utils appstream man-db dpkg-dev file lintian"

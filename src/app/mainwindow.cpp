@@ -7,6 +7,8 @@
 #include "activity/resumedialog.h"
 #include "app/quitsignals.h"
 #include "capture/capture.h"
+#include "capture/capturehealth.h"
+#include "capture/exclusions.h"
 #include "capture/orphans.h"
 #include "capture/pipeline.h"
 #include "core/clock.h"
@@ -35,6 +37,7 @@
 #include "settings/settings.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
+#include "storage/diskbudget.h"
 #include "storage/preferences.h"
 #include "storage/sqlerror.h"
 
@@ -54,6 +57,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSessionManager>
+#include <QSet>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -124,11 +128,17 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     ensureThumbnailDir();
     ensureScreenshotDir();
     capturePipeline = new Capture::Pipeline(screenshotDir, thumbnailDir, this);
+    captureHealth = new Capture::Health(this);
     connect(capturePipeline, &Capture::Pipeline::stored, this, &MainWindow::screenshotStored);
 
     if (!dbOpen())
         return;
-    Capture::removeOrphans(screenshotDir, thumbnailDir);
+    Capture::sweepUnrecorded(screenshotDir, thumbnailDir);
+    diskBudget = std::make_unique<Storage::DiskBudget>(screenshotDir, thumbnailDir);
+    diskBudget->scan();
+    diskBudget->enforce(QDateTime::currentSecsSinceEpoch());
+    // Asked for when shown: the average reads a week of rows, too much for every capture.
+    ui->statusBar->installEventFilter(this);
 
     ui->actionPrevPage->setEnabled(false);
 
@@ -140,6 +150,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 
     createTrayIcon();
     setTrayIconImage();
+    connect(captureHealth, &Capture::Health::changed, this, &MainWindow::setTrayIconImage);
     trayIcon->setVisible(true);
 
     auto *snapMenu = new QMenu(this);
@@ -344,7 +355,8 @@ void MainWindow::createTrayIcon()
 
 void MainWindow::setTrayIconImage()
 {
-    trayIcon->setIcon(QIcon(QStringLiteral(":/icons/tolvypit.svg")));
+    trayIcon->setIcon(captureHealth->icon(QIcon(QStringLiteral(":/icons/tolvypit.svg"))));
+    trayIcon->setToolTip(tr("Brisko Tolvy") + QLatin1Char('\n') + captureHealth->description());
 }
 
 void MainWindow::trayIconClicked(QSystemTrayIcon::ActivationReason reason)
@@ -433,6 +445,7 @@ void MainWindow::scheduleScreenshot(int seconds)
 void MainWindow::on_actionCapture_toggled(bool enabled)
 {
     ui->actionCapture->setText(enabled ? tr("&Enabled") : tr("&Enable"));
+    captureHealth->setEnabled(enabled);
     // Switched on by hand: a timed pause has nothing left to end.
     if (enabled && captureResumeTimer)
         captureResumeTimer->stop();
@@ -440,35 +453,43 @@ void MainWindow::on_actionCapture_toggled(bool enabled)
 
 void MainWindow::shootScreen()
 {
-    const WId front = windowSystem->activeWindow();
-    // internalWinId(): 0 before the window exists, and asking creates nothing.
-    const Capture::Skip skip =
-        Capture::decide(ui->actionCapture->isChecked(), front, internalWinId(),
-                        windowSystem->idleMilliseconds(), recorder->threshold());
+    Capture::Front front;
+    const Capture::Skip skip = Capture::decideNow(
+        *windowSystem, ui->actionCapture->isChecked(), Capture::Exclusions::fromPreferences(),
+        recorder->threshold(), &front);
+    captureHealth->attempted(skip);
+    if (skip == Capture::Skip::PrivateWindowInFront)
+        ui->statusBar->showMessage(tr("Not captured: a private window is in front"));
     if (skip != Capture::Skip::None)
         return;
 
     Capture::Shot shot;
-    shot.window = front;
-    shot.windowName = windowSystem->windowTitle(front);
+    shot.window = front.window;
+    shot.windowName = front.title;
     // The encodings and the file writes happen on the pipeline's worker; the window goes on.
     capturePipeline->take(*windowSystem, std::move(shot), [this](Capture::Shot &taken) {
         ui->calendarWidget->setMaximumDate(QDate::currentDate());
         taken.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
         taken.quality = Prefs::readInt(Prefs::ScreenshotQuality, Prefs::ScreenshotQualityDefault);
+        taken.blur =
+            Prefs::store()
+                .value(QLatin1String(Prefs::BlurScreenshots), Prefs::BlurScreenshotsDefault)
+                .toBool();
     });
 }
 
 void MainWindow::screenshotStored(const Capture::Stored &stored)
 {
+    captureHealth->stored(stored.ok, stored.error, QDateTime::currentDateTime());
+    if (diskBudget) {
+        diskBudget->added(stored.newImageBytes, stored.newThumbnailBytes);
+        diskBudget->enforce(QDateTime::currentSecsSinceEpoch());
+    }
     if (!stored.ok) {
         qCWarning(lcApp).noquote() << "Screenshot not stored:" << stored.error;
         ui->statusBar->showMessage(stored.error);
         return;
     }
-    currentScreenshotFile = stored.filename;
-    currentThumbnailFile = stored.thumbnailFilename;
-    currentWindowName = stored.windowName;
     addScreenshotItem(stored.sid);
     QTextCharFormat today = ui->calendarWidget->dateTextFormat(QDate::currentDate());
     if (today.fontWeight() != QFont::Bold) {
@@ -484,14 +505,9 @@ void MainWindow::loadScreenshots(int page, qint64 begin, qint64 end)
     if (begin <= 0 || end <= 0)
         showStripFilter(QString());
     updatePaging();
-    // An empty day selects nothing, and the last day's picture would stay, or come back
-    // with the tab, or be uploaded.
-    if (!ui->listView->currentItem()) {
-        currentScreenshotFile.clear();
-        currentThumbnailFile.clear();
-        currentWindowName.clear();
+    // An empty day selects nothing, and the last day's picture would stay.
+    if (!ui->listView->currentItem())
         viewer->clear();
-    }
 }
 
 void MainWindow::addScreenshotItem(int sid)
@@ -785,8 +801,10 @@ void MainWindow::changeTaskResultSlot(int pid, int tid)
 }
 void MainWindow::on_uploadBtn_clicked()
 {
-    QFile image(currentScreenshotFile), thumbnail(currentThumbnailFile);
-    if (currentScreenshotFile.isEmpty() || !image.open(QIODevice::ReadOnly) ||
+    const Gallery::Screenshot shot =
+        Gallery::selectedScreenshot(ui->listView).value_or(Gallery::Screenshot());
+    QFile image(shot.filename), thumbnail(shot.thumbnailFilename);
+    if (shot.filename.isEmpty() || !image.open(QIODevice::ReadOnly) ||
         !thumbnail.open(QIODevice::ReadOnly)) {
         ui->statusBar->showMessage(tr("There is no screenshot to upload."));
         return;
@@ -795,11 +813,11 @@ void MainWindow::on_uploadBtn_clicked()
         ui->statusBar->showMessage(tr("No network: the screenshot was not uploaded."));
         return;
     }
-    QNetworkRequest request(Upload::address(Upload::machineId(), currentWindowName));
+    QNetworkRequest request(Upload::address(Upload::machineId(), shot.windowName));
     request.setRawHeader("Content-Type",
                          QByteArray("multipart/form-data; boundary=") + Upload::Boundary);
-    const QByteArray body = Upload::buildBody(currentScreenshotFile, image.readAll(),
-                                              currentThumbnailFile, thumbnail.readAll());
+    const QByteArray body = Upload::buildBody(shot.filename, image.readAll(),
+                                              shot.thumbnailFilename, thumbnail.readAll());
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     request.setTransferTimeout(Online::TransferTimeoutMs);
     // One manager per upload, gone with its reply.
@@ -859,8 +877,18 @@ void MainWindow::on_actionCheckUpdate_triggered()
 void MainWindow::on_actionPreferences_triggered()
 {
     Settings dialog(this);
-    if (Dialogs::exec(dialog) == QDialog::Accepted)
+    dialog.setUsage(diskBudget->usageText(QDateTime::currentSecsSinceEpoch()));
+    if (Dialogs::exec(dialog) == QDialog::Accepted) {
+        diskBudget->enforce(QDateTime::currentSecsSinceEpoch());
         recorder->reloadThreshold();
+    }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->statusBar && event->type() == QEvent::ToolTip && diskBudget)
+        ui->statusBar->setToolTip(diskBudget->usageText(QDateTime::currentSecsSinceEpoch()));
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::on_actionAbout_Quorvel_triggered()
@@ -922,15 +950,10 @@ void MainWindow::on_listView_itemSelectionChanged()
 void MainWindow::selectScreenshot()
 {
     updatePaging();
-    QListWidgetItem *item = ui->listView->currentItem();
-    if (!item) {
+    if (const auto shot = Gallery::selectedScreenshot(ui->listView))
+        viewer->show(shot->filename, shot->thumbnailFilename);
+    else
         viewer->clear();
-        return;
-    }
-    currentScreenshotFile = item->data(Gallery::FileRole).toString();
-    currentThumbnailFile = item->data(Gallery::ThumbnailRole).toString();
-    currentWindowName = item->data(Gallery::WindowNameRole).toString();
-    viewer->show(currentScreenshotFile);
 }
 
 // Next and Prev step through the strip of the tab in front: a project's tab has its own.
@@ -981,8 +1004,9 @@ void MainWindow::on_actionImageFit_triggered()
 void MainWindow::on_tabWidget_currentChanged(int index)
 {
     // Only the first tab shows a full-size image; the others do not keep one in memory.
-    if (index == 0 && !currentScreenshotFile.isEmpty())
-        viewer->show(currentScreenshotFile);
+    const auto shot = Gallery::selectedScreenshot(ui->listView);
+    if (index == 0 && shot)
+        viewer->show(shot->filename, shot->thumbnailFilename);
     else
         viewer->clear();
 }
@@ -1008,27 +1032,25 @@ void MainWindow::itemMenu(const QPoint &)
 
 void MainWindow::openScreenshot()
 {
-    const QList<QListWidgetItem *> items = ui->listView->selectedItems();
-    if (!items.isEmpty())
-        openExternally(QUrl::fromLocalFile(items.first()->data(Gallery::FileRole).toString()));
+    if (const auto shot = Gallery::selectedScreenshot(ui->listView))
+        openExternally(QUrl::fromLocalFile(shot->filename));
 }
 
 void MainWindow::copyScreenshotToClipboard()
 {
-    const QList<QListWidgetItem *> items = ui->listView->selectedItems();
-    if (items.isEmpty())
+    const auto shot = Gallery::selectedScreenshot(ui->listView);
+    if (!shot)
         return;
-    ui->statusBar->showMessage(
-        Gallery::copyImageToClipboard(items.first()->data(Gallery::FileRole).toString())
-            ? tr("The screenshot is on the clipboard.")
-            : tr("The screenshot could not be read; nothing was copied."));
+    ui->statusBar->showMessage(Gallery::copyImageToClipboard(shot->filename)
+                                   ? tr("The screenshot is on the clipboard.")
+                                   : tr("The screenshot could not be read; nothing was copied."));
 }
 
 void MainWindow::saveListItems()
 {
     QStringList paths;
-    for (const QListWidgetItem *item : ui->listView->selectedItems())
-        paths << item->data(Gallery::FileRole).toString();
+    for (const Gallery::Screenshot &shot : Gallery::selectedScreenshots(ui->listView))
+        paths << shot.filename;
     if (paths.isEmpty())
         return;
     const QString folder = Dialogs::existingDirectory(
@@ -1046,24 +1068,30 @@ void MainWindow::saveListItems()
 
 void MainWindow::deleteListItems()
 {
+    // Exactly what the question names: captures go on while it is open, and the strip
+    // trims its oldest items as they come.
+    const QList<Gallery::Screenshot> chosen = Gallery::selectedScreenshots(ui->listView);
+    if (chosen.isEmpty())
+        return;
     if (!Dialogs::askDeletion(this, tr("Delete image(s)"),
                               tr("Are you sure you want to delete these image(s)?")))
         return;
 
-    for (QListWidgetItem *item : ui->listView->selectedItems()) {
-        const QString error = Gallery::deleteScreenshot(
-            item->data(Gallery::SidRole).toInt(), item->data(Gallery::FileRole).toString(),
-            item->data(Gallery::ThumbnailRole).toString());
+    QSet<QString> deleted;
+    for (const Gallery::Screenshot &shot : chosen) {
+        Gallery::Freed freed;
+        const QString error =
+            Gallery::deleteScreenshot(shot.sid, shot.filename, shot.thumbnailFilename, &freed);
+        diskBudget->removed(freed.image, freed.thumbnail);
         if (!error.isEmpty()) {
             ui->statusBar->showMessage(error);
             continue;
         }
         screenshotList->removed();
-        if (ui->listView->count() > 1)
-            delete ui->listView->takeItem(ui->listView->row(item));
-        else
-            loadScreenshots(pageCounter, 0, 0);
+        deleted.insert(QString::number(shot.sid));
     }
+    if (screenshotList->takeOut(deleted))
+        loadScreenshots(pageCounter, 0, 0);
     ui->listView->viewport()->update();
     updatePaging();
     markCalendarDays(ui->calendarWidget->yearShown(), ui->calendarWidget->monthShown());

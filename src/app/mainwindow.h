@@ -33,12 +33,17 @@ class QProgressBar;
 class QTimer;
 
 namespace Capture {
+class Health;
 class Pipeline;
 struct Stored;
 } // namespace Capture
 
 namespace Projects {
 class ActiveTask;
+}
+
+namespace Storage {
+class DiskBudget;
 }
 
 namespace Gallery {
@@ -81,6 +86,7 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
     void quit();
@@ -202,9 +208,6 @@ private:
     void pauseCaptureFor(int minutes);
 
     Ui::MainWindow *ui = nullptr;
-    QString currentScreenshotFile;
-    QString currentThumbnailFile;
-    QString currentWindowName;
     QSqlDatabase db;
     int pageCounter = 0;
     int pageSize = Gallery::PageSize;
@@ -235,6 +238,8 @@ private:
     std::unique_ptr<Gallery::ScreenshotViewer> viewer;
     QTimer *captureResumeTimer = nullptr; // ends a timed pause
     Capture::Pipeline *capturePipeline = nullptr;
+    Capture::Health *captureHealth = nullptr; // what the tray shows
+    std::unique_ptr<Storage::DiskBudget> diskBudget;
 
     std::unique_ptr<WindowSystem> windowSystem;
     bool m_startedUp = false;

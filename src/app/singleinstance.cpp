@@ -48,9 +48,28 @@ bool SingleInstance::acquire(const InstanceRequests &requests)
                          << "- running without instance guard";
         return true;
     }
+    if (ownerless() && m_lock->removeStaleLockFile() && m_lock->tryLock(0)) {
+        qCWarning(lcApp) << "Took over an instance lock that names no owner";
+        listen();
+        return true;
+    }
     if (!askRunningInstance(requests))
         qCWarning(lcApp) << "Another instance is running but did not answer";
     return false;
+}
+
+// A crash between the lock's creation and the writing of its owner leaves a lock that no
+// process holds and that never goes stale by itself: the program would not start again.
+// An instance that is starting writes its owner at once, so a moment's wait tells them
+// apart.
+bool SingleInstance::ownerless() const
+{
+    qint64 pid = 0;
+    QString host, application;
+    if (m_lock->getLockInfo(&pid, &host, &application))
+        return false;
+    QThread::msleep(300);
+    return !m_lock->getLockInfo(&pid, &host, &application);
 }
 
 void SingleInstance::listen()

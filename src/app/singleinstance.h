@@ -33,6 +33,7 @@ Q_SIGNALS:
 
 private:
     void listen();
+    bool ownerless() const;
     bool askRunningInstance(const InstanceRequests &requests);
 
     QString m_dataDir;

@@ -1,6 +1,8 @@
 #include "capture/capture.h"
 
+#include "capture/exclusions.h"
 #include "capture/jpegencoder.h"
+#include "platform/windowsystem.h"
 
 #include "storage/datadirs.h"
 #include "storage/sqlerror.h"
@@ -8,6 +10,9 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QThreadPool>
@@ -16,14 +21,42 @@
 
 namespace Capture {
 
-Skip decide(bool enabled, WId front, WId mainWindow, qint64 idleMs, int thresholdSeconds)
+Skip decide(bool enabled, WId front, const QList<WId> &ownWindows, qint64 idleMs,
+            int thresholdSeconds)
 {
     if (!enabled)
         return Skip::Disabled;
-    if (mainWindow != 0 && front == mainWindow)
+    if (front != 0 && ownWindows.contains(front))
         return Skip::OwnWindowInFront;
     if (idleMs / 1000 > qMax(0, thresholdSeconds))
         return Skip::UserAway;
+    return Skip::None;
+}
+
+QList<WId> ownWindows()
+{
+    QList<WId> windows;
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        // handle(): only windows that exist on the window system; winId() would make one.
+        if (window->handle())
+            windows << window->winId();
+    }
+    return windows;
+}
+
+Skip decideNow(WindowSystem &windowSystem, bool enabled, const Exclusions &exclusions,
+               int thresholdSeconds, Front *front)
+{
+    front->window = windowSystem.activeWindow();
+    const Skip skip = decide(enabled, front->window, ownWindows(), windowSystem.idleMilliseconds(),
+                             thresholdSeconds);
+    if (skip != Skip::None)
+        return skip;
+    front->title = windowSystem.windowTitle(front->window);
+    if (exclusions.matches(front->title, windowSystem.windowClass(front->window))) {
+        front->title.clear(); // not even the title of a private window is kept
+        return Skip::PrivateWindowInFront;
+    }
     return Skip::None;
 }
 
@@ -53,14 +86,44 @@ QString encodeError(const QString &path, const QString &why)
 
 } // namespace
 
-Written write(const Shot &shot, const QString &screenshotDir, const QString &thumbnailDir,
+Fingerprint fingerprint(const QImage &image, bool blurred)
+{
+    Fingerprint print;
+    print.size = image.size();
+    print.blurred = blurred;
+    if (image.isNull())
+        return print;
+    // Row by row, as a line may be padded; each row's hash seeds the next one's.
+    const qsizetype line = qsizetype(image.width()) * image.depth() / 8;
+    for (int y = 0; y < image.height(); ++y)
+        print.hash = qHashBits(image.constScanLine(y), size_t(line), size_t(print.hash));
+    return print;
+}
+
+QImage blurred(const QImage &image)
+{
+    // Down to a tenth and up again: a line of text becomes a grey band; cheap, even at 4K.
+    const QSize small = (QSizeF(image.size()) / 10).toSize().expandedTo(QSize(1, 1));
+    return image.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+Written write(const Shot &taken, const QString &screenshotDir, const QString &thumbnailDir,
               QThreadPool *pool)
 {
     Written result;
-    if (shot.image.isNull()) {
+    if (taken.image.isNull()) {
         result.error = QStringLiteral("The screen could not be grabbed; no screenshot taken.");
         return result;
     }
+    Shot blurredShot;
+    if (taken.blur) {
+        blurredShot.image = blurred(taken.image);
+        blurredShot.msecsSinceEpoch = taken.msecsSinceEpoch;
+        blurredShot.quality = taken.quality;
+    }
+    // The thumbnail too: it is made from what is stored.
+    const Shot &shot = taken.blur ? blurredShot : taken;
     // Two captures in one millisecond ("Screenshot now" and the timer) must not share files.
     // Captures are written one after the other, so the first one's files are there.
     qint64 ms = shot.msecsSinceEpoch;
@@ -98,7 +161,8 @@ Written write(const Shot &shot, const QString &screenshotDir, const QString &thu
     }
     result.filename = file;
     result.thumbnailFilename = thumb;
-    result.size = QFile(file).size() + QFile(thumb).size();
+    result.imageBytes = full.size();
+    result.thumbnailBytes = thumbBytes.size();
     return result;
 }
 
@@ -109,6 +173,13 @@ Stored record(const Shot &shot, const Written &written)
     result.error = written.error;
     if (!written.error.isEmpty())
         return result;
+    QString filename = written.filename, thumbnailFilename = written.thumbnailFilename;
+    if (written.repeated) {
+        if (!QFileInfo::exists(filename))
+            filename.clear();
+        if (!QFileInfo::exists(thumbnailFilename))
+            thumbnailFilename.clear();
+    }
 
     QSqlQuery query;
     query.prepare(QStringLiteral(
@@ -116,23 +187,32 @@ Stored record(const Shot &shot, const Written &written)
         "(window_id,window_name,filename,thumbnail_filename,date_created,date_modified,size) "
         "VALUES(:window_id,:window_name,:filename,:thumbnail_filename,:date_created,:date_"
         "modified,:size);"));
-    query.bindValue(QStringLiteral(":filename"), written.filename);
-    query.bindValue(QStringLiteral(":thumbnail_filename"), written.thumbnailFilename);
+    query.bindValue(QStringLiteral(":filename"), filename);
+    query.bindValue(QStringLiteral(":thumbnail_filename"), thumbnailFilename);
     // Stored as the signed 32-bit decimal older files hold.
     query.bindValue(QStringLiteral(":window_id"), QString::number(qint32(shot.window)));
     query.bindValue(QStringLiteral(":date_created"), QDateTime::currentMSecsSinceEpoch() / 1000);
     query.bindValue(QStringLiteral(":date_modified"), QDateTime::currentMSecsSinceEpoch() / 1000);
     query.bindValue(QStringLiteral(":window_name"), shot.windowName);
-    query.bindValue(QStringLiteral(":size"), written.size);
+    query.bindValue(QStringLiteral(":size"),
+                    (filename.isEmpty() ? 0 : written.imageBytes) +
+                        (thumbnailFilename.isEmpty() ? 0 : written.thumbnailBytes));
     if (!Storage::execQuery(query, &result.error)) {
-        QFile::remove(written.filename);
-        QFile::remove(written.thumbnailFilename);
+        // A repeat's files belong to the rows before it.
+        if (!written.repeated) {
+            QFile::remove(written.filename);
+            QFile::remove(written.thumbnailFilename);
+        }
         return result;
     }
     result.ok = true;
     result.sid = query.lastInsertId().toInt();
-    result.filename = written.filename;
-    result.thumbnailFilename = written.thumbnailFilename;
+    result.filename = filename;
+    result.thumbnailFilename = thumbnailFilename;
+    if (!written.repeated) {
+        result.newImageBytes = written.imageBytes;
+        result.newThumbnailBytes = written.thumbnailBytes;
+    }
     return result;
 }
 

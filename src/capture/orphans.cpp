@@ -1,7 +1,9 @@
 #include "capture/orphans.h"
 
 #include "core/logging.h"
+#include "storage/datadirs.h"
 #include "storage/sqlerror.h"
+#include "storage/transaction.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +13,9 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <algorithm>
+#include <utility>
 
 namespace Capture {
 
@@ -30,33 +35,24 @@ qint64 momentOf(const QString &fileName)
 
 struct Newest
 {
-    qint64 moment = -1;      // files up to it are taken to belong to a row; -1: nothing is removed
+    qint64 moment = -1;      // files up to it belong to a row; -1: there is no row
     QString file, thumbnail; // of the newest row, empty when there is none
 };
 
-Newest newestRow()
+Newest newestRow(bool *ok)
 {
     Newest newest;
     QSqlQuery row;
     row.prepare(QStringLiteral("SELECT filename, thumbnail_filename, date_created FROM "
                                "screenshots ORDER BY sid DESC LIMIT 1"));
-    if (!Storage::execQuery(row))
-        return newest;
-    if (row.next()) {
+    *ok = Storage::execQuery(row);
+    if (*ok && row.next()) {
         newest.file = row.value(0).toString();
         newest.thumbnail = row.value(1).toString();
         // date_created is read after the files are written: a floor when the name is odd.
         newest.moment =
             qMax(momentOf(QFileInfo(newest.file).fileName()), row.value(2).toLongLong() * 1000);
-        return newest;
     }
-    // No row yet: a file older than the database belongs to an earlier one, whose rows
-    // are gone but whose pictures are still the user's. Its time is in whole seconds: a
-    // file of the second it was made in is left alone too.
-    QSqlQuery created;
-    created.prepare(QStringLiteral("SELECT min(date_created) FROM projects"));
-    if (Storage::execQuery(created) && created.next() && !created.value(0).isNull())
-        newest.moment = (created.value(0).toLongLong() + 1) * 1000;
     return newest;
 }
 
@@ -157,39 +153,89 @@ Listing list(const QString &dir, const QString &suffix, qint64 after, const QStr
     return found;
 }
 
+// One transaction for all: a start after a restore may adopt thousands.
+QStringList adopt(const QString &screenshotDir, const QString &thumbnailDir,
+                  const QStringList &images)
+{
+    Storage::ScopedTransaction transaction;
+    QSqlQuery insert;
+    insert.prepare(QStringLiteral(
+        "INSERT INTO screenshots "
+        "(window_id,window_name,filename,thumbnail_filename,date_created,date_modified,size) "
+        "VALUES(:window_id,:window_name,:filename,:thumbnail_filename,:date_created,:date_"
+        "modified,:size);"));
+    QStringList adopted;
+    for (const QString &name : images) {
+        const qint64 ms = momentOf(name);
+        const QString file = screenshotDir + name;
+        const QString thumb = thumbnailDir + Storage::thumbnailFileName(ms);
+        insert.bindValue(QStringLiteral(":window_id"), QStringLiteral("0"));
+        insert.bindValue(QStringLiteral(":window_name"), QString());
+        insert.bindValue(QStringLiteral(":filename"), file);
+        insert.bindValue(QStringLiteral(":thumbnail_filename"), thumb);
+        insert.bindValue(QStringLiteral(":date_created"), ms / 1000);
+        insert.bindValue(QStringLiteral(":date_modified"), ms / 1000);
+        insert.bindValue(QStringLiteral(":size"), QFileInfo(file).size() + QFileInfo(thumb).size());
+        if (!Storage::execQuery(insert))
+            return {};
+        adopted << file;
+    }
+    return transaction.commit() ? adopted : QStringList();
+}
+
 } // namespace
 
-QStringList removeOrphans(const QString &screenshotDir, const QString &thumbnailDir)
+Sweep sweepUnrecorded(const QString &screenshotDir, const QString &thumbnailDir)
 {
-    const Newest newest = newestRow();
-    if (newest.moment < 0)
-        return {};
-    const QString dirs[] = {screenshotDir, thumbnailDir};
-    const Listing listings[] = {
-        list(screenshotDir, QStringLiteral("-screenshot.jpg"), newest.moment, newest.file),
-        list(thumbnailDir, QStringLiteral("-t-screenshot.jpg"), newest.moment, newest.thumbnail)};
-    QStringList candidates;
-    for (const Listing &listing : listings)
-        candidates += listing.candidates;
-    const QSet<QString> keep = candidates.isEmpty() ? QSet<QString>() : referenced(candidates);
+    Sweep sweep;
+    bool known = false;
+    const Newest newest = newestRow(&known);
+    if (!known)
+        return sweep;
+    const QString image = QStringLiteral("-screenshot.jpg");
+    const QString small = QStringLiteral("-t-screenshot.jpg");
+    const Listing shots = list(screenshotDir, image, newest.moment, newest.file);
+    const Listing thumbs = list(thumbnailDir, small, newest.moment, newest.thumbnail);
 
-    QStringList removed;
-    for (int i = 0; i < 2; ++i) {
-        for (const QString &name : listings[i].candidates + listings[i].unfinished) {
-            if (keep.contains(name))
-                continue;
-            const QString path = dirs[i] + name;
+    const std::pair<const QString &, const QStringList &> unfinished[] = {
+        {screenshotDir, shots.unfinished}, {thumbnailDir, thumbs.unfinished}};
+    for (const auto &[dir, names] : unfinished) {
+        for (const QString &name : names) {
+            const QString path = dir + name;
             if (QFile::remove(path))
-                removed << path;
+                sweep.removed << path;
             else
-                qCWarning(lcCapture) << "Cannot remove the unrecorded file" << path;
+                qCWarning(lcCapture) << "Cannot remove the unfinished file" << path;
         }
     }
-    if (!removed.isEmpty()) {
-        qCInfo(lcCapture) << "Removed" << removed.size() << "file(s) left without a row";
-        qCDebug(lcCapture) << removed;
+
+    // A full-size image alone, or a thumbnail alone, stays as it is: still the user's.
+    const QSet<QString> thumbNames(thumbs.candidates.cbegin(), thumbs.candidates.cend());
+    QStringList pairs;
+    for (const QString &name : shots.candidates) {
+        if (thumbNames.contains(Storage::thumbnailFileName(momentOf(name))))
+            pairs << name;
     }
-    return removed;
+    if (!pairs.isEmpty()) {
+        QStringList lookup = pairs;
+        for (const QString &name : std::as_const(pairs))
+            lookup << Storage::thumbnailFileName(momentOf(name));
+        const QSet<QString> keep = referenced(lookup);
+        QStringList orphans;
+        for (const QString &name : std::as_const(pairs)) {
+            if (!keep.contains(name) && !keep.contains(Storage::thumbnailFileName(momentOf(name))))
+                orphans << name;
+        }
+        // Oldest first, so the rows' order is the captures' order.
+        std::sort(orphans.begin(), orphans.end(),
+                  [](const QString &a, const QString &b) { return momentOf(a) < momentOf(b); });
+        sweep.adopted = adopt(screenshotDir, thumbnailDir, orphans);
+    }
+    if (!sweep.removed.isEmpty() || !sweep.adopted.isEmpty()) {
+        qCInfo(lcCapture) << "Removed" << sweep.removed.size() << "unfinished file(s), adopted"
+                          << sweep.adopted.size() << "screenshot(s) without a row";
+    }
+    return sweep;
 }
 
 } // namespace Capture

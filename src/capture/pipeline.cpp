@@ -4,6 +4,7 @@
 #include "platform/windowsystem.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSqlDatabase>
@@ -89,7 +90,19 @@ void Pipeline::submit(Shot shot)
 {
     m_serial.start([this, shot = std::move(shot)]() mutable {
         Done done;
-        done.written = write(shot, m_screenshotDir, m_thumbnailDir, &m_encoder);
+        // The same pixels as the last capture: no new files, the row carries the last
+        // ones. Only an exact match: text typed since then is a change.
+        const Fingerprint print = fingerprint(shot.image, shot.blur);
+        if (!shot.image.isNull() && print == m_lastPrint && m_lastWritten.error.isEmpty() &&
+            QFileInfo::exists(m_lastWritten.filename) &&
+            QFileInfo::exists(m_lastWritten.thumbnailFilename)) {
+            done.written = m_lastWritten;
+            done.written.repeated = true;
+        } else {
+            done.written = write(shot, m_screenshotDir, m_thumbnailDir, &m_encoder);
+            m_lastPrint = print;
+            m_lastWritten = done.written;
+        }
         shot.image = QImage(); // the grab's memory goes back before the row is made
         done.shot = std::move(shot);
         releaseFreedMemory();

@@ -65,6 +65,9 @@ private:
     int m_waitingForPicture = 0;
     static constexpr int StalledCaptures = 10;
     bool m_finishing = false;
+    // The worker's own: the last capture written, which an unchanged screen repeats.
+    Fingerprint m_lastPrint;
+    Written m_lastWritten;
 };
 
 } // namespace Capture

@@ -14,12 +14,18 @@ namespace Dialogs {
 
 namespace {
 
+struct Answer
+{
+    QString button;
+    std::function<void()> meanwhile; // what happens while the question is open
+};
+
 struct Primed
 {
     bool unattended = false;
     std::deque<QString> directories;
     std::deque<QString> files;
-    std::deque<QString> answers;
+    std::deque<Answer> answers;
     std::deque<std::function<void(QDialog &)>> dialogs;
     std::deque<std::function<QAction *(QMenu &)>> menus;
     QList<Shown> shown;
@@ -103,8 +109,11 @@ QString ask(QWidget *parent, QMessageBox::Icon icon, const QString &title, const
             const QStringList &buttons, const QString &defaultButton)
 {
     record({title, text, QString(), buttons, defaultButton});
-    QString answer;
-    if (takeNext(primed().answers, &answer, "question", title)) {
+    Answer primedAnswer;
+    if (takeNext(primed().answers, &primedAnswer, "question", title)) {
+        if (primedAnswer.meanwhile)
+            primedAnswer.meanwhile();
+        const QString &answer = primedAnswer.button;
         if (!buttons.contains(answer) && primed().unattended)
             qFatal("The answer \"%s\" is no button of \"%s\"", qPrintable(answer),
                    qPrintable(title));
@@ -131,9 +140,12 @@ void tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const Q
 {
     const QString ok = QCoreApplication::translate("QPlatformTheme", "OK");
     record({title, text, detail, {ok}, ok});
-    QString answer;
-    if (takeNext(primed().answers, &answer, "message", title))
+    Answer answer;
+    if (takeNext(primed().answers, &answer, "message", title)) {
+        if (answer.meanwhile)
+            answer.meanwhile();
         return;
+    }
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setInformativeText(detail);
     box.exec();
@@ -163,9 +175,9 @@ void setNextSaveFile(const QString &path)
     primed().files.push_back(path);
 }
 
-void setNextAnswer(const QString &button)
+void setNextAnswer(const QString &button, std::function<void()> meanwhile)
 {
-    primed().answers.push_back(button);
+    primed().answers.push_back({button, std::move(meanwhile)});
 }
 
 void setNextDialog(std::function<void(QDialog &)> answer)

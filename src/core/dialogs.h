@@ -64,8 +64,9 @@ void setUnattended(bool unattended);
 void setNextDirectory(const QString &folder);
 // An empty name cancels the chooser.
 void setNextSaveFile(const QString &path);
-// The text of the button to press.
-void setNextAnswer(const QString &button);
+// The text of the button to press; meanwhile, when given, runs while the question is
+// open, before the press, as the program's timers would.
+void setNextAnswer(const QString &button, std::function<void()> meanwhile = {});
 // Acts on the dialog as the user would (fills it in, presses a button); a dialog still
 // open afterwards is rejected.
 void setNextDialog(std::function<void(QDialog &)> answer);

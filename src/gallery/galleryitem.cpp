@@ -37,4 +37,14 @@ QListWidgetItem *makeItem(const Screenshot &shot, bool withTimeInToolTip)
     return item;
 }
 
+Screenshot screenshotOf(const QListWidgetItem *item)
+{
+    Screenshot shot;
+    shot.sid = item->data(SidRole).toInt();
+    shot.windowName = item->data(WindowNameRole).toString();
+    shot.filename = item->data(FileRole).toString();
+    shot.thumbnailFilename = item->data(ThumbnailRole).toString();
+    return shot;
+}
+
 } // namespace Gallery

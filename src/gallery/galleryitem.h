@@ -36,4 +36,7 @@ QString caption(const QString &windowName, qint64 secsSinceEpoch);
 // title on one line as in the caption).
 QListWidgetItem *makeItem(const Screenshot &shot, bool withTimeInToolTip);
 
+// What an item of the strip stands for (date_created is not kept in an item).
+Screenshot screenshotOf(const QListWidgetItem *item);
+
 } // namespace Gallery

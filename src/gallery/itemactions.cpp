@@ -13,6 +13,8 @@
 #include <QMimeData>
 #include <QSqlQuery>
 
+#include <utility>
+
 namespace Gallery {
 
 namespace {
@@ -62,10 +64,39 @@ SaveResult saveImages(const QStringList &paths, const QString &folder)
     return result;
 }
 
-QString deleteScreenshot(int sid, const QString &image, const QString &thumbnail)
+bool removeUnsharedFile(int sid, const QString &path, qint64 *freed)
 {
-    for (const QString &path : {image, thumbnail}) {
-        if (!QFile::remove(path))
+    if (path.isEmpty())
+        return true;
+    QSqlQuery others;
+    others.prepare(
+        QStringLiteral("SELECT Count(*) FROM screenshots WHERE sid <> :sid AND "
+                       "(filename = :filename OR thumbnail_filename = :thumbnail_filename)"));
+    others.bindValue(QStringLiteral(":sid"), sid);
+    others.bindValue(QStringLiteral(":filename"), path);
+    others.bindValue(QStringLiteral(":thumbnail_filename"), path);
+    // Not knowing whether another row needs it means keeping it.
+    if (!Storage::execQuery(others) || !others.next())
+        return false;
+    if (others.value(0).toLongLong() > 0)
+        return true;
+    const qint64 size = QFileInfo(path).size();
+    if (QFile::remove(path)) {
+        if (freed)
+            *freed += size;
+        return true;
+    }
+    return !QFileInfo::exists(path);
+}
+
+QString deleteScreenshot(int sid, const QString &image, const QString &thumbnail, Freed *freed)
+{
+    Freed none;
+    Freed &counted = freed ? *freed : none;
+    const std::pair<const QString &, qint64 *> files[] = {{image, &counted.image},
+                                                          {thumbnail, &counted.thumbnail}};
+    for (const auto &[path, bytes] : files) {
+        if (!removeUnsharedFile(sid, path, bytes))
             return tr("The file path ") + path + tr(" could not be removed.");
     }
     QSqlQuery query;

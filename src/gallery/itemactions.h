@@ -39,7 +39,19 @@ struct SaveResult
 SaveResult saveImages(const QStringList &paths, const QString &folder);
 
 // Removes a screenshot's image, then its thumbnail, then its row, stopping at the first
-// step that fails. Empty when all went, else what the status bar says.
-QString deleteScreenshot(int sid, const QString &image, const QString &thumbnail);
+// step that fails. A file that is already gone counts as removed, and a file another row
+// still points at stays. Empty when all went, else what the status bar says.
+struct Freed
+{
+    qint64 image = 0;
+    qint64 thumbnail = 0;
+};
+QString deleteScreenshot(int sid, const QString &image, const QString &thumbnail,
+                         Freed *freed = nullptr);
+
+// Removes the file at path unless a row other than sid points at it; true when it is gone
+// or kept for that row. An empty path is no file.
+// freed, when given, grows by the bytes of a file that went.
+bool removeUnsharedFile(int sid, const QString &path, qint64 *freed = nullptr);
 
 } // namespace Gallery

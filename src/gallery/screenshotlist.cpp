@@ -7,9 +7,11 @@
 #include <QDateTime>
 #include <QListWidget>
 #include <QPixmapCache>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <utility>
 
 namespace Gallery {
@@ -108,6 +110,31 @@ QList<QDate> daysWithScreenshots(const QDate &first, const QDate &last)
     return days;
 }
 
+QList<Screenshot> selectedScreenshots(const QListWidget *list)
+{
+    QList<Screenshot> shots;
+    for (int row = 0; row < list->count(); ++row) {
+        if (const QListWidgetItem *item = list->item(row); item->isSelected())
+            shots << screenshotOf(item);
+    }
+    return shots;
+}
+
+std::optional<Screenshot> selectedScreenshot(const QListWidget *list)
+{
+    if (const QListWidgetItem *current = list->currentItem(); current && current->isSelected())
+        return screenshotOf(current);
+    const QList<QListWidgetItem *> selected = list->selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    const QListWidgetItem *first =
+        *std::min_element(selected.cbegin(), selected.cend(),
+                          [list](const QListWidgetItem *a, const QListWidgetItem *b) {
+                              return list->row(a) < list->row(b);
+                          });
+    return screenshotOf(first);
+}
+
 void step(QListWidget *list, int delta)
 {
     const int target = list->currentRow() + delta;
@@ -119,6 +146,17 @@ void ScreenshotList::removed()
 {
     if (m_rangeTotal > 0)
         --m_rangeTotal;
+}
+
+bool ScreenshotList::takeOut(const QSet<QString> &sids)
+{
+    if (sids.isEmpty() || m_list->count() == 0)
+        return false;
+    for (int row = m_list->count() - 1; row >= 0; --row) {
+        if (sids.contains(m_list->item(row)->data(SidRole).toString()))
+            delete m_list->takeItem(row);
+    }
+    return m_list->count() == 0;
 }
 
 bool ScreenshotList::loadRange(qint64 begin, qint64 end)

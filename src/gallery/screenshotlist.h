@@ -1,8 +1,13 @@
 #pragma once
 
+#include "gallery/galleryitem.h"
+
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QtGlobal>
+
+#include <optional>
 
 class QListWidget;
 class QSqlQuery;
@@ -10,6 +15,15 @@ class QSqlQuery;
 namespace Gallery {
 
 inline constexpr int PageSize = 1000;
+
+// The strip's selection is the one source of what the actions act on: a capture that
+// comes in adds an item but never changes what the user chose. Values, not items, so they
+// stay what the user chose while captures trim the strip.
+// Every selected screenshot, in the strip's order.
+QList<Screenshot> selectedScreenshots(const QListWidget *list);
+// The one a single-picture action means: the current item when it is selected, else the
+// first selected one; none without a selection.
+std::optional<Screenshot> selectedScreenshot(const QListWidget *list);
 
 // The days from first to last (local time) that have screenshots.
 QList<QDate> daysWithScreenshots(const QDate &first, const QDate &last);
@@ -43,6 +57,9 @@ public:
     qint64 rangeTotal() const { return m_rangeTotal; }
     // An item of the strip's was deleted for good.
     void removed();
+    // Takes the items of these sids out of the strip; true when that emptied a strip
+    // that showed some, which then wants its page loaded again.
+    bool takeOut(const QSet<QString> &sids);
 
 private:
     bool fill(QSqlQuery &query, bool selectFirst);

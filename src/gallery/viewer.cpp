@@ -1,6 +1,9 @@
 #include "gallery/viewer.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -36,6 +39,27 @@ void ScreenshotViewer::show(const QString &path)
 {
     auto *scene = new QGraphicsScene(m_view);
     scene->addPixmap(QPixmap(path)); // an unreadable file shows nothing
+    m_view->setAlignment(Qt::AlignCenter);
+    replaceScene(scene);
+}
+
+void ScreenshotViewer::show(const QString &path, const QString &thumbnail)
+{
+    const QPixmap small =
+        path.isEmpty() || !QFileInfo::exists(path) ? QPixmap(thumbnail) : QPixmap();
+    if (small.isNull()) {
+        show(path);
+        return;
+    }
+    auto *scene = new QGraphicsScene(m_view);
+    const QPixmap large = small.scaledToHeight(small.height() * 8, Qt::SmoothTransformation);
+    scene->addPixmap(large);
+    QGraphicsSimpleTextItem *note = scene->addSimpleText(QCoreApplication::translate(
+        "MainWindow", "Full-size image removed to stay within the disk budget"));
+    QFont font = note->font();
+    font.setPointSizeF(font.pointSizeF() * 3);
+    note->setFont(font);
+    note->setPos(0, large.height() + 8);
     m_view->setAlignment(Qt::AlignCenter);
     replaceScene(scene);
 }

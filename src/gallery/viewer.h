@@ -27,6 +27,9 @@ public:
     explicit ScreenshotViewer(QGraphicsView *view);
 
     void show(const QString &path);
+    // The full-size image, or where it was removed for the disk budget, the thumbnail
+    // scaled up with a line that says so.
+    void show(const QString &path, const QString &thumbnail);
     void clear();     // no scene; the pixmap cache emptied too
     void showEmpty(); // an empty scene
     void zoom(double factor);

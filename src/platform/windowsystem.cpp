@@ -4,6 +4,11 @@
 
 WindowSystem::~WindowSystem() = default;
 
+QString WindowSystem::windowClass(WId)
+{
+    return {};
+}
+
 void WindowSystem::grabDesktopLater(std::function<void(const QImage &)> done)
 {
     done(grabDesktop());

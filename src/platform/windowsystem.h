@@ -20,6 +20,9 @@ public:
     virtual WId activeWindow() = 0;
     // Title of a window; empty when it has none or has gone.
     virtual QString windowTitle(WId window) = 0;
+    // Its class (X11's WM_CLASS, instance and class with a space between); empty where the
+    // window system has none.
+    virtual QString windowClass(WId window);
     // The whole virtual desktop, every screen; null when it cannot be grabbed.
     virtual QImage grabDesktop() = 0;
     // The same grab, handed to done on this thread, in the order asked. A backend whose

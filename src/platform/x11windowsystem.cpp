@@ -240,6 +240,24 @@ QString X11WindowSystem::windowTitle(WId window)
     return trap.failed() ? QString() : title;
 }
 
+QString X11WindowSystem::windowClass(WId window)
+{
+    if (!window)
+        return {};
+    ErrorTrap trap(m_display);
+    XClassHint hint{nullptr, nullptr};
+    QString text;
+    if (XGetClassHint(m_display, Window(window), &hint)) {
+        text = QString::fromLocal8Bit(hint.res_name ? hint.res_name : "") + QLatin1Char(' ') +
+               QString::fromLocal8Bit(hint.res_class ? hint.res_class : "");
+        if (hint.res_name)
+            XFree(hint.res_name);
+        if (hint.res_class)
+            XFree(hint.res_class);
+    }
+    return trap.failed() ? QString() : text.trimmed();
+}
+
 QImage X11WindowSystem::grabDesktop()
 {
     // The root window is the whole desktop, whatever Qt knows of the monitors. Asked each

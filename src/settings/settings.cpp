@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 #include "ui_settings.h"
 
+#include "capture/exclusions.h"
 #include "core/dialogs.h"
 #include "core/logging.h"
 #include "platform/autostart.h"
@@ -22,6 +23,15 @@ Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings)
     ui->quality->setValue(load(Prefs::ScreenshotQuality, Prefs::ScreenshotQualityDefault));
     ui->startAtLogin->setChecked(Autostart::enabled());
     ui->billableTitles->setText(Rates::billableTitles().join(QStringLiteral(", ")));
+    // Rounded up, so a budget below one GB does not read as none.
+    ui->storageLimit->setValue(
+        (qMax(1, load(Prefs::StorageLimitMb, Prefs::StorageLimitMbDefault)) + 1023) / 1024);
+    ui->fullImageMaxDays->setValue(load(Prefs::FullImageMaxDays, Prefs::FullImageMaxDaysDefault));
+    ui->blurScreenshots->setChecked(
+        Prefs::store()
+            .value(QLatin1String(Prefs::BlurScreenshots), Prefs::BlurScreenshotsDefault)
+            .toBool());
+    ui->excludeWindows->setPlainText(Capture::Exclusions::entries().join(QLatin1Char('\n')));
     // Neither can be 0 s: a capture every 0 s, or away at once, is no setting.
     atLeastOneSecond(ui->minutes, ui->seconds);
     atLeastOneSecond(ui->screenshot_minutes, ui->screenshot_seconds);
@@ -32,6 +42,11 @@ void Settings::atLeastOneSecond(QSpinBox *minutes, QSpinBox *seconds)
     const auto follow = [seconds](int mins) { seconds->setMinimum(mins == 0 ? 1 : 0); };
     connect(minutes, &QSpinBox::valueChanged, seconds, follow);
     follow(minutes->value());
+}
+
+void Settings::setUsage(const QString &text)
+{
+    ui->storageUsage->setText(text);
 }
 
 Settings::~Settings()
@@ -53,6 +68,23 @@ void Settings::on_buttonBox_accepted()
     save(Prefs::ScreenshotSecondsTotal,
          ui->screenshot_minutes->value() * 60 + ui->screenshot_seconds->value());
     save(Prefs::ScreenshotQuality, ui->quality->value());
+    // A budget left as it was keeps its exact figure in MB.
+    if (ui->storageLimit->value() !=
+        (qMax(1, Prefs::readInt(Prefs::StorageLimitMb, Prefs::StorageLimitMbDefault)) + 1023) /
+            1024) {
+        save(Prefs::StorageLimitMb, ui->storageLimit->value() * 1024);
+    }
+    save(Prefs::FullImageMaxDays, ui->fullImageMaxDays->value());
+    store.setValue(QLatin1String(Prefs::BlurScreenshots), ui->blurScreenshots->isChecked());
+    QStringList exclusions;
+    for (const QString &line : ui->excludeWindows->toPlainText().split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            exclusions << line.trimmed();
+    }
+    // An empty list would be stored as no value, and the defaults would come back.
+    if (exclusions.isEmpty())
+        exclusions << QString();
+    store.setValue(QLatin1String(Prefs::ExcludeWindows), exclusions);
 
     QStringList titles;
     for (const QString &title : ui->billableTitles->text().split(QLatin1Char(','))) {

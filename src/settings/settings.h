@@ -19,6 +19,9 @@ public:
     explicit Settings(QWidget *parent);
     ~Settings() override;
 
+    // The line under the disk budget: the space in use and when the budget is reached.
+    void setUsage(const QString &text);
+
 private Q_SLOTS:
     void on_buttonBox_accepted();
 

@@ -81,6 +81,11 @@ int openGeneration = 0;
 // reads the whole table. Other readers of the file see the same tables as before.
 constexpr char screenshotTimeIndex[] =
     "CREATE INDEX IF NOT EXISTS screenshots_date_created ON screenshots(date_created)";
+// Files shared by several rows, and the disk budget's removals, are found by name.
+constexpr char screenshotFileIndex[] =
+    "CREATE INDEX IF NOT EXISTS screenshots_filename ON screenshots(filename)";
+constexpr char thumbnailFileIndex[] =
+    "CREATE INDEX IF NOT EXISTS screenshots_thumbnail_filename ON screenshots(thumbnail_filename)";
 
 // The column names of table in their order; empty when it cannot be read.
 QStringList columnsOf(QSqlDatabase &db, const QString &table, QString *error)
@@ -138,8 +143,10 @@ bool insertDefaultRows(QSqlDatabase &db, QString *error)
 void addIndex(QSqlDatabase &db)
 {
     QString error;
-    if (!run(db, screenshotTimeIndex, &error))
-        qCWarning(lcStorage).noquote() << "No index on the screenshot times:" << error;
+    for (const char *index : {screenshotTimeIndex, screenshotFileIndex, thumbnailFileIndex}) {
+        if (!run(db, index, &error))
+            qCWarning(lcStorage).noquote() << "No index" << index << ":" << error;
+    }
 }
 
 int userVersion(QSqlDatabase &db, QString *error)

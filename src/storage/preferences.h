@@ -37,6 +37,21 @@ static_assert(InactiveMinutesDefault * 60 + InactiveSecondsDefault == InactiveSe
 static_assert(ScreenshotMinutesDefault * 60 + ScreenshotSecondsDefault ==
               ScreenshotSecondsTotalDefault);
 
+// Windows never captured while in front: substrings or "re:" regular expressions of the
+// title or the window class. Not stored: the built-in list (Capture::defaultExclusions).
+inline constexpr char ExcludeWindows[] = "exclude_windows";
+
+// The disk budget of the screenshots, in MB, and the age in days after which full-size
+// images go (0: never).
+inline constexpr char StorageLimitMb[] = "storage_limit_mb";
+inline constexpr int StorageLimitMbDefault = 10240;
+inline constexpr char FullImageMaxDays[] = "full_image_max_days";
+inline constexpr int FullImageMaxDaysDefault = 0;
+
+// Whether the full-size image is blurred before it is stored.
+inline constexpr char BlurScreenshots[] = "blur_screenshots";
+inline constexpr bool BlurScreenshotsDefault = false;
+
 // Identity of this installation, made at the first upload; empty means none yet.
 inline constexpr char Guid[] = "guid";
 inline constexpr char GuidDefault[] = "";

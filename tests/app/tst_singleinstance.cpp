@@ -2,6 +2,7 @@
 #include "testmain.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
 
@@ -84,6 +85,33 @@ private Q_SLOTS:
             QCOMPARE(peer.state(), QLocalSocket::ConnectedState);
         }
         QCOMPARE(m_received, carriedOut);
+    }
+
+    // A crash can leave the lock behind: naming no owner (killed between its creation and
+    // the writing of its owner) or a process that is gone. The next start runs all the
+    // same, and later starts reach it.
+    void lockLeftByACrash_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addRow("no owner written") << QByteArray();
+        QTest::addRow("owner gone") << QByteArray("2147483000\nbrisko-tolvy\n\n");
+    }
+    void lockLeftByACrash()
+    {
+        QFETCH(QByteArray, contents);
+        QTemporaryDir dir;
+        QFile lock(dir.filePath(QStringLiteral("tolvy.lock")));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        QCOMPARE(lock.write(contents), contents.size());
+        lock.close();
+        SingleInstance next(dir.path());
+        QVERIFY(next.acquire());
+        InstanceRequests received;
+        connect(&next, &SingleInstance::requested, this,
+                [&](const InstanceRequest &request) { received << request; });
+        SingleInstance later(dir.path());
+        QVERIFY(!later.acquire({show()}));
+        QTRY_COMPARE_WITH_TIMEOUT(received, InstanceRequests{show()}, 5000);
     }
 
     void laterStartHandsOverItsRequests_data()

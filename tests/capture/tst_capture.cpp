@@ -1,17 +1,25 @@
+#include "answers.h"
 #include "capture/capture.h"
+#include "capture/exclusions.h"
 #include "gallery/galleryitem.h"
 #include "mounts.h"
+#include "settings/settings.h"
 #include "storage/preferences.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDialog>
+#include <QHelpEvent>
 #include <QImageReader>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSqlRecord>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
 
 #include <unistd.h>
 
@@ -91,24 +99,27 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("idleMs");
         QTest::addColumn<int>("threshold");
         QTest::addColumn<int>("skip");
-        const quint64 main = 0x400001, dialog = 0x400077;
+        const quint64 main = 0x400001, dialog = 0x400077, other = 0x800003;
         using S = Capture::Skip;
         QTest::addRow("switch off") << false << quint64(5) << qint64(0) << 20 << int(S::Disabled);
         QTest::addRow("main window in front")
             << true << main << qint64(0) << 20 << int(S::OwnWindowInFront);
-        QTest::addRow("own dialog in front") << true << dialog << qint64(0) << 20 << int(S::None);
+        QTest::addRow("own dialog in front")
+            << true << dialog << qint64(0) << 20 << int(S::OwnWindowInFront);
+        QTest::addRow("another window in front")
+            << true << other << qint64(0) << 20 << int(S::None);
         QTest::addRow("no window in front")
             << true << quint64(0) << qint64(0) << 20 << int(S::None);
         QTest::addRow("20 idle seconds of 20")
-            << true << dialog << qint64(20999) << 20 << int(S::None);
+            << true << other << qint64(20999) << 20 << int(S::None);
         QTest::addRow("21 idle seconds of 20")
-            << true << dialog << qint64(21000) << 20 << int(S::UserAway);
+            << true << other << qint64(21000) << 20 << int(S::UserAway);
         QTest::addRow("threshold 0, 1 s idle")
-            << true << dialog << qint64(1000) << 0 << int(S::UserAway);
+            << true << other << qint64(1000) << 0 << int(S::UserAway);
         QTest::addRow("threshold 0, 0.9 s idle")
-            << true << dialog << qint64(999) << 0 << int(S::None);
+            << true << other << qint64(999) << 0 << int(S::None);
         QTest::addRow("negative threshold is 0")
-            << true << dialog << qint64(5000) << -3 << int(S::UserAway);
+            << true << other << qint64(5000) << -3 << int(S::UserAway);
     }
 
     void decide()
@@ -118,7 +129,9 @@ private Q_SLOTS:
         QFETCH(qint64, idleMs);
         QFETCH(int, threshold);
         QFETCH(int, skip);
-        QCOMPARE(int(Capture::decide(enabled, WId(front), WId(0x400001), idleMs, threshold)), skip);
+        QCOMPARE(int(Capture::decide(enabled, WId(front), {WId(0x400001), WId(0x400077)}, idleMs,
+                                     threshold)),
+                 skip);
     }
 
     void oneCapture_data()
@@ -283,16 +296,207 @@ private Q_SLOTS:
         QVERIFY(filesIn(thumbnailDir()).isEmpty());
     }
 
-    void mainWindowInFrontSkips()
+    void exclusions_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<bool>("excluded");
+        const QStringList defaults = Capture::defaultExclusions();
+        QTest::addRow("built-in: password manager")
+            << defaults << "KeePassXC - secrets" << QString() << true;
+        QTest::addRow("built-in: private browsing")
+            << defaults << "New tab - Mozilla Firefox Private Browsing" << QString() << true;
+        QTest::addRow("built-in: incognito, any case")
+            << defaults << "Bank - Chromium (incognito)" << QString() << true;
+        QTest::addRow("built-in: by the class alone") << defaults << "Vault"
+                                                      << "bitwarden Bitwarden" << true;
+        QTest::addRow("built-in: other work") << defaults << "notes.txt - Editor"
+                                              << "gedit Gedit" << false;
+        QTest::addRow("regular expression") << QStringList{"re:^Bank of .* - Online$"}
+                                            << "Bank of Nowhere - Online" << QString() << true;
+        QTest::addRow("regular expression that does not match")
+            << QStringList{"re:^Bank of .* - Online$"} << "My Bank of X - Online" << QString()
+            << false;
+        QTest::addRow("regular expression on the class")
+            << QStringList{"re:^xmessage "} << "anything"
+            << "xmessage Xmessage" << true;
+        QTest::addRow("empty entries match nothing") << QStringList{"", "  ", "re:"} << "anything"
+                                                     << "some Class" << false;
+        QTest::addRow("a broken expression is left out")
+            << QStringList{"re:([", "Vault"} << "Vault 7" << QString() << true;
+        QTest::addRow("a broken expression alone")
+            << QStringList{"re:(["} << "([" << QString() << false;
+    }
+
+    void exclusions()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, title);
+        QFETCH(QString, windowClass);
+        QFETCH(bool, excluded);
+        QCOMPARE(Capture::Exclusions(entries).matches(title, windowClass), excluded);
+    }
+
+    // No grab at all while a private window is in front, and the tray says why nothing is
+    // taken; a failure shows in the tray with its reason until a capture is stored again.
+    void trayTellsWhetherCapturesAreTaken()
+    {
+        WindowFixture f(testDesktop());
+        auto *tray = f.window->findChild<QSystemTrayIcon *>();
+        QVERIFY(tray);
+        const QImage normal = tray->icon().pixmap(22, 22).toImage();
+        QVERIFY(tray->toolTip().endsWith(QStringLiteral("Capturing screenshots")));
+        const auto iconChanged = [&] { return tray->icon().pixmap(22, 22).toImage() != normal; };
+
+        f.ws->frontWindow = 77;
+        f.ws->titles[77] = QStringLiteral("KeePassXC - secrets");
+        const int grabs = f.ws->grabCount, rows = WindowFixture::rows();
+        f.invoke("shootScreen");
+        QCOMPARE(f.ws->grabCount, grabs);
+        QCOMPARE(WindowFixture::rows(), rows);
+        QCOMPARE(f.status(), QStringLiteral("Not captured: a private window is in front"));
+        QVERIFY(tray->toolTip().contains(QStringLiteral("a private window is in front")));
+        QVERIFY(iconChanged());
+
+        f.ws->frontWindow = 78;
+        f.ws->titles[78] = QStringLiteral("notes.txt - Editor");
+        f.invoke("shootScreen");
+        QCOMPARE(WindowFixture::rows(), rows + 1);
+        QCOMPARE(WindowFixture::rows("SELECT Count(*) FROM screenshots WHERE window_name = "
+                                     "'notes.txt - Editor'"),
+                 1);
+        QVERIFY(tray->toolTip().endsWith(QStringLiteral("Capturing screenshots")));
+        QVERIFY(!iconChanged());
+
+        f.child<QAction>("actionCapture")->setChecked(false);
+        QVERIFY(tray->toolTip().endsWith(QStringLiteral("Capturing is paused")));
+        QVERIFY(iconChanged());
+        f.child<QAction>("actionCapture")->setChecked(true);
+        QVERIFY(!iconChanged());
+
+        f.ws->desktop = QImage(); // the grab fails
+        f.invoke("shootScreen");
+        QVERIFY2(
+            tray->toolTip().contains(QStringLiteral("Screenshots are failing\nLast failure at")),
+            qPrintable(tray->toolTip()));
+        QVERIFY(tray->toolTip().contains(QStringLiteral("could not be grabbed")));
+        QVERIFY(iconChanged());
+        f.ws->desktop = testDesktop();
+        f.invoke("shootScreen");
+        QVERIFY(tray->toolTip().contains(QStringLiteral("Capturing screenshots\nLast failure at")));
+        QVERIFY(!iconChanged());
+    }
+
+    // The same pixels: a row of its own time and title on the last files. One pixel
+    // changed, as a typed letter does: new files. Deleting a repeat keeps the files the
+    // others show; deleting the last of them removes them.
+    void unchangedScreenRepeatsTheFiles()
+    {
+        WindowFixture f(testDesktop());
+        f.ws->frontWindow = 5;
+        for (const char *title : {"Reading", "Still reading"}) {
+            f.ws->titles[5] = QString::fromLatin1(title);
+            f.invoke("shootScreen");
+        }
+        QCOMPARE(WindowFixture::rows(), 3);
+        QCOMPARE(filesIn(screenshotDir()).size(), 1);
+        QCOMPARE(filesIn(thumbnailDir()).size(), 1);
+        QCOMPARE(WindowFixture::rows("SELECT Count(DISTINCT filename) FROM screenshots"), 1);
+        QCOMPARE(WindowFixture::rows("SELECT Count(*) FROM screenshots WHERE window_name = "
+                                     "'Still reading'"),
+                 1);
+
+        f.ws->desktop.setPixel(400, 300, qRgb(0, 0, 0));
+        f.invoke("shootScreen");
+        QCOMPARE(filesIn(screenshotDir()).size(), 2);
+
+        // The three rows that share one pair of files, deleted one by one.
+        auto *list = f.child<QListWidget>("listView");
+        const QString shared = list->item(1)->data(Gallery::FileRole).toString();
+        for (int left = 3; left > 0; --left) {
+            list->setCurrentRow(1);
+            QCOMPARE(list->currentItem()->data(Gallery::FileRole).toString(), shared);
+            Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
+            f.trigger("actionImageDelete");
+            QCOMPARE(QFile::exists(shared), left > 1);
+        }
+        QCOMPARE(WindowFixture::rows(), 1);
+        QCOMPARE(filesIn(screenshotDir()).size(), 1);
+        QCOMPARE(filesIn(thumbnailDir()).size(), 1);
+    }
+
+    // Blurred before it is encoded: the layout is there, the text's edges are not.
+    void blurHidesTheText()
+    {
+        const auto sharpness = [](const QImage &image, const QRect &area) {
+            qint64 sum = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x < area.right(); ++x)
+                    sum += qAbs(qGray(image.pixel(x, y)) - qGray(image.pixel(x + 1, y)));
+            }
+            return sum;
+        };
+        QImage desktop = testDesktop();
+        {
+            QPainter painter(&desktop);
+            QFont font = painter.font();
+            font.setPixelSize(14);
+            painter.setFont(font);
+            for (int line = 0; line < 6; ++line)
+                painter.drawText(QPoint(340, 30 + line * 20),
+                                 QStringLiteral("Account 12345678 balance"));
+        }
+        QImage shots[2];
+        for (const bool blur : {false, true}) {
+            Prefs::store().setValue(QLatin1String(Prefs::BlurScreenshots), blur);
+            WindowFixture f(desktop);
+            QVERIFY(shots[blur].load(storedFiles().constLast().constFirst()));
+        }
+        const QRect text(340, 15, 280, 120);
+        const qint64 plain = sharpness(shots[0], text), blurred = sharpness(shots[1], text);
+        QVERIFY2(blurred * 5 < plain,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(blurred).arg(plain)));
+        // The blue window is still where it was.
+        QVERIFY(QColor(shots[1].pixel(160, 90)).blue() > 200);
+        QVERIFY(QColor(shots[1].pixel(480, 300)).red() > 200);
+    }
+
+    // The space in use, the week's average and when the budget is reached: in Preferences
+    // and in the status bar's tool tip, as the user asks for them.
+    void usageLineShowsWhereTheUserLooks()
+    {
+        WindowFixture f(testDesktop());
+        f.shoot();
+        QString shown;
+        answerNextDialog<Settings>(
+            [&](Settings &dialog) { shown = dialog.findChild<QLabel *>("storageUsage")->text(); });
+        f.trigger("actionPreferences");
+        QVERIFY2(shown.contains(QStringLiteral(" of 10.0 GB in use, ")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("the budget lasts more than ten years")),
+                 qPrintable(shown));
+
+        QStatusBar *bar = f.window->statusBar();
+        QHelpEvent ask(QEvent::ToolTip, QPoint(5, 5), bar->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(bar, &ask);
+        QCOMPARE(bar->toolTip(), shown);
+    }
+
+    void ownWindowsInFrontSkip()
     {
         WindowFixture f(testDesktop());
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-        f.ws->frontWindow = f.window->winId();
+        QDialog question(f.window.get());
+        question.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&question));
         const int before = WindowFixture::rows();
-        f.invoke("shootScreen");
-        QCOMPARE(WindowFixture::rows(), before);
-        f.ws->frontWindow = f.window->winId() + 1; // anything else, a dialog of ours too
+        for (const WId ours : {f.window->winId(), question.winId()}) {
+            f.ws->frontWindow = ours;
+            f.invoke("shootScreen");
+            QCOMPARE(WindowFixture::rows(), before);
+        }
+        f.ws->frontWindow = question.winId() + f.window->winId(); // anything else
         f.invoke("shootScreen");
         QCOMPARE(WindowFixture::rows(), before + 1);
     }
@@ -302,8 +506,10 @@ private Q_SLOTS:
         WindowFixture f(testDesktop());
         QCOMPARE(WindowFixture::rows(), 1);
         // Five in a row, most of them in one millisecond.
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 5; ++i) {
+            f.changeScreen();
             QMetaObject::invokeMethod(f.window.get(), "shootScreen");
+        }
         // The window went on at once; the rows come from its event loop.
         QCOMPARE(WindowFixture::rows(), 1);
         f.settle();
@@ -353,6 +559,7 @@ private Q_SLOTS:
         WindowFixture f(testDesktop());
         if (!databaseOpen)
             QMetaObject::invokeMethod(f.window.get(), "dbClose");
+        f.changeScreen();
         QMetaObject::invokeMethod(f.window.get(), "shootScreen");
         f.window.reset();
 
@@ -364,6 +571,37 @@ private Q_SLOTS:
         }
         QCOMPARE(filesIn(screenshotDir()).size(), rows.size());
         QCOMPARE(filesIn(thumbnailDir()).size(), rows.size());
+    }
+
+    // A database put back from a backup lacks the newest rows; their pictures are the
+    // user's still, and come back into the strip at the next start.
+    void restoredOlderDatabaseKeepsNewerScreenshots()
+    {
+        WindowFixture f(testDesktop());
+        f.shoot();
+        f.shoot();
+        QSqlQuery newest(QStringLiteral("SELECT filename, thumbnail_filename FROM screenshots "
+                                        "WHERE sid > 1 ORDER BY sid"));
+        QStringList files;
+        while (newest.next())
+            files << newest.value(0).toString() << newest.value(1).toString();
+        QCOMPARE(files.size(), 4);
+        QVERIFY(QSqlQuery().exec(QStringLiteral("DELETE FROM screenshots WHERE sid > 1")));
+
+        f.restart();
+        for (int i = 0; i < files.size(); i += 2) {
+            QVERIFY2(QFile::exists(files[i]) && QFile::exists(files[i + 1]), qPrintable(files[i]));
+            QSqlQuery row;
+            row.prepare(QStringLiteral("SELECT window_name, date_created, thumbnail_filename "
+                                       "FROM screenshots WHERE filename = :f"));
+            row.bindValue(QStringLiteral(":f"), files[i]);
+            QVERIFY(row.exec() && row.next());
+            QCOMPARE(row.value(0).toString(), QString());
+            const qint64 ms = QFileInfo(files[i]).fileName().section('-', 0, 0).toLongLong();
+            QCOMPARE(row.value(1).toLongLong(), ms / 1000);
+            QCOMPARE(row.value(2).toString(), files[i + 1]);
+        }
+        QCOMPARE(WindowFixture::rows(), 4); // and the capture at this start
     }
 
     void switchOffChangesNothing()

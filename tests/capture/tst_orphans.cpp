@@ -1,4 +1,5 @@
 #include "capture/orphans.h"
+#include "collection.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
 #include "testmain.h"
@@ -34,67 +35,60 @@ class TestOrphans : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QSqlDatabase m_db;
-    QString m_shots, m_thumbs;
+    Collection m_c;
 
 private Q_SLOTS:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        const QString base = m_dir.filePath(QTest::currentDataTag()) + QDir::separator();
-        m_shots = Storage::subDirPath(base, QStringLiteral("screenshots"));
-        m_thumbs = Storage::subDirPath(base, QStringLiteral("thumbnails"));
-        QVERIFY(QDir().mkpath(m_shots) && QDir().mkpath(m_thumbs));
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-        QCOMPARE(Storage::openDatabase(m_db, base + QStringLiteral("tolvy.db")).status,
-                 Storage::OpenResult::Opened);
-    }
+    void init() { QVERIFY(m_c.open()); }
 
-    void cleanup()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
-    }
+    void cleanup() { m_c.close(); }
 
-    void removesOnlyUnrecordedNewerFiles_data()
+    void removesUnfinishedAndAdoptsUnrecorded_data()
     {
         // rows: the ms of each row's files in insert order, or a full path for a row that
         // points elsewhere. setup: more SQL. Files are made in both folders as listed.
+        // adopted: the full-size images that get a row, oldest first.
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QStringList>("setup");
         QTest::addColumn<QStringList>("shots");
         QTest::addColumn<QStringList>("thumbs");
         QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("adopted");
         QTest::addColumn<QStringList>("early"); // made before the rows' files
         const QString t0 = QString::number(T), t1 = QString::number(T + 1000),
                       t2 = QString::number(T + 2000);
 
-        QTest::addRow("crash between the files and the row")
+        QTest::addRow("older database restored")
+            << QStringList{t0} << QStringList()
+            << QStringList{shot(T), shot(T + 1000), shot(T + 2000), shot(T + 3000)}
+            << QStringList{thumb(T), thumb(T + 3000), thumb(T + 1000), thumb(T + 2000)}
+            << QStringList() << QStringList{shot(T + 1000), shot(T + 2000), shot(T + 3000)}
+            << QStringList();
+        QTest::addRow("crash after the full-size file only: it stays")
             << QStringList{t0} << QStringList() << QStringList{shot(T), shot(T + 1000)}
-            << QStringList{thumb(T), thumb(T + 1000)}
-            << QStringList{shot(T + 1000), thumb(T + 1000)} << QStringList();
-        QTest::addRow("crash after the full-size file only")
-            << QStringList{t0} << QStringList() << QStringList{shot(T), shot(T + 1000)}
-            << QStringList{thumb(T)} << QStringList{shot(T + 1000)} << QStringList();
+            << QStringList{thumb(T)} << QStringList() << QStringList() << QStringList();
+        QTest::addRow("a thumbnail alone stays")
+            << QStringList{t0} << QStringList() << QStringList{shot(T)}
+            << QStringList{thumb(T), thumb(T + 1000)} << QStringList() << QStringList()
+            << QStringList();
         QTest::addRow("older file without a row is not looked at")
             << QStringList{t1} << QStringList() << QStringList{shot(T), shot(T + 1000)}
-            << QStringList{thumb(T), thumb(T + 1000)} << QStringList() << QStringList();
-        QTest::addRow("newer file of an older row stays")
+            << QStringList{thumb(T), thumb(T + 1000)} << QStringList() << QStringList()
+            << QStringList();
+        QTest::addRow("newer file of an older row")
             << QStringList{t2, t0} << QStringList() << QStringList{shot(T), shot(T + 2000)}
-            << QStringList{thumb(T), thumb(T + 2000)} << QStringList() << QStringList();
+            << QStringList{thumb(T), thumb(T + 2000)} << QStringList() << QStringList()
+            << QStringList();
         QTest::addRow("row under another path to the same name")
             << QStringList{"/old/home/" + shot(T + 2000), t0} << QStringList()
-            << QStringList{shot(T), shot(T + 2000)} << QStringList{thumb(T)} << QStringList()
-            << QStringList();
+            << QStringList{shot(T), shot(T + 2000)} << QStringList{thumb(T), thumb(T + 2000)}
+            << QStringList() << QStringList() << QStringList();
         QTest::addRow("unfinished writes of any age")
             << QStringList{t1} << QStringList()
             << QStringList{shot(T + 1000), shot(T) + ".a1B2c3", shot(T + 2000) + ".Zz9900"}
             << QStringList{thumb(T + 1000), thumb(T + 2000) + ".q7w8e9"}
             << QStringList{shot(T) + ".a1B2c3", shot(T + 2000) + ".Zz9900",
                            thumb(T + 2000) + ".q7w8e9"}
-            << QStringList();
+            << QStringList() << QStringList();
         QTest::addRow("names that are not ours stay")
             << QStringList{t0} << QStringList()
             << QStringList{"notes.txt",
@@ -103,57 +97,59 @@ private Q_SLOTS:
                            shot(T + 1000) + ".bak",
                            shot(T + 1000) + ".orig01x",
                            "1-" + shot(T + 1000)}
-            << QStringList{shot(T + 1000)} << QStringList() << QStringList();
+            << QStringList{"0" + thumb(T + 1000), thumb(T + 1000) + ".bak"} << QStringList()
+            << QStringList() << QStringList();
         QTest::addRow("row with an odd name: its time is the bound")
             << QStringList{"/x/odd.jpg"}
             << QStringList{QStringLiteral("UPDATE screenshots SET date_created = %1").arg(T / 1000)}
-            << QStringList{shot(T - 1000), shot(T + 1000)} << QStringList()
+            << QStringList{shot(T - 1000), shot(T + 1000)}
+            << QStringList{thumb(T - 1000), thumb(T + 1000)} << QStringList()
             << QStringList{shot(T + 1000)} << QStringList();
-        QTest::addRow("no rows: files of an earlier database stay")
-            << QStringList()
-            << QStringList{QStringLiteral("UPDATE projects SET date_created = %1").arg(T / 1000)}
+        QTest::addRow("no rows: every complete pair is adopted")
+            << QStringList() << QStringList()
             << QStringList{shot(T - 5000), shot(T + 500), shot(T + 2000)}
-            << QStringList{thumb(T - 5000)} << QStringList{shot(T + 2000)} << QStringList();
-        QTest::addRow("no rows and no project: nothing to go by")
-            << QStringList() << QStringList{"DELETE FROM projects"}
-            << QStringList{shot(T), shot(T + 1000)} << QStringList() << QStringList()
-            << QStringList();
+            << QStringList{thumb(T + 2000), thumb(T - 5000)} << QStringList()
+            << QStringList{shot(T - 5000), shot(T + 2000)} << QStringList();
 
         // A folder that has not changed since the newest row's file came in is not listed:
         // a file that was there before is not looked at, whatever its name.
         QTest::addRow("folder unchanged since the newest row's file")
             << QStringList{t0} << QStringList() << QStringList{shot(T), shot(T + 1000)}
-            << QStringList{thumb(T)} << QStringList() << QStringList{shot(T + 1000)};
+            << QStringList{thumb(T), thumb(T + 1000)} << QStringList() << QStringList()
+            << QStringList{shot(T + 1000), thumb(T + 1000)};
 
         // More candidates than one lookup takes, one of them kept by an older row.
-        QStringList many, manyRemoved;
+        QStringList many, manyThumbs, manyAdopted;
         for (int i = 1; i <= 250; ++i) {
             many << shot(T + i);
+            manyThumbs << thumb(T + i);
             if (i != 137)
-                manyRemoved << shot(T + i);
+                manyAdopted << shot(T + i);
         }
         QTest::addRow("many newer files")
-            << QStringList{QString::number(T + 137), t0} << QStringList() << many << QStringList()
-            << manyRemoved << QStringList();
+            << QStringList{QString::number(T + 137), t0} << QStringList() << many << manyThumbs
+            << QStringList() << manyAdopted << QStringList();
     }
 
-    void removesOnlyUnrecordedNewerFiles()
+    void removesUnfinishedAndAdoptsUnrecorded()
     {
         QFETCH(QStringList, rows);
         QFETCH(QStringList, setup);
         QFETCH(QStringList, shots);
         QFETCH(QStringList, thumbs);
         QFETCH(QStringList, removed);
+        QFETCH(QStringList, adopted);
         QFETCH(QStringList, early);
 
         for (const QString &row : rows) {
             const bool path = row.startsWith(QLatin1Char('/'));
             QSqlQuery insert;
-            insert.prepare(QStringLiteral("INSERT INTO screenshots (filename, thumbnail_filename, "
-                                          "date_created) VALUES (:f, :t, :d)"));
-            insert.bindValue(QStringLiteral(":f"), path ? row : m_shots + shot(row.toLongLong()));
+            insert.prepare(QStringLiteral("INSERT INTO screenshots (window_name, filename, "
+                                          "thumbnail_filename, date_created) VALUES ('Editor', "
+                                          ":f, :t, :d)"));
+            insert.bindValue(QStringLiteral(":f"), path ? row : m_c.shots + shot(row.toLongLong()));
             insert.bindValue(QStringLiteral(":t"),
-                             path ? row + ".t" : m_thumbs + thumb(row.toLongLong()));
+                             path ? row + ".t" : m_c.thumbs + thumb(row.toLongLong()));
             insert.bindValue(QStringLiteral(":d"), path ? 0 : row.toLongLong() / 1000);
             QVERIFY(insert.exec());
         }
@@ -166,7 +162,7 @@ private Q_SLOTS:
             referenced << names.value(0).toString() << names.value(1).toString();
         for (const int phase : {0, 1, 2}) {
             for (const auto &[dir, list] :
-                 {std::pair{m_shots, shots}, std::pair{m_thumbs, thumbs}}) {
+                 {std::pair{m_c.shots, shots}, std::pair{m_c.thumbs, thumbs}}) {
                 for (const QString &name : list) {
                     const int when = early.contains(name)              ? 0
                                      : referenced.contains(dir + name) ? 1
@@ -179,21 +175,48 @@ private Q_SLOTS:
             QTest::qWait(20); // beyond the file system's clock steps
         }
 
-        QStringList gone = Capture::removeOrphans(m_shots, m_thumbs);
+        const Capture::Sweep sweep = Capture::sweepUnrecorded(m_c.shots, m_c.thumbs);
+        QStringList gone = sweep.removed;
         for (QString &path : gone)
             path = QFileInfo(path).fileName();
         gone.sort();
         removed.sort();
         QCOMPARE(gone, removed);
+        QStringList taken = sweep.adopted;
+        for (QString &path : taken)
+            path = QFileInfo(path).fileName();
+        QCOMPARE(taken, adopted);
 
         // What is said to be removed is, and everything else is still there.
-        QStringList left = filesIn(m_shots) + filesIn(m_thumbs);
+        QStringList left = filesIn(m_c.shots) + filesIn(m_c.thumbs);
         QStringList expected = shots + thumbs;
         for (const QString &name : std::as_const(removed))
             expected.removeOne(name);
         left.sort();
         expected.sort();
         QCOMPARE(left, expected);
+
+        // Each adopted image has a row of its file name's time, with its thumbnail and no
+        // title, after the rows that were there, oldest first.
+        QSqlQuery got;
+        got.prepare(QStringLiteral("SELECT filename, thumbnail_filename, window_name, "
+                                   "date_created, size FROM screenshots WHERE sid > :n "
+                                   "ORDER BY sid"));
+        got.bindValue(QStringLiteral(":n"), rows.size());
+        QVERIFY(got.exec());
+        for (const QString &name : std::as_const(adopted)) {
+            QVERIFY(got.next());
+            const qint64 ms = name.section(QLatin1Char('-'), 0, 0).toLongLong();
+            QCOMPARE(got.value(0).toString(), m_c.shots + name);
+            QCOMPARE(got.value(1).toString(), m_c.thumbs + thumb(ms));
+            QCOMPARE(got.value(2).toString(), QString());
+            QCOMPARE(got.value(3).toLongLong(), ms / 1000);
+            QCOMPARE(got.value(4).toLongLong(), 8); // both files of four bytes
+        }
+        QVERIFY(!got.next());
+        QSqlQuery count(QStringLiteral("SELECT Count(*) FROM screenshots"));
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toLongLong(), qint64(rows.size() + adopted.size()));
     }
 };
 

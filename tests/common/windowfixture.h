@@ -23,6 +23,9 @@ public:
     explicit WindowFixture(const QImage &desktop = QImage())
     {
         QFile::remove(Storage::dataDirPath() + QStringLiteral("tolvy.db"));
+        // A new database would adopt the pictures earlier tests left.
+        for (const char *folder : {"screenshots", "thumbnails"})
+            QDir(Storage::dataDirPath() + QLatin1String(folder)).removeRecursively();
         start(desktop);
     }
     ~WindowFixture() { stop(); }
@@ -62,6 +65,21 @@ public:
     }
     QString status() const { return window->statusBar()->currentMessage(); }
 
+    // Something on the screen changes, as it does while the user works: an unchanged
+    // screen is stored once and repeated.
+    void changeScreen()
+    {
+        ++m_changes;
+        if (!ws->desktop.isNull())
+            ws->desktop.setPixel(0, 0, qRgb(m_changes % 256, (m_changes / 256) % 256, 7));
+    }
+    // A capture of a changed screen, stored before it returns.
+    void shoot()
+    {
+        changeScreen();
+        invoke("shootScreen");
+    }
+
     static int rows(const QString &sql = QStringLiteral("SELECT Count(*) FROM screenshots"))
     {
         QSqlQuery query;
@@ -90,6 +108,8 @@ public:
     std::unique_ptr<MainWindow> window;
 
 private:
+    int m_changes = 0;
+
     void start(const QImage &desktop)
     {
         auto fake = std::make_unique<FakeWindowSystem>();

@@ -1,4 +1,5 @@
 #include "desktoptools.h"
+#include "program.h"
 #include "readonlyfile.h"
 #include "testmain.h"
 
@@ -207,6 +208,49 @@ private Q_SLOTS:
                  QStringLiteral("0"));
         other.kill();
         other.waitForFinished();
+    }
+
+    // A password manager in front: no grab, so no file and no row, while it is there;
+    // captures again as soon as another window is in front.
+    void privateWindowInFrontIsNeverCaptured()
+    {
+        QVERIFY(writeSettings("screenshot_seconds_total=1\ninactive_seconds_total=30\n"));
+        WorkWindow secrets(QStringLiteral("KeePassXC - secrets"));
+        WorkWindow notes(QStringLiteral("Notes of the exclusion test"));
+        QVERIFY(secrets.open());
+        QVERIFY(startWhileWorking());
+        QString why;
+        QVERIFY2(secrets.inFront(&why), qPrintable(why));
+        // A capture started before it came to the front may still be on its way.
+        QTest::qWait(2000);
+        const auto files = [&] {
+            return QDir(dataDir() + QStringLiteral("/screenshots")).entryList(QDir::Files).size() +
+                   QDir(dataDir() + QStringLiteral("/thumbnails")).entryList(QDir::Files).size();
+        };
+        const QString rows = sql(QStringLiteral("SELECT Count(*) FROM screenshots"));
+        const qsizetype before = files();
+        for (int i = 0; i < 25; ++i) { // five captures' time
+            work();
+            QTest::qWait(200);
+        }
+        QVERIFY2(rootActiveWindow() == secrets.window(), "the private window lost the front");
+        QCOMPARE(sql(QStringLiteral("SELECT Count(*) FROM screenshots")), rows);
+        QCOMPARE(files(), before);
+        QCOMPARE(sql(QStringLiteral("SELECT Count(*) FROM screenshots WHERE window_name LIKE "
+                                    "'%KeePassXC%'")),
+                 QStringLiteral("0"));
+
+        QVERIFY(notes.open());
+        QVERIFY2(notes.inFront(&why), qPrintable(why));
+        QVERIFY(waitUntil(
+            [&] {
+                work();
+                return sql(QStringLiteral("SELECT Count(*) FROM screenshots WHERE window_name = "
+                                          "'Notes of the exclusion test'"))
+                           .toInt() >= 1;
+            },
+            30000));
+        QVERIFY(files() >= before + 2);
     }
 
     // The user comes back to another program and types on there: the question shows on

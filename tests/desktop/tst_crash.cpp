@@ -113,8 +113,9 @@ private Q_SLOTS:
         qInfo("seed %u (TOLVY_CRASH_SEED=%u repeats this run), %d rounds", seed, seed, rounds);
         QRandomGenerator rng(seed);
 
-        QStringList leftByKill; // files the next start must remove
-        int earlyKills = 0, targetedKills = 0, orphansLeft = 0, orphansRemoved = 0;
+        QStringList leftByKill; // files the next start must remove or adopt
+        int earlyKills = 0, targetedKills = 0, orphansLeft = 0, orphansRemoved = 0,
+            orphansAdopted = 0;
         for (int round = 0; round <= rounds; ++round) {
             const bool last = round == rounds;
             const QByteArray where = "round " + QByteArray::number(round);
@@ -126,9 +127,27 @@ private Q_SLOTS:
                 QTest::qWait(int(rng.bounded(700)));
             } else {
                 QVERIFY2(waitUntil([] { return Program::windows().size() == 1; }), where);
-                for (const QString &path : std::as_const(leftByKill))
-                    QVERIFY2(!QFile::exists(path), qPrintable(where + " still has " + path));
-                orphansRemoved += int(leftByKill.size());
+                // An unfinished write is removed; a whole picture with its thumbnail is
+                // adopted; a picture alone stays, still the user's.
+                const QStringList orphans = inspect().orphans;
+                for (const QString &path : std::as_const(leftByKill)) {
+                    if (!path.endsWith(QLatin1String("screenshot.jpg"))) {
+                        QVERIFY2(!QFile::exists(path), qPrintable(where + " still has " + path));
+                        ++orphansRemoved;
+                        continue;
+                    }
+                    QVERIFY2(QFile::exists(path), qPrintable(where + " lost " + path));
+                    const qint64 ms = momentOf(path);
+                    const bool pair =
+                        QFile::exists(m_app.screenshotDir() + QLatin1Char('/') +
+                                      QString::number(ms) + QLatin1String("-screenshot.jpg")) &&
+                        QFile::exists(m_app.thumbnailDir() + QLatin1Char('/') +
+                                      QString::number(ms) + QLatin1String("-t-screenshot.jpg"));
+                    QVERIFY2(!pair || !orphans.contains(path),
+                             qPrintable(where + " did not adopt " + path));
+                    if (pair)
+                        ++orphansAdopted;
+                }
                 leftByKill.clear();
                 QString why;
                 QVERIFY2(m_work.inFront(&why), qPrintable(where + ": " + why));
@@ -176,9 +195,10 @@ private Q_SLOTS:
         QCOMPARE(end.integrity, QStringLiteral("ok"));
         QVERIFY2(end.broken.isEmpty(), qPrintable(end.broken.join(", ")));
         qInfo("%d kills survived (%d during start-up, %d as a picture came into place), %d "
-              "screenshots stored, %d files left without a row by a kill, %d of them removed "
-              "at the next start",
-              rounds, earlyKills, targetedKills, end.rows, orphansLeft, orphansRemoved);
+              "screenshots stored, %d files left without a row by a kill: at the next start %d "
+              "unfinished ones removed, %d adopted with a row",
+              rounds, earlyKills, targetedKills, end.rows, orphansLeft, orphansRemoved,
+              orphansAdopted);
     }
 };
 

@@ -3,17 +3,24 @@
 #include "windowfixture.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-// Runs on a desktop with a system tray and on one without; TOLVY_EXPECT_TRAY says which.
+// Runs on a desktop with an XEmbed tray, on one with a StatusNotifierItem host and on one
+// without a tray; TOLVY_EXPECT_TRAY (1, sni, 0) says which.
 class TestTray : public QObject
 {
     Q_OBJECT
 
     bool m_tray = false;
+    bool m_sni = false;
 
     static QImage desktop()
     {
@@ -60,6 +67,102 @@ class TestTray : public QObject
         return true;
     }
 
+    static QVariant watcherProperty(const char *name)
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.StatusNotifierWatcher"),
+            QStringLiteral("/StatusNotifierWatcher"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get.setArguments({QStringLiteral("org.kde.StatusNotifierWatcher"), QLatin1String(name)});
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(get);
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+
+    // Whether the watcher lists an item of this process. Qt registers it from a connection of
+    // the tray icon's own, so the item is known by the process behind its name.
+    static bool registeredWithTheWatcher()
+    {
+        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+        const QStringList items = watcherProperty("RegisteredStatusNotifierItems").toStringList();
+        for (const QString &item : items) {
+            if (bus->servicePid(item.section(QLatin1Char('/'), 0, 0)).value() ==
+                QCoreApplication::applicationPid())
+                return true;
+        }
+        return false;
+    }
+
+    // A desktop tool run while this process goes on answering over D-Bus, as the program
+    // does: the host reads the exported menu only as it opens it, and shows what it has read
+    // by the time its window maps.
+    static QByteArray hostTool(const QString &program, const QStringList &args)
+    {
+        QProcess tool;
+        tool.start(program, args);
+        if (!QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 20000)) {
+            tool.kill();
+            tool.waitForFinished();
+            qWarning() << program << args << "did not finish";
+        }
+        return tool.readAllStandardOutput();
+    }
+
+    // The StatusNotifierItem host's visible windows of one _NET_WM_WINDOW_TYPE: DOCK is its
+    // bar, POPUP_MENU a menu it opened.
+    static QList<quint64> hostWindows(const QByteArray &type)
+    {
+        QList<quint64> found;
+        const QByteArray ids =
+            hostTool(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--classname"), QStringLiteral("^gtk-sni-tray-standalone$")});
+        for (const QByteArray &line : ids.split('\n')) {
+            const QString id = QString::fromLatin1(line.trimmed());
+            if (id.isEmpty())
+                continue;
+            const QByteArray types =
+                hostTool(QStringLiteral("xprop"),
+                         {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE")});
+            if (types.contains("_NET_WM_WINDOW_TYPE_" + type))
+                found << id.toULongLong();
+        }
+        return found;
+    }
+
+    static QRect geometryOf(quint64 window)
+    {
+        QHash<QByteArray, int> value;
+        const QByteArray out = hostTool(QStringLiteral("xdotool"),
+                                        {QStringLiteral("getwindowgeometry"),
+                                         QStringLiteral("--shell"), QString::number(window)});
+        for (const QByteArray &line : out.split('\n')) {
+            const int equals = line.indexOf('=');
+            if (equals > 0)
+                value.insert(line.left(equals), line.mid(equals + 1).toInt());
+        }
+        return QRect(value.value("X"), value.value("Y"), value.value("WIDTH"),
+                     value.value("HEIGHT"));
+    }
+
+    // What the host drew on its bar, found on the screen: the bar's own colour is its corner's.
+    static QRect drawnOn(const QRect &bar)
+    {
+        const QImage image = QGuiApplication::primaryScreen()
+                                 ->grabWindow(0, bar.x(), bar.y(), bar.width(), bar.height())
+                                 .toImage();
+        if (image.isNull())
+            return {};
+        const QRgb background = image.pixel(0, 0);
+        QRect drawn;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != background)
+                    drawn |= QRect(x, y, 1, 1);
+            }
+        }
+        return drawn.translated(bar.topLeft());
+    }
+
     static bool databaseOpen()
     {
         return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)
@@ -70,7 +173,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         // Trayer may still be claiming the tray when the test starts.
-        m_tray = qEnvironmentVariableIntValue("TOLVY_EXPECT_TRAY") == 1;
+        const QByteArray expected = qgetenv("TOLVY_EXPECT_TRAY");
+        m_sni = expected == "sni";
+        m_tray = m_sni || expected == "1";
+        // Else Qt would fall back to XEmbed, and nothing here would run under the host.
+        if (m_sni)
+            QVERIFY(watcherProperty("IsStatusNotifierHostRegistered").toBool());
         if (m_tray)
             QVERIFY(waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
         QCOMPARE(QSystemTrayIcon::isSystemTrayAvailable(), m_tray);
@@ -114,6 +222,8 @@ private Q_SLOTS:
     {
         if (!m_tray)
             QSKIP("no tray on this desktop");
+        if (m_sni)
+            QSKIP("the host's menu: rightClickOpensTheHostsMenu");
         WindowFixture f(desktop());
         QPoint at;
         QVERIFY(shownWithItsIcon(f, &at));
@@ -135,11 +245,62 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !menu->isVisible(); }));
     }
 
+    // Under a StatusNotifierItem host the icon and its menu are the host's to draw, from what
+    // the program exports over D-Bus: a real right-click on the icon in the host's bar maps
+    // the host's menu, and the entry's mnemonic typed into it does what the entry says.
+    void rightClickOpensTheHostsMenu()
+    {
+        if (!m_sni)
+            QSKIP("no StatusNotifierItem host on this desktop");
+        const QList<quint64> bars = hostWindows("DOCK");
+        QCOMPARE(bars.size(), 1);
+        const QRect bar = geometryOf(bars.first());
+        // The icons of earlier windows gone, what the host draws next is this window's. The
+        // host keeps for good the icon of an item that goes while it is still adding it.
+        QVERIFY2(
+            waitUntil([&] {
+                return watcherProperty("RegisteredStatusNotifierItems").toStringList().isEmpty() &&
+                       !drawnOn(bar).isValid();
+            }),
+            "the host still shows an icon of a window that is gone");
+        WindowFixture f(desktop());
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QVERIFY(waitUntil([] { return registeredWithTheWatcher(); }));
+        QRect icon;
+        QVERIFY(waitUntil([&] { return (icon = drawnOn(bar)).isValid(); }));
+        QVERIFY(icon.width() <= bar.height() && icon.height() <= bar.height());
+
+        QVERIFY(hostWindows("POPUP_MENU").isEmpty());
+        hostTool(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                  QString::number(icon.center().y()), QStringLiteral("click"),
+                  QStringLiteral("3")});
+        QList<quint64> menus;
+        QVERIFY(waitUntil([&] { return (menus = hostWindows("POPUP_MENU")).size() == 1; }));
+        // A host that maps its menu before it has read the entries shows an empty strip.
+        QVERIFY(waitUntil([&] { return geometryOf(menus.first()).height() > bar.height(); }));
+
+        // The menu holds the keyboard from before it maps.
+        auto *capture = f.child<QAction>("actionCapture");
+        QVERIFY(capture->isChecked());
+        const QString text = entry(f, "Pause for 5 mins")->text();
+        const QString mnemonic = text.mid(text.indexOf(QLatin1Char('&')) + 1, 1).toLower();
+        QVERIFY(!mnemonic.isEmpty());
+        hostTool(QStringLiteral("xdotool"), {QStringLiteral("key"), mnemonic});
+        QVERIFY(waitUntil([&] { return !capture->isChecked(); }));
+        QVERIFY(pendingResume(f));
+        QVERIFY(qAbs(pendingResume(f)->remainingTime() - 5 * 60 * 1000) < 5000);
+        QVERIFY(waitUntil([] { return hostWindows("POPUP_MENU").isEmpty(); }));
+    }
+
     // A double-click on the icon hides a shown window and shows a hidden one.
     void doubleClickTogglesTheWindow()
     {
         if (!m_tray)
             QSKIP("no tray on this desktop");
+        if (m_sni)
+            QSKIP("a StatusNotifierItem host reports clicks, never a double-click");
         WindowFixture f(desktop());
         QPoint at;
         QVERIFY(shownWithItsIcon(f, &at));

@@ -3,6 +3,7 @@
 #include "gallery/galleryitem.h"
 #include "gallery/itemactions.h"
 #include "httpserver.h"
+#include "readonlyfile.h"
 #include "storage/preferences.h"
 #include "testmain.h"
 #include "windowfixture.h"
@@ -11,6 +12,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsView>
 #include <QListWidget>
 #include <QMenu>
@@ -18,6 +20,25 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+
+// Where the actions reach outside the program: the upload service, the desktop's program
+// for files, an empty clipboard; as it was again afterwards.
+struct Outside
+{
+    HttpServer server;
+    Browser browser;
+    Outside()
+    {
+        Prefs::store().setValue(QLatin1String(Prefs::ServiceUrl), server.base());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
+        QApplication::clipboard()->clear();
+    }
+    ~Outside()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        Prefs::store().clear();
+    }
+};
 
 class TestItemActions : public QObject
 {
@@ -37,8 +58,15 @@ class TestItemActions : public QObject
     void capture(int n)
     {
         for (int i = 0; i < n; ++i)
-            m_f->invoke("shootScreen");
+            m_f->shoot();
         m_f->trigger("actionReload");
+    }
+
+    // JPEG shifts a plain colour a little.
+    static bool near(const QColor &a, const QColor &b)
+    {
+        return qAbs(a.red() - b.red()) < 16 && qAbs(a.green() - b.green()) < 16 &&
+               qAbs(a.blue() - b.blue()) < 16;
     }
 
     QString roleOf(int row, int role) const { return m_list->item(row)->data(role).toString(); }
@@ -127,11 +155,9 @@ private Q_SLOTS:
     void menuEntriesDoTheirWork()
     {
         QFETCH(QString, entry);
-        HttpServer server;
-        Prefs::store().setValue(QLatin1String(Prefs::ServiceUrl), server.base());
-        Browser browser;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
-        QApplication::clipboard()->clear();
+        Outside outside;
+        HttpServer &server = outside.server;
+        Browser &browser = outside.browser;
         QTemporaryDir target;
         capture(1);
         select({0});
@@ -154,8 +180,6 @@ private Q_SLOTS:
                 return false;
             },
             entry.startsWith("Upload") ? 5000 : 0);
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        Prefs::store().clear();
         QCOMPARE(uploaded, entry.startsWith("Upload"));
         QCOMPARE(browser.opened,
                  entry == "Open" ? QList<QUrl>{QUrl::fromLocalFile(image)} : QList<QUrl>());
@@ -225,31 +249,185 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(roleOf(0, Gallery::FileRole)));
     }
 
-    void failedRemovalKeepsTheRow_data()
+    // A file that is already gone counts as removed; one another row points at stays; one
+    // that really cannot be removed keeps its row and says so.
+    void deletionOfFilesAlreadyGoneOrShared_data()
     {
-        QTest::addColumn<int>("missing");
-        QTest::addRow("image gone elsewhere") << int(Gallery::FileRole);
-        QTest::addRow("thumbnail gone elsewhere") << int(Gallery::ThumbnailRole);
+        QTest::addColumn<QList<int>>("missing"); // roles of the files removed by hand
+        QTest::addColumn<bool>("shared");        // another row points at the same files
+        QTest::addColumn<bool>("stuck");         // the image cannot be removed
+        QTest::addRow("image gone elsewhere") << QList<int>{Gallery::FileRole} << false << false;
+        QTest::addRow("thumbnail gone elsewhere")
+            << QList<int>{Gallery::ThumbnailRole} << false << false;
+        QTest::addRow("both gone")
+            << QList<int>{Gallery::FileRole, Gallery::ThumbnailRole} << false << false;
+        QTest::addRow("files shared with another row") << QList<int>() << true << false;
+        QTest::addRow("image cannot be removed") << QList<int>() << false << true;
     }
 
-    void failedRemovalKeepsTheRow()
+    void deletionOfFilesAlreadyGoneOrShared()
     {
-        QFETCH(int, missing);
+        QFETCH(QList<int>, missing);
+        QFETCH(bool, shared);
+        QFETCH(bool, stuck);
         capture(1);
+        const QString sid = roleOf(0, Gallery::SidRole);
         const QString image = roleOf(0, Gallery::FileRole);
         const QString thumb = roleOf(0, Gallery::ThumbnailRole);
-        QVERIFY(QFile::remove(roleOf(0, missing)));
+        for (int role : missing)
+            QVERIFY(QFile::remove(roleOf(0, role)));
+        if (shared) {
+            QSqlQuery copy;
+            QVERIFY(copy.exec("INSERT INTO screenshots (window_id, window_name, filename, "
+                              "thumbnail_filename, date_created, date_modified, size) SELECT "
+                              "window_id, 'Same', filename, thumbnail_filename, date_created, "
+                              "date_modified, 0 FROM screenshots WHERE sid = " +
+                              sid));
+        }
+        if (stuck && !makeReadOnly(image))
+            QSKIP("no file can be made undeletable here");
         select({0});
         Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
-        QMetaObject::invokeMethod(m_f->window.get(), "deleteListItems");
+        m_f->trigger("actionImageDelete");
+        if (stuck)
+            makeWritable(image);
 
-        QVERIFY(m_f->status().contains(roleOf(0, missing)));
-        QCOMPARE(m_list->count(), 2);
-        QCOMPARE(WindowFixture::rows(), 2);
-        if (missing == Gallery::FileRole)
-            QVERIFY(QFile::exists(thumb)); // nothing else was touched
-        else
-            QVERIFY(!QFile::exists(image)); // the image went first
+        const int left = WindowFixture::rows("SELECT Count(*) FROM screenshots WHERE sid = " + sid);
+        if (stuck) {
+            QCOMPARE(m_f->status(),
+                     QStringLiteral("The file path %1 could not be removed.").arg(image));
+            QCOMPARE(left, 1);
+            QCOMPARE(m_list->count(), 2);
+            QVERIFY(QFile::exists(thumb)); // nothing after the image was touched
+            return;
+        }
+        QVERIFY2(!m_f->status().contains(QStringLiteral("could not be removed")),
+                 qPrintable(m_f->status()));
+        QCOMPARE(left, 0);
+        QCOMPARE(m_list->count(), 1);
+        QVERIFY(roleOf(0, Gallery::SidRole) != sid);
+        QCOMPARE(QFile::exists(image), shared);
+        QCOMPARE(QFile::exists(thumb), shared);
+    }
+
+    // Captures go on while the question is open and the full strip trims its oldest items;
+    // what the question named is deleted all the same, and nothing else.
+    void deletionTakesWhatTheQuestionNamed()
+    {
+        WindowFixture::addRows(Gallery::PageSize + 5, 1000000000, QStringLiteral("old"));
+        m_f->trigger("actionReload");
+        QCOMPARE(m_list->count(), Gallery::PageSize);
+        const int oldest = m_list->count() - 1;
+        select({oldest - 2, oldest - 1, oldest});
+        m_list->setCurrentItem(m_list->item(0), QItemSelectionModel::NoUpdate);
+        QStringList chosen;
+        for (int row : {oldest - 2, oldest - 1, oldest})
+            chosen << roleOf(row, Gallery::SidRole);
+        const int before = WindowFixture::rows();
+
+        Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"), [this] {
+            for (int i = 0; i < 3; ++i)
+                m_f->shoot();
+        });
+        m_f->trigger("actionImageDelete");
+
+        QCOMPARE(WindowFixture::rows(), before + 3 - 3);
+        for (const QString &sid : chosen)
+            QCOMPARE(WindowFixture::rows("SELECT Count(*) FROM screenshots WHERE sid = " + sid), 0);
+        for (int row = 0; row < m_list->count(); ++row)
+            QVERIFY(!chosen.contains(roleOf(row, Gallery::SidRole)));
+    }
+
+    // The user selects A; a capture B comes in; every action still acts on A, and the
+    // viewer's steps go from A.
+    void actionsActOnTheSelectionAfterACapture_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char *action : {"upload", "open", "copy", "save", "delete", "next", "prev",
+                                   "tab back", "menu upload"})
+            QTest::addRow("%s", action) << QString::fromLatin1(action);
+    }
+
+    void actionsActOnTheSelectionAfterACapture()
+    {
+        QFETCH(QString, action);
+        Outside outside;
+        HttpServer &server = outside.server;
+        Browser &browser = outside.browser;
+        QTemporaryDir target;
+        // Each capture shows a colour of its own: the one at start, A, then N.
+        const QColor colours[] = {desktop().pixelColor(0, 0), Qt::green, Qt::red, Qt::yellow};
+        for (int i = 1; i <= 2; ++i) {
+            m_f->ws->desktop.fill(colours[i]);
+            m_f->invoke("shootScreen");
+        }
+        m_f->trigger("actionReload"); // N, A, the first
+        m_list->setCurrentRow(1);
+        const Gallery::Screenshot a = Gallery::screenshotOf(m_list->item(1));
+        m_f->ws->desktop.fill(colours[3]);
+        m_f->invoke("shootScreen"); // B on top
+        QCOMPARE(m_list->count(), 4);
+        QCOMPARE(m_list->currentItem()->data(Gallery::SidRole).toInt(), a.sid);
+
+        QColor shown = colours[1];
+        if (action == "upload") {
+            m_f->trigger("actionUploadImage");
+        } else if (action == "menu upload") {
+            chooseInNextMenu(QStringLiteral("Upload and copy URL to clipboard"));
+            QVERIFY(rightClickStrip());
+        } else if (action == "open") {
+            chooseInNextMenu(QStringLiteral("Open"));
+            QVERIFY(rightClickStrip());
+        } else if (action == "copy") {
+            m_f->trigger("actionImageCopyToClipboard");
+        } else if (action == "save") {
+            Dialogs::Testing::setNextDirectory(target.path());
+            m_f->trigger("actionImageSave");
+        } else if (action == "delete") {
+            Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
+            m_f->trigger("actionImageDelete");
+        } else if (action == "next") {
+            m_f->trigger("actionImageNext");
+            shown = colours[0];
+        } else if (action == "prev") {
+            m_f->trigger("actionImagePrev");
+            shown = colours[2];
+        } else if (action == "tab back") {
+            auto *tabs = m_f->child<QTabWidget>("tabWidget");
+            tabs->setCurrentIndex(tabs->addTab(new QWidget, QStringLiteral("Project")));
+            tabs->setCurrentIndex(0);
+        }
+
+        if (action.contains("upload")) {
+            QFile file(a.filename);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QVERIFY(QTest::qWaitFor([&] { return !server.requests.isEmpty(); }, 5000));
+            QVERIFY2(server.requests.first().body.contains(bytes), "the upload is not A");
+        }
+        if (action == "open")
+            QCOMPARE(browser.opened, QList<QUrl>{QUrl::fromLocalFile(a.filename)});
+        if (action == "copy")
+            QVERIFY(near(QApplication::clipboard()->image().pixelColor(150, 100), colours[1]));
+        if (action == "save")
+            QCOMPARE(QDir(target.path()).entryList(QDir::Files),
+                     QStringList{QFileInfo(a.filename).fileName()});
+        if (action == "delete") {
+            QCOMPARE(WindowFixture::rows(), 3);
+            QCOMPARE(
+                WindowFixture::rows(
+                    QStringLiteral("SELECT Count(*) FROM screenshots WHERE sid = %1").arg(a.sid)),
+                0);
+            return;
+        }
+        auto *view = m_f->child<QGraphicsView>("graphicsView");
+        QVERIFY(view->scene());
+        const QList<QGraphicsItem *> items = view->scene()->items();
+        QCOMPARE(items.size(), 1);
+        auto *picture = qgraphicsitem_cast<QGraphicsPixmapItem *>(items.first());
+        QVERIFY(picture);
+        const QColor got = picture->pixmap().toImage().pixelColor(150, 100);
+        QVERIFY2(near(got, shown), qPrintable(got.name() + " instead of " + shown.name()));
     }
 
     void deletingTheLastItemOfADayReloadsThePage()

@@ -1,10 +1,13 @@
 #include "gallery/galleryitem.h"
 #include "gallery/viewer.h"
+#include "storage/datadirs.h"
+#include "storage/preferences.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
 #include <QApplication>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QListWidget>
@@ -187,6 +190,48 @@ private Q_SLOTS:
         tabs->setCurrentIndex(1);
         tabs->setCurrentIndex(0);
         QCOMPARE(shownPixmap(view), QSize());
+    }
+
+    // Older than the days the full images are kept: at the next start only its thumbnail
+    // is left, which the viewer shows scaled up with a line that says why.
+    void removedFullImageShowsItsThumbnail()
+    {
+        WindowFixture f(desktop());
+        auto *list = f.child<QListWidget>("listView");
+        const qint64 old = QDateTime::currentMSecsSinceEpoch() - 3 * 86400000LL;
+        const QString file = Storage::dataDirPath() + QStringLiteral("screenshots/") +
+                             Storage::screenshotFileName(old);
+        const QString thumb = Storage::dataDirPath() + QStringLiteral("thumbnails/") +
+                              Storage::thumbnailFileName(old);
+        QVERIFY(QFile::copy(list->item(0)->data(Gallery::FileRole).toString(), file));
+        QVERIFY(QFile::copy(list->item(0)->data(Gallery::ThumbnailRole).toString(), thumb));
+        QSqlQuery insert;
+        insert.prepare(QStringLiteral("INSERT INTO screenshots (window_name, filename, "
+                                      "thumbnail_filename, date_created) VALUES ('Old', :f, :t, "
+                                      ":d)"));
+        insert.bindValue(QStringLiteral(":f"), file);
+        insert.bindValue(QStringLiteral(":t"), thumb);
+        insert.bindValue(QStringLiteral(":d"), old / 1000);
+        QVERIFY(insert.exec());
+        Prefs::store().setValue(QLatin1String(Prefs::FullImageMaxDays), 1);
+        f.restart();
+        Prefs::store().clear();
+
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(QFile::exists(thumb));
+        list = f.child<QListWidget>("listView");
+        list->setCurrentRow(list->count() - 1);
+        QCOMPARE(list->currentItem()->data(Gallery::WindowNameRole).toString(), "Old");
+        auto *view = f.child<QGraphicsView>("graphicsView");
+        QCOMPARE(shownPixmap(view).height(), 800); // 100 pixels, eight times
+        QStringList texts;
+        for (QGraphicsItem *item : view->scene()->items()) {
+            if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+                texts << text->text();
+        }
+        QCOMPARE(texts, QStringList{"Full-size image removed to stay within the disk budget"});
+        list->setCurrentRow(0); // one that has its image shows it alone
+        QCOMPARE(shownPixmap(view), QSize(400, 250));
     }
 
     void zoomStaysAcrossScreenshotsAndTabs()

@@ -6,8 +6,10 @@
 #include "testmain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlDatabase>
@@ -71,6 +73,50 @@ private Q_SLOTS:
         QCOMPARE(box(dialog, "screenshot_minutes")->value(), 0);
         QCOMPARE(box(dialog, "screenshot_seconds")->value(), 30);
         QCOMPARE(box(dialog, "quality")->value(), 30);
+    }
+
+    // The budget, the blur and the exclusions go to their keys and come back; a list the
+    // user emptied stays empty rather than turning into the built-in one again.
+    void privacyAndBudgetKeepWhatWasEntered_data()
+    {
+        QTest::addColumn<QString>("exclusions");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addRow("two entries")
+            << QStringLiteral("Vault\n\n  re:^Bank .*  \n") << QStringList{"Vault", "re:^Bank .*"};
+        QTest::addRow("emptied") << QString() << QStringList{QString()};
+    }
+
+    void privacyAndBudgetKeepWhatWasEntered()
+    {
+        QFETCH(QString, exclusions);
+        QFETCH(QStringList, kept);
+        {
+            Settings dialog(nullptr);
+            QCOMPARE(box(dialog, "storageLimit")->value(), 10);
+            QCOMPARE(box(dialog, "fullImageMaxDays")->text(), QStringLiteral("never"));
+            QVERIFY(!dialog.findChild<QCheckBox *>("blurScreenshots")->isChecked());
+            auto *list = dialog.findChild<QPlainTextEdit *>("excludeWindows");
+            QVERIFY(list->toPlainText().split('\n').contains(QStringLiteral("KeePassXC")));
+            // The key is never shown as typed.
+            QCOMPARE(dialog.findChild<QLineEdit *>("lineEdit")->echoMode(), QLineEdit::Password);
+
+            box(dialog, "storageLimit")->setValue(3);
+            box(dialog, "fullImageMaxDays")->setValue(14);
+            dialog.findChild<QCheckBox *>("blurScreenshots")->setChecked(true);
+            list->setPlainText(exclusions);
+            press(dialog, QDialogButtonBox::Ok);
+        }
+        QCOMPARE(stored(Prefs::StorageLimitMb), 3072);
+        QCOMPARE(stored(Prefs::FullImageMaxDays), 14);
+        QCOMPARE(Prefs::store().value(QLatin1String(Prefs::BlurScreenshots)).toBool(), true);
+        QCOMPARE(Prefs::store().value(QLatin1String(Prefs::ExcludeWindows)).toStringList(), kept);
+
+        Settings again(nullptr);
+        QCOMPARE(box(again, "storageLimit")->value(), 3);
+        QCOMPARE(box(again, "fullImageMaxDays")->value(), 14);
+        QVERIFY(again.findChild<QCheckBox *>("blurScreenshots")->isChecked());
+        QCOMPARE(again.findChild<QPlainTextEdit *>("excludeWindows")->toPlainText(),
+                 kept.join('\n'));
     }
 
     void okStoresTheValuesAndTotals_data()

@@ -1,0 +1,123 @@
+#include "capture/capturehealth.h"
+
+#include "core/displaytext.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+
+namespace Capture {
+
+void Health::attempted(Skip skip)
+{
+    switch (skip) {
+    case Skip::Disabled:
+        set(State::Paused);
+        break;
+    case Skip::PrivateWindowInFront:
+        set(State::Blocked);
+        break;
+    case Skip::OwnWindowInFront:
+    case Skip::UserAway:
+        // Nothing is wrong; a failure stays until a capture is stored again.
+        if (m_state != State::Failing)
+            set(State::Capturing);
+        break;
+    case Skip::None:
+        break;
+    }
+}
+
+void Health::setEnabled(bool enabled)
+{
+    if (!enabled)
+        set(State::Paused);
+    else if (m_state == State::Paused)
+        set(State::Capturing);
+}
+
+void Health::stored(bool ok, const QString &error, const QDateTime &when)
+{
+    if (!ok) {
+        m_lastError = error;
+        m_lastErrorAt = when;
+    }
+    // A failure's reason changes the description even when the state stays.
+    const bool again = !ok && m_state == State::Failing;
+    set(ok ? State::Capturing : State::Failing);
+    if (again)
+        Q_EMIT changed(m_state);
+}
+
+void Health::set(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    Q_EMIT changed(m_state);
+}
+
+QString Health::description() const
+{
+    QString text;
+    switch (m_state) {
+    case State::Capturing:
+        text = tr("Capturing screenshots");
+        break;
+    case State::Paused:
+        text = tr("Capturing is paused");
+        break;
+    case State::Blocked:
+        text = tr("Not captured: a private window is in front");
+        break;
+    case State::Failing:
+        text = tr("Screenshots are failing");
+        break;
+    }
+    if (!m_lastError.isEmpty()) {
+        text += QLatin1Char('\n') +
+                tr("Last failure at %1: %2")
+                    .arg(QLocale().toString(m_lastErrorAt.time(), DisplayText::timeFormat()),
+                         m_lastError);
+    }
+    return text;
+}
+
+QIcon Health::icon(const QIcon &base) const
+{
+    if (m_state == State::Capturing)
+        return base;
+    // Paused grey, blocked orange, failing red: told apart at a glance, also in a small tray.
+    const QColor colour = m_state == State::Paused    ? QColor(0x70, 0x70, 0x70)
+                          : m_state == State::Blocked ? QColor(0xe0, 0x80, 0x00)
+                                                      : QColor(0xd0, 0x10, 0x10);
+    QIcon marked;
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap = base.pixmap(side, side);
+        pixmap.setDevicePixelRatio(1);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal d = side * 0.6;
+        const QRectF badge(side - d, side - d, d, d);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(badge);
+        painter.setBrush(Qt::white);
+        const qreal u = d / 8;
+        if (m_state == State::Paused) {
+            painter.drawRect(QRectF(badge.left() + 2.5 * u, badge.top() + 2 * u, u, 4 * u));
+            painter.drawRect(QRectF(badge.left() + 4.5 * u, badge.top() + 2 * u, u, 4 * u));
+        } else if (m_state == State::Blocked) {
+            painter.drawRect(QRectF(badge.left() + 2 * u, badge.top() + 3.4 * u, 4 * u, 1.2 * u));
+        } else {
+            painter.drawRect(QRectF(badge.left() + 3.4 * u, badge.top() + 1.6 * u, 1.2 * u, 3 * u));
+            painter.drawRect(
+                QRectF(badge.left() + 3.4 * u, badge.top() + 5.2 * u, 1.2 * u, 1.2 * u));
+        }
+        painter.end();
+        marked.addPixmap(pixmap);
+    }
+    return marked;
+}
+
+} // namespace Capture

@@ -1,0 +1,184 @@
+#include "storage/diskbudget.h"
+
+#include "core/logging.h"
+#include "storage/preferences.h"
+#include "storage/sqlerror.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <climits>
+
+namespace Storage {
+
+namespace {
+
+qint64 folderBytes(const QString &dir)
+{
+    qint64 bytes = 0;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
+}
+
+QString tr(const char *text, int n = -1)
+{
+    return QCoreApplication::translate("Settings", text, nullptr, n);
+}
+
+} // namespace
+
+DiskBudget::DiskBudget(const QString &screenshotDir, const QString &thumbnailDir)
+    : m_screenshotDir(screenshotDir), m_thumbnailDir(thumbnailDir)
+{
+}
+
+void DiskBudget::scan()
+{
+    m_imageBytes = folderBytes(m_screenshotDir);
+    m_thumbnailBytes = folderBytes(m_thumbnailDir);
+}
+
+void DiskBudget::added(qint64 imageBytes, qint64 thumbnailBytes)
+{
+    m_imageBytes += imageBytes;
+    m_thumbnailBytes += thumbnailBytes;
+}
+
+void DiskBudget::removed(qint64 imageBytes, qint64 thumbnailBytes)
+{
+    m_imageBytes = qMax<qint64>(0, m_imageBytes - imageBytes);
+    m_thumbnailBytes = qMax<qint64>(0, m_thumbnailBytes - thumbnailBytes);
+}
+
+qint64 DiskBudget::removeOldest(bool image, qint64 *cursor, qint64 before)
+{
+    // Column names cannot be bound; the two statements are spelt out.
+    QSqlQuery next;
+    next.setForwardOnly(true);
+    next.prepare(image ? QStringLiteral("SELECT filename, date_created FROM screenshots WHERE "
+                                        "date_created >= :cursor AND date_created < :before "
+                                        "AND filename <> '' ORDER BY date_created, sid LIMIT 1")
+                       : QStringLiteral("SELECT thumbnail_filename, date_created FROM screenshots "
+                                        "WHERE date_created >= :cursor AND date_created < "
+                                        ":before AND thumbnail_filename <> '' ORDER BY "
+                                        "date_created, sid LIMIT 1"));
+    next.bindValue(QStringLiteral(":cursor"), *cursor);
+    next.bindValue(QStringLiteral(":before"), before);
+    if (!execQuery(next) || !next.next())
+        return -1;
+    const QString path = next.value(0).toString();
+    *cursor = next.value(1).toLongLong();
+
+    const QFileInfo file(path);
+    const qint64 size = file.exists() ? file.size() : 0;
+    if (!QFile::remove(path) && QFileInfo::exists(path)) {
+        qCWarning(lcStorage) << "Cannot remove" << path << "to stay within the disk budget";
+        return -1;
+    }
+    // Every row that shows this file loses it, so none points at a file that is gone.
+    QSqlQuery clear;
+    clear.prepare(image ? QStringLiteral("UPDATE screenshots SET filename = '' WHERE filename = "
+                                         ":path")
+                        : QStringLiteral("UPDATE screenshots SET thumbnail_filename = '' WHERE "
+                                         "thumbnail_filename = :path"));
+    clear.bindValue(QStringLiteral(":path"), path);
+    if (!execQuery(clear))
+        return -1;
+    return size;
+}
+
+DiskBudget::Removed DiskBudget::enforce(qint64 limitBytes, int maxDays, qint64 nowSecs)
+{
+    Removed removed;
+    if (maxDays > 0) {
+        const qint64 cutoff = nowSecs - qint64(maxDays) * 86400;
+        qint64 cursor = m_imageCursor;
+        for (qint64 size; (size = removeOldest(true, &cursor, cutoff)) >= 0;) {
+            m_imageBytes = qMax<qint64>(0, m_imageBytes - size);
+            m_imageCursor = cursor;
+            ++removed.images;
+        }
+    }
+    while (total() > limitBytes) {
+        const qint64 size = removeOldest(true, &m_imageCursor, LLONG_MAX);
+        if (size < 0)
+            break;
+        m_imageBytes = qMax<qint64>(0, m_imageBytes - size);
+        ++removed.images;
+    }
+    while (m_thumbnailBytes > limitBytes / 10) {
+        const qint64 size = removeOldest(false, &m_thumbnailCursor, LLONG_MAX);
+        if (size < 0)
+            break;
+        m_thumbnailBytes = qMax<qint64>(0, m_thumbnailBytes - size);
+        ++removed.thumbnails;
+    }
+    if (removed.images > 0 || removed.thumbnails > 0) {
+        qCInfo(lcStorage) << "Within the disk budget:" << removed.images << "full-size image(s),"
+                          << removed.thumbnails << "thumbnail(s) removed";
+    }
+    return removed;
+}
+
+DiskBudget::Removed DiskBudget::enforce(qint64 nowSecs)
+{
+    const qint64 limitMb =
+        qMax(1, Prefs::readInt(Prefs::StorageLimitMb, Prefs::StorageLimitMbDefault));
+    return enforce(limitMb * 1024 * 1024,
+                   qMax(0, Prefs::readInt(Prefs::FullImageMaxDays, Prefs::FullImageMaxDaysDefault)),
+                   nowSecs);
+}
+
+qint64 DiskBudget::averagePerDay(qint64 nowSecs)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral(
+        "SELECT SUM(size) FROM (SELECT MAX(size) AS size FROM screenshots WHERE date_created >= "
+        ":since AND date_created <= :now GROUP BY filename, thumbnail_filename)"));
+    query.bindValue(QStringLiteral(":since"), nowSecs - 7 * 86400);
+    query.bindValue(QStringLiteral(":now"), nowSecs);
+    if (!execQuery(query) || !query.next())
+        return 0;
+    return query.value(0).toLongLong() / 7;
+}
+
+QString DiskBudget::usageText(qint64 nowSecs) const
+{
+    const QLocale locale;
+    // Powers of 1024 with the names the budget's GB uses.
+    const auto size = [&locale](qint64 bytes) {
+        return locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    };
+    const qint64 limit =
+        qint64(qMax(1, Prefs::readInt(Prefs::StorageLimitMb, Prefs::StorageLimitMbDefault))) *
+        1024 * 1024;
+    const qint64 perDay = averagePerDay(nowSecs);
+    QString text = tr("%1 of %2 in use, %3 a day over the last 7 days")
+                       .arg(size(total()), size(limit), size(perDay));
+    if (total() >= limit) {
+        text += tr("; the budget is reached: the oldest full-size images are removed");
+    } else if (perDay > 0) {
+        const qint64 days = (limit - total()) / perDay;
+        if (days > 3650) {
+            text += tr("; the budget lasts more than ten years at that rate");
+        } else {
+            text += tr("; the budget is reached in about %n day(s), %1", int(days))
+                        .arg(locale.toString(
+                            QDateTime::fromSecsSinceEpoch(nowSecs).date().addDays(days),
+                            QLocale::ShortFormat));
+        }
+    }
+    return text;
+}
+
+} // namespace Storage

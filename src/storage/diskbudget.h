@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace Storage {
+
+// The screenshots' share of the disk, kept within the budget the user set. The folders are
+// counted once, at the start; from then on a running total follows every file written and
+// removed, so that keeping the budget after a capture costs next to nothing while the
+// total is below it. Past the budget the oldest full-size images go first; thumbnails go
+// only when they alone pass a tenth of it. Rows are never removed: a row whose file went
+// keeps an empty file name, and every row that points at a removed file loses it too.
+class DiskBudget
+{
+public:
+    DiskBudget(const QString &screenshotDir, const QString &thumbnailDir);
+
+    // Counts what the folders hold now.
+    void scan();
+    // Files written (a capture) or removed (a deletion) by someone else.
+    void added(qint64 imageBytes, qint64 thumbnailBytes);
+    void removed(qint64 imageBytes, qint64 thumbnailBytes);
+
+    struct Removed
+    {
+        int images = 0;
+        int thumbnails = 0;
+    };
+    // Removes full-size images older than maxDays (0: none for their age), then the oldest
+    // full-size images while the total passes limitBytes, then the oldest thumbnails while
+    // they alone pass a tenth of it.
+    Removed enforce(qint64 limitBytes, int maxDays, qint64 nowSecs);
+    // The same with the limits the preferences hold.
+    Removed enforce(qint64 nowSecs);
+
+    qint64 imageBytes() const { return m_imageBytes; }
+    qint64 thumbnailBytes() const { return m_thumbnailBytes; }
+    qint64 total() const { return m_imageBytes + m_thumbnailBytes; }
+
+    // The average added a day over the 7 days before nowSecs, from the rows; a file that
+    // several rows share counts once.
+    static qint64 averagePerDay(qint64 nowSecs);
+    // The space in use, the average a day and when the budget is reached at that rate.
+    QString usageText(qint64 nowSecs) const;
+
+private:
+    // Removes the next oldest file of column ("filename" or "thumbnail_filename") among the
+    // rows from *cursor on; its size, or -1 when there is none left or it cannot go.
+    qint64 removeOldest(bool image, qint64 *cursor, qint64 before);
+
+    QString m_screenshotDir;
+    QString m_thumbnailDir;
+    qint64 m_imageBytes = 0;
+    qint64 m_thumbnailBytes = 0;
+    // The capture time up to which every older row has had that file removed: a later
+    // search starts there instead of walking years of emptied rows again.
+    qint64 m_imageCursor = 0;
+    qint64 m_thumbnailCursor = 0;
+};
+
+} // namespace Storage
