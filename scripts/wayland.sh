@@ -1,0 +1,97 @@
+# Headless Wayland compositors for the tests. Sourced by scripts/desktop; not run.
+
+TOLVY_WAYLAND_USER=brisko-tolvy-wl
+
+# Sets runas (a command prefix) and owner: who the compositor runs as. As root that is an
+# unprivileged user of its own; a root client can still reach its socket.
+wayland_user() {
+    runas=()
+    owner=$(id -un)
+    [ "$(id -u)" -eq 0 ] || return 0
+    # Two test runs can start their compositors at once; useradd locks nothing itself.
+    flock /tmp/.brisko-tolvy-wl.lock sh -c "id -u $TOLVY_WAYLAND_USER >/dev/null 2>&1 ||
+        useradd --system --no-create-home --home-dir /nonexistent \
+            --shell /usr/sbin/nologin $TOLVY_WAYLAND_USER"
+    runas=(setpriv --reuid="$(id -u "$TOLVY_WAYLAND_USER")"
+        --regid="$(id -g "$TOLVY_WAYLAND_USER")" --clear-groups)
+    owner=$TOLVY_WAYLAND_USER
+}
+
+wayland_alive() { [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null; }
+
+wayland_stop() {
+    local dir=$1 pid sock
+    [ -d "$dir" ] || return 0
+    sock=$(sed -n 's/^SWAYSOCK=//p' "$dir/env" 2>/dev/null || true)
+    [ -S "$sock" ] && SWAYSOCK=$sock timeout 5 swaymsg exit >/dev/null 2>&1 || true
+    for pid in $(cat "$dir/compositor.pid" "$dir/session.pid" 2>/dev/null || true); do
+        for _ in $(seq 30); do wayland_alive "$pid" || break; sleep 0.1; done
+        wayland_alive "$pid" && kill "$pid" 2>/dev/null || true
+    done
+    rm -rf "$dir"
+}
+
+# wayland_wait DIR PID CHECK: waits up to 15 s for CHECK while PID lives.
+wayland_wait() {
+    local dir=$1 pid=$2 check=$3
+    for _ in $(seq 150); do
+        sh -c "$check" >/dev/null 2>&1 && return 0
+        wayland_alive "$pid" || break
+        sleep 0.1
+    done
+    say "the compositor in $dir did not come up: $(tail -n 5 "$dir"/*.log | tr '\n' ' ')"
+    return 1
+}
+
+wayland_start_sway() {
+    local dir=$1 size=$2 pid socket ipc
+    cat >"$dir/config" <<CONFIG
+xwayland disable
+output HEADLESS-1 resolution $size position 0 0
+default_border none
+CONFIG
+    (cd "$dir" && exec "${runas[@]}" env -i PATH=/usr/bin:/bin HOME="$dir/home" \
+        XDG_RUNTIME_DIR="$dir/run" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
+        WLR_RENDERER=pixman dbus-run-session -- sway -c "$dir/config" \
+        >"$dir/sway.log" 2>&1) &
+    pid=$!
+    echo "$pid" >"$dir/session.pid"
+    wayland_wait "$dir" "$pid" "ls '$dir'/run/sway-ipc.*.sock && ls '$dir'/run/wayland-[0-9]" ||
+        return 1
+    ipc=$(ls "$dir"/run/sway-ipc.*.sock | head -n 1)
+    socket=$(ls "$dir"/run/wayland-[0-9]* | grep -v '\.lock$' | head -n 1)
+    # The IPC socket is named after sway's process.
+    basename "$ipc" | sed 's/^sway-ipc\.[0-9]*\.\([0-9]*\)\.sock$/\1/' >"$dir/compositor.pid"
+    printf 'WAYLAND_DISPLAY=%s\nSWAYSOCK=%s\n' "$socket" "$ipc" >"$dir/env"
+}
+
+wayland_main() {
+    local cmd=$1 which dir size=1280x720
+    case "$cmd" in
+    stop-wayland)
+        wayland_stop "$2"
+        return
+        ;;
+    esac
+    [ $# -ge 3 ] || usage
+    which=$2 dir=$3
+    shift 3
+    while [ $# -gt 0 ]; do
+        case "$1" in
+        --size) size=$2; shift ;;
+        *) usage ;;
+        esac
+        shift
+    done
+    wayland_stop "$dir"
+    wayland_user
+    mkdir -p "$dir/run" "$dir/home"
+    chmod 755 "$dir"
+    chmod 700 "$dir/run"
+    chown "$owner" "$dir/run" "$dir/home"
+    case "$which" in
+    sway) wayland_start_sway "$dir" "$size" || { wayland_stop "$dir"; return 1; } ;;
+    *) usage ;;
+    esac
+    say "$which running headless in $dir"
+}

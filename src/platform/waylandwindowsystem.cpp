@@ -1,0 +1,123 @@
+#include "platform/waylandwindowsystem.h"
+
+#include "core/logging.h"
+#include "platform/waylandconnection.h"
+#include "platform/waylandidle.h"
+#include "platform/wlrscreencopy.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <wayland-client.h>
+
+namespace {
+
+// The program's top-level window that has the focus, popups counted as their window's.
+QWindow *ownFocusWindow()
+{
+    QWindow *window = QGuiApplication::focusWindow();
+    while (window && window->type() == Qt::Popup && window->transientParent())
+        window = window->transientParent();
+    return window;
+}
+
+} // namespace
+
+std::unique_ptr<WaylandWindowSystem> WaylandWindowSystem::create(const Clock &clock)
+{
+    std::unique_ptr<WaylandConnection> connection = WaylandConnection::connect();
+    if (!connection)
+        return nullptr;
+    std::unique_ptr<WaylandWindowSystem> system(new WaylandWindowSystem(std::move(connection)));
+    WaylandConnection &c = *system->m_connection;
+    system->m_seat = static_cast<wl_seat *>(c.bind(&wl_seat_interface, 1));
+    system->m_idle = WaylandIdle::create(c, system->m_seat, clock);
+    system->m_screencopy = WlrScreencopy::create(c);
+    const QString sway = SwayIpc::socketPath();
+    if (!sway.isEmpty() && QFileInfo::exists(sway))
+        system->m_sway.emplace(sway);
+
+    qCInfo(lcPlatform).noquote() << "Wayland: idle time from"
+                                 << (system->m_idle ? system->idleSource() : "nothing")
+                                 << "- screenshots from"
+                                 << (system->m_screencopy ? system->grabSource() : "nothing")
+                                 << "- window titles from"
+                                 << (system->m_sway ? system->titleSource() : "nothing");
+    if (!system->m_idle)
+        qCWarning(lcPlatform) << "This compositor tells no idle time: it reads 0";
+    if (!system->m_screencopy)
+        qCWarning(lcPlatform) << "This compositor lets no program copy the screen";
+    if (!system->m_sway)
+        qCWarning(lcPlatform) << "This desktop names no window in front: titles stay empty";
+    return system;
+}
+
+WaylandWindowSystem::WaylandWindowSystem(std::unique_ptr<WaylandConnection> connection)
+    : m_connection(std::move(connection))
+{
+}
+
+WaylandWindowSystem::~WaylandWindowSystem()
+{
+    m_screencopy.reset();
+    m_idle.reset();
+    if (m_seat)
+        wl_seat_destroy(m_seat);
+    m_connection->flush();
+}
+
+QString WaylandWindowSystem::idleSource() const
+{
+    return m_idle ? QString::fromLatin1(m_idle->protocol()) : QString();
+}
+
+QString WaylandWindowSystem::grabSource() const
+{
+    return m_screencopy ? QStringLiteral("zwlr_screencopy_manager_v1") : QString();
+}
+
+QString WaylandWindowSystem::titleSource() const
+{
+    return m_sway ? QStringLiteral("sway IPC") : QString();
+}
+
+qint64 WaylandWindowSystem::idleMilliseconds()
+{
+    return m_idle ? m_idle->idleMilliseconds() : 0;
+}
+
+WId WaylandWindowSystem::activeWindow()
+{
+    if (QWindow *own = ownFocusWindow())
+        return own->winId();
+    m_front = {};
+    if (m_sway && !m_sway->focused(&m_front))
+        qCDebug(lcPlatform) << "sway did not say which window has the focus";
+    return WId(m_front.id);
+}
+
+QString WaylandWindowSystem::windowTitle(WId window)
+{
+    if (!window)
+        return {};
+    const QWindowList own = QGuiApplication::topLevelWindows();
+    for (QWindow *mine : own) {
+        if (mine->handle() && mine->winId() == window)
+            return mine->title();
+    }
+    return WId(m_front.id) == window ? m_front.title : QString();
+}
+
+QImage WaylandWindowSystem::grabDesktop()
+{
+    return m_screencopy ? m_screencopy->grabNow() : QImage();
+}
+
+void WaylandWindowSystem::grabDesktopLater(std::function<void(const QImage &)> done)
+{
+    if (m_screencopy)
+        m_screencopy->grab(std::move(done));
+    else
+        done(QImage());
+}
