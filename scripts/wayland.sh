@@ -65,6 +65,39 @@ CONFIG
     printf 'WAYLAND_DISPLAY=%s\nSWAYSOCK=%s\n' "$socket" "$ipc" >"$dir/env"
 }
 
+# KWin as the user who runs this (it does not refuse root), from a copy: the installed
+# binary's file capability is refused in a container. DIR/share/applications gets the
+# desktop files given, whose X-KDE-* keys let their programs use KWin's restricted
+# interfaces. The session bus's address goes to DIR/env too.
+wayland_start_kwin() {
+    local dir=$1 size=$2 pid
+    shift 2
+    cp /usr/bin/kwin_wayland "$dir/kwin_wayland"
+    mkdir -p "$dir/share/applications"
+    [ $# -eq 0 ] || cp "$@" "$dir/share/applications/"
+    cat >"$dir/session" <<SESSION
+#!/bin/sh
+printf 'DBUS_SESSION_BUS_ADDRESS=%s\\n' "\$DBUS_SESSION_BUS_ADDRESS" >"$dir/bus"
+QT_QPA_PLATFORM=wayland dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP \\
+    XDG_DATA_DIRS QT_QPA_PLATFORM XDG_RUNTIME_DIR HOME
+echo \$\$ >"$dir/compositor.pid"
+exec "$dir/kwin_wayland" --virtual --width ${size%x*} --height ${size#*x} --no-lockscreen \\
+    --socket wayland-kwin
+SESSION
+    chmod 755 "$dir/session"
+    (cd "$dir" && exec env -i PATH=/usr/bin:/bin HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" \
+        XDG_CURRENT_DESKTOP=KDE XDG_DATA_DIRS="$dir/share:/usr/local/share:/usr/share" \
+        WAYLAND_DISPLAY=wayland-kwin dbus-run-session -- "$dir/session" >"$dir/kwin.log" 2>&1) &
+    pid=$!
+    echo "$pid" >"$dir/session.pid"
+    wayland_wait "$dir" "$pid" "test -S '$dir/run/wayland-kwin' && test -s '$dir/bus' &&
+        WAYLAND_DISPLAY='$dir/run/wayland-kwin' DBUS_SESSION_BUS_ADDRESS=\$(sed -n 's/^DBUS_SESSION_BUS_ADDRESS=//p' '$dir/bus') \
+        dbus-send --session --print-reply --dest=org.kde.KWin /KWin org.freedesktop.DBus.Peer.Ping" ||
+        return 1
+    printf 'WAYLAND_DISPLAY=%s\n' "$dir/run/wayland-kwin" >"$dir/env"
+    cat "$dir/bus" >>"$dir/env"
+}
+
 wayland_main() {
     local cmd=$1 which dir size=1280x720
     case "$cmd" in
@@ -76,21 +109,26 @@ wayland_main() {
     [ $# -ge 3 ] || usage
     which=$2 dir=$3
     shift 3
+    local files=()
     while [ $# -gt 0 ]; do
         case "$1" in
         --size) size=$2; shift ;;
+        --desktop-file) files+=("$2"); shift ;;
         *) usage ;;
         esac
         shift
     done
     wayland_stop "$dir"
-    wayland_user
+    runas=()
+    owner=$(id -un)
+    [ "$which" != sway ] || wayland_user
     mkdir -p "$dir/run" "$dir/home"
     chmod 755 "$dir"
     chmod 700 "$dir/run"
     chown "$owner" "$dir/run" "$dir/home"
     case "$which" in
     sway) wayland_start_sway "$dir" "$size" || { wayland_stop "$dir"; return 1; } ;;
+    kwin) wayland_start_kwin "$dir" "$size" "${files[@]}" || { wayland_stop "$dir"; return 1; } ;;
     *) usage ;;
     esac
     say "$which running headless in $dir"

@@ -16,7 +16,7 @@ constexpr int HeaderLength = MagicLength + 8;
 constexpr quint32 GetTree = 4;
 constexpr int AnswerMs = 1000;
 
-bool findFocused(const QJsonObject &node, SwayIpc::Focused *result)
+bool findFocused(const QJsonObject &node, FrontWindow::Focused *result)
 {
     const QString type = node.value(QLatin1String("type")).toString();
     if (node.value(QLatin1String("focused")).toBool() &&
@@ -42,14 +42,14 @@ QString SwayIpc::socketPath()
     return qEnvironmentVariable("SWAYSOCK");
 }
 
-SwayIpc::Focused SwayIpc::focusedIn(const QByteArray &tree)
+FrontWindow::Focused SwayIpc::focusedIn(const QByteArray &tree)
 {
     Focused result;
     findFocused(QJsonDocument::fromJson(tree).object(), &result);
     return result;
 }
 
-bool SwayIpc::focused(Focused *result) const
+bool SwayIpc::focused(Focused *result)
 {
     QLocalSocket socket;
     socket.connectToServer(m_path);

@@ -1,23 +1,18 @@
 #pragma once
 
-#include <QString>
+#include "platform/frontwindow.h"
 
 // The focused window as sway's IPC (the socket named by SWAYSOCK) tells it: get_tree, and
 // the focused node in it.
-class SwayIpc
+class SwayIpc final : public FrontWindow
 {
 public:
     // Empty path when sway's socket is not named.
     static QString socketPath();
     explicit SwayIpc(const QString &socketPath) : m_path(socketPath) {}
 
-    struct Focused
-    {
-        qint64 id = 0; // sway's node id; 0 when no window has the focus
-        QString title;
-    };
-    // false when sway did not answer.
-    bool focused(Focused *result) const;
+    bool focused(Focused *result) override;
+    QString source() const override { return QStringLiteral("sway IPC"); }
     // The focused window in get_tree's answer.
     static Focused focusedIn(const QByteArray &tree);
 

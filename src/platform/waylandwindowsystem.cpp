@@ -1,6 +1,9 @@
 #include "platform/waylandwindowsystem.h"
 
 #include "core/logging.h"
+#include "platform/kwinscreenshot.h"
+#include "platform/kwinscript.h"
+#include "platform/swayipc.h"
 #include "platform/waylandconnection.h"
 #include "platform/waylandidle.h"
 #include "platform/wlrscreencopy.h"
@@ -34,21 +37,25 @@ std::unique_ptr<WaylandWindowSystem> WaylandWindowSystem::create(const Clock &cl
     system->m_seat = static_cast<wl_seat *>(c.bind(&wl_seat_interface, 1));
     system->m_idle = WaylandIdle::create(c, system->m_seat, clock);
     system->m_screencopy = WlrScreencopy::create(c);
+    if (!system->m_screencopy)
+        system->m_kwinShot = KWinScreenShot::create();
     const QString sway = SwayIpc::socketPath();
     if (!sway.isEmpty() && QFileInfo::exists(sway))
-        system->m_sway.emplace(sway);
+        system->m_frontSource = std::make_unique<SwayIpc>(sway);
+    else
+        system->m_frontSource = KWinScript::create();
 
-    qCInfo(lcPlatform).noquote() << "Wayland: idle time from"
-                                 << (system->m_idle ? system->idleSource() : "nothing")
-                                 << "- screenshots from"
-                                 << (system->m_screencopy ? system->grabSource() : "nothing")
-                                 << "- window titles from"
-                                 << (system->m_sway ? system->titleSource() : "nothing");
+    auto named = [](const QString &source) {
+        return source.isEmpty() ? QStringLiteral("nothing") : source;
+    };
+    qCInfo(lcPlatform).noquote() << "Wayland: idle time from" << named(system->idleSource())
+                                 << "- screenshots from" << named(system->grabSource())
+                                 << "- window titles from" << named(system->titleSource());
     if (!system->m_idle)
         qCWarning(lcPlatform) << "This compositor tells no idle time: it reads 0";
-    if (!system->m_screencopy)
+    if (system->grabSource().isEmpty())
         qCWarning(lcPlatform) << "This compositor lets no program copy the screen";
-    if (!system->m_sway)
+    if (!system->m_frontSource)
         qCWarning(lcPlatform) << "This desktop names no window in front: titles stay empty";
     return system;
 }
@@ -60,6 +67,8 @@ WaylandWindowSystem::WaylandWindowSystem(std::unique_ptr<WaylandConnection> conn
 
 WaylandWindowSystem::~WaylandWindowSystem()
 {
+    m_frontSource.reset();
+    m_kwinShot.reset();
     m_screencopy.reset();
     m_idle.reset();
     if (m_seat)
@@ -74,12 +83,14 @@ QString WaylandWindowSystem::idleSource() const
 
 QString WaylandWindowSystem::grabSource() const
 {
-    return m_screencopy ? QStringLiteral("zwlr_screencopy_manager_v1") : QString();
+    if (m_screencopy)
+        return QStringLiteral("zwlr_screencopy_manager_v1");
+    return m_kwinShot ? QStringLiteral("KWin ScreenShot2") : QString();
 }
 
 QString WaylandWindowSystem::titleSource() const
 {
-    return m_sway ? QStringLiteral("sway IPC") : QString();
+    return m_frontSource ? m_frontSource->source() : QString();
 }
 
 qint64 WaylandWindowSystem::idleMilliseconds()
@@ -92,8 +103,8 @@ WId WaylandWindowSystem::activeWindow()
     if (QWindow *own = ownFocusWindow())
         return own->winId();
     m_front = {};
-    if (m_sway && !m_sway->focused(&m_front))
-        qCDebug(lcPlatform) << "sway did not say which window has the focus";
+    if (m_frontSource && !m_frontSource->focused(&m_front))
+        qCDebug(lcPlatform) << "The compositor did not say which window has the focus";
     return WId(m_front.id);
 }
 
@@ -111,13 +122,17 @@ QString WaylandWindowSystem::windowTitle(WId window)
 
 QImage WaylandWindowSystem::grabDesktop()
 {
-    return m_screencopy ? m_screencopy->grabNow() : QImage();
+    if (m_screencopy)
+        return m_screencopy->grabNow();
+    return m_kwinShot ? m_kwinShot->grabNow() : QImage();
 }
 
 void WaylandWindowSystem::grabDesktopLater(std::function<void(const QImage &)> done)
 {
     if (m_screencopy)
         m_screencopy->grab(std::move(done));
+    else if (m_kwinShot)
+        m_kwinShot->grab(std::move(done));
     else
         done(QImage());
 }

@@ -1,7 +1,8 @@
 // The real program on a headless Wayland compositor (scripts/desktop start-wayland): its
 // idle time, its captures and the title of the window in front, as a user's session has
-// them. TOLVY_WAYLAND_DIR names the compositor's folder.
+// them. TOLVY_WAYLAND_DIR names the compositor's folder, TOLVY_COMPOSITOR which it is.
 
+#include "platform/kwinscript.h"
 #include "platform/swayipc.h"
 #include "program.h"
 #include "testmain.h"
@@ -11,7 +12,69 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <linux/input-event-codes.h>
+#include <wayland-client.h>
+
+#include "fake-input-client-protocol.h"
+
 namespace {
+
+bool onKWin()
+{
+    return qEnvironmentVariable("TOLVY_COMPOSITOR") == QLatin1String("kwin");
+}
+
+// Key presses through KWin's org_kde_kwin_fake_input, which KWin offers to the programs
+// its desktop files name (X-KDE-Wayland-Interfaces).
+class FakeInput
+{
+public:
+    FakeInput()
+    {
+        m_display = wl_display_connect(nullptr);
+        if (!m_display)
+            return;
+        static const wl_registry_listener listener = {
+            [](void *data, wl_registry *registry, uint32_t name, const char *interface,
+               uint32_t version) {
+                if (qstrcmp(interface, org_kde_kwin_fake_input_interface.name) == 0) {
+                    static_cast<FakeInput *>(data)->m_input =
+                        static_cast<org_kde_kwin_fake_input *>(wl_registry_bind(
+                            registry, name, &org_kde_kwin_fake_input_interface, qMin(version, 4u)));
+                }
+            },
+            [](void *, wl_registry *, uint32_t) {}};
+        m_registry = wl_display_get_registry(m_display);
+        wl_registry_add_listener(m_registry, &listener, this);
+        wl_display_roundtrip(m_display);
+        if (m_input) {
+            org_kde_kwin_fake_input_authenticate(m_input, "tst_wayland", "the user's keys");
+            wl_display_roundtrip(m_display);
+        }
+    }
+    ~FakeInput()
+    {
+        if (m_input)
+            org_kde_kwin_fake_input_destroy(m_input);
+        if (m_registry)
+            wl_registry_destroy(m_registry);
+        if (m_display)
+            wl_display_disconnect(m_display);
+    }
+    bool pressShift()
+    {
+        if (!m_input)
+            return false;
+        org_kde_kwin_fake_input_keyboard_key(m_input, KEY_LEFTSHIFT, 1);
+        org_kde_kwin_fake_input_keyboard_key(m_input, KEY_LEFTSHIFT, 0);
+        return wl_display_roundtrip(m_display) >= 0;
+    }
+
+private:
+    wl_display *m_display = nullptr;
+    wl_registry *m_registry = nullptr;
+    org_kde_kwin_fake_input *m_input = nullptr;
+};
 
 // The compositor's sockets for every client of this test, the program's too.
 bool useCompositor()
@@ -66,17 +129,23 @@ private:
     }
     QString sql(const QString &statement) const { return m_program->sql(statement); }
 
-    // The window sway says has the focus.
-    static SwayIpc::Focused swayFocus()
+    std::unique_ptr<FrontWindow> m_front;
+    std::unique_ptr<FakeInput> m_fakeInput;
+
+    // The window the compositor says has the focus.
+    FrontWindow::Focused focus()
     {
-        SwayIpc::Focused focused;
-        SwayIpc(SwayIpc::socketPath()).focused(&focused);
+        FrontWindow::Focused focused;
+        if (m_front)
+            m_front->focused(&focused);
         return focused;
     }
 
     // A real key press on the compositor's seat; Shift, so that no window acts on it.
-    static bool pressKey()
+    bool pressKey()
     {
+        if (m_fakeInput)
+            return m_fakeInput->pressShift();
         int status = -1;
         runTool(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Shift_L")},
                 &status);
@@ -84,6 +153,17 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        if (onKWin()) {
+            m_front = KWinScript::create();
+            m_fakeInput = std::make_unique<FakeInput>();
+        } else {
+            m_front = std::make_unique<SwayIpc>(SwayIpc::socketPath());
+        }
+        QVERIFY(m_front);
+    }
+
     void cleanup()
     {
         if (m_program && QTest::currentTestFailed())
@@ -97,7 +177,7 @@ private Q_SLOTS:
     {
         QVERIFY(start("inactive_seconds_total=2\nscreenshot_seconds_total=3600\n"));
         // The user works at first: an interval without input books nothing.
-        QVERIFY2(waitUntil([&] { return swayFocus().title == QLatin1String("Brisko Tolvy"); }),
+        QVERIFY2(waitUntil([&] { return focus().title == QLatin1String("Brisko Tolvy"); }),
                  "the program's window did not come up");
         for (int i = 0; i < 4; ++i) {
             QVERIFY(pressKey());
@@ -130,7 +210,7 @@ private Q_SLOTS:
     void capturesTheWindowInFront()
     {
         QVERIFY(start("inactive_seconds_total=3600\nscreenshot_seconds_total=1\n"));
-        QVERIFY2(waitUntil([&] { return swayFocus().title == QLatin1String("Brisko Tolvy"); }),
+        QVERIFY2(waitUntil([&] { return focus().title == QLatin1String("Brisko Tolvy"); }),
                  "the program's window did not come up");
 
         const QString title =
@@ -138,14 +218,16 @@ private Q_SLOTS:
         const QColor colour(200, 40, 160);
         ColourWindow work(title, colour);
         work.showFullScreen();
-        QVERIFY2(waitUntil([&] { return swayFocus().title == title; }), "no focus for the work");
-        const qint64 workId = swayFocus().id;
+        QVERIFY2(waitUntil([&] { return focus().title == title; }), "no focus for the work");
+        const qint64 workId = focus().id;
 
         const QString where =
             QStringLiteral(" FROM screenshots WHERE window_name = '%1'").arg(title);
         QVERIFY2(waitUntil([&] { return sql("SELECT Count(*)" + where).toInt() >= 1; }),
                  "no capture of the work window");
-        QCOMPARE(sql("SELECT window_id" + where + " LIMIT 1"), QString::number(workId));
+        // KWin's windows have no number that two programs share.
+        if (!onKWin())
+            QCOMPARE(sql("SELECT window_id" + where + " LIMIT 1"), QString::number(workId));
         // While its own window was in front it took none of itself.
         QCOMPARE(sql("SELECT Count(*) FROM screenshots WHERE window_name = 'Brisko Tolvy'"),
                  QStringLiteral("0"));
@@ -165,6 +247,16 @@ private Q_SLOTS:
                                     .arg(QColor(shot.pixel(at)).name())));
         }
         QCOMPARE(QImage(files.value(1)).height(), 100);
+
+        // Each from the first source this compositor offers.
+        const QString sources =
+            onKWin() ? QStringLiteral("idle time from ext_idle_notifier_v1 - screenshots "
+                                      "from KWin ScreenShot2 - window titles from a KWin "
+                                      "script")
+                     : QStringLiteral("idle time from org_kde_kwin_idle - screenshots "
+                                      "from zwlr_screencopy_manager_v1 - window titles "
+                                      "from sway IPC");
+        QVERIFY2(m_program->errors().contains(sources), qPrintable(m_program->errors()));
     }
 };
 
