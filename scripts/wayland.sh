@@ -24,10 +24,13 @@ wayland_stop() {
     [ -d "$dir" ] || return 0
     sock=$(sed -n 's/^SWAYSOCK=//p' "$dir/env" 2>/dev/null || true)
     [ -S "$sock" ] && SWAYSOCK=$sock timeout 5 swaymsg exit >/dev/null 2>&1 || true
-    for pid in $(cat "$dir/compositor.pid" "$dir/session.pid" 2>/dev/null || true); do
+    for pid in $(cat "$dir/compositor.pid" "$dir/session.pid" "$dir/system.pid" 2>/dev/null ||
+        true); do
         for _ in $(seq 30); do wayland_alive "$pid" || break; sleep 0.1; done
         wayland_alive "$pid" && kill "$pid" 2>/dev/null || true
     done
+    # The document portal that GNOME's session starts mounts itself there.
+    [ ! -d "$dir/run/doc" ] || fusermount3 -u -z "$dir/run/doc" 2>/dev/null || true
     rm -rf "$dir"
 }
 
@@ -98,6 +101,52 @@ SESSION
     cat "$dir/bus" >>"$dir/env"
 }
 
+# GNOME Shell headless with one virtual monitor, as the user who runs this. It needs a
+# system bus: a private one in DIR. Its portal backend finds the session's display from
+# the activation environment.
+wayland_start_gnome() {
+    local dir=$1 size=$2 pid
+    cat >"$dir/system.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$dir/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+  </policy>
+</busconfig>
+CONF
+    dbus-daemon --config-file="$dir/system.conf" --nofork --nopidfile >"$dir/system.log" 2>&1 &
+    echo $! >"$dir/system.pid"
+    cat >"$dir/session" <<SESSION
+#!/bin/sh
+printf 'DBUS_SESSION_BUS_ADDRESS=%s\\n' "\$DBUS_SESSION_BUS_ADDRESS" >"$dir/bus"
+GDK_BACKEND=wayland dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP \\
+    XDG_RUNTIME_DIR HOME GDK_BACKEND DBUS_SYSTEM_BUS_ADDRESS
+echo \$\$ >"$dir/compositor.pid"
+exec gnome-shell --headless --wayland --no-x11 --virtual-monitor $size \\
+    --wayland-display wayland-gnome
+SESSION
+    chmod 755 "$dir/session"
+    (cd "$dir" && exec env -i PATH=/usr/bin:/bin HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" \
+        XDG_CURRENT_DESKTOP=GNOME WAYLAND_DISPLAY=wayland-gnome \
+        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/system_bus_socket" \
+        dbus-run-session -- "$dir/session" >"$dir/gnome-shell.log" 2>&1) &
+    pid=$!
+    echo "$pid" >"$dir/session.pid"
+    wayland_wait "$dir" "$pid" "test -S '$dir/run/wayland-gnome' && test -s '$dir/bus' &&
+        DBUS_SESSION_BUS_ADDRESS=\$(sed -n 's/^DBUS_SESSION_BUS_ADDRESS=//p' '$dir/bus') \
+        gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.freedesktop.DBus.Peer.Ping" || return 1
+    printf 'WAYLAND_DISPLAY=%s\n' "$dir/run/wayland-gnome" >"$dir/env"
+    cat "$dir/bus" >>"$dir/env"
+}
+
 wayland_main() {
     local cmd=$1 which dir size=1280x720
     case "$cmd" in
@@ -129,6 +178,7 @@ wayland_main() {
     case "$which" in
     sway) wayland_start_sway "$dir" "$size" || { wayland_stop "$dir"; return 1; } ;;
     kwin) wayland_start_kwin "$dir" "$size" "${files[@]}" || { wayland_stop "$dir"; return 1; } ;;
+    gnome) wayland_start_gnome "$dir" "$size" || { wayland_stop "$dir"; return 1; } ;;
     *) usage ;;
     esac
     say "$which running headless in $dir"

@@ -6,6 +6,7 @@
 #include "app/quitsignals.h"
 #include "capture/capture.h"
 #include "capture/orphans.h"
+#include "capture/permissionoffer.h"
 #include "capture/pipeline.h"
 #include "core/clock.h"
 #include "core/dialogs.h"
@@ -206,6 +207,13 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 
     if (AutostartOffer::due())
         ui->verticalLayout_7->insertWidget(0, new AutostartOffer(ui->verticalLayoutWidget));
+    if (windowSystem->capturePermission() == WindowSystem::CapturePermission::Unknown) {
+        auto *offer = new PermissionOffer(*windowSystem, ui->verticalLayoutWidget);
+        connect(offer, &PermissionOffer::answered, this, &MainWindow::capturePermissionAnswered);
+        ui->verticalLayout_7->insertWidget(0, offer);
+    } else {
+        capturePermissionAnswered(windowSystem->capturePermission());
+    }
 
     m_startedUp = true;
 }
@@ -423,8 +431,32 @@ void MainWindow::on_actionCapture_toggled(bool enabled)
         captureResumeTimer->stop();
 }
 
+QString MainWindow::captureDeniedText()
+{
+    return tr("This desktop does not let Brisko Tolvy take screenshots: none are taken. Allow "
+              "them in the desktop's privacy settings and start Brisko Tolvy again.");
+}
+
+void MainWindow::capturePermissionAnswered(WindowSystem::CapturePermission permission)
+{
+    if (permission != WindowSystem::CapturePermission::Denied)
+        return;
+    ui->statusBar->showMessage(captureDeniedText());
+    trayIcon->setToolTip(tr("Brisko Tolvy: screenshots denied by the desktop"));
+    if (!captureDeniedNoticed) {
+        captureDeniedNoticed = true;
+        trayNotice(tr("Screenshots denied"), captureDeniedText());
+    }
+}
+
 void MainWindow::shootScreen()
 {
+    // Asking again every 30 s would not change the answer; the desktop keeps it.
+    const WindowSystem::CapturePermission permission = windowSystem->capturePermission();
+    if (permission != WindowSystem::CapturePermission::Granted) {
+        capturePermissionAnswered(permission);
+        return;
+    }
     const WId front = windowSystem->activeWindow();
     // internalWinId(): 0 before the window exists, and asking creates nothing.
     const Capture::Skip skip = Capture::decide(
@@ -446,6 +478,11 @@ void MainWindow::shootScreen()
 
 void MainWindow::screenshotStored(const Capture::Stored &stored)
 {
+    if (!stored.ok &&
+        windowSystem->capturePermission() == WindowSystem::CapturePermission::Denied) {
+        capturePermissionAnswered(WindowSystem::CapturePermission::Denied);
+        return;
+    }
     if (!stored.ok) {
         qCWarning(lcApp).noquote() << "Screenshot not stored:" << stored.error;
         ui->statusBar->showMessage(stored.error);

@@ -38,5 +38,6 @@ target_sources(tolvy_core PRIVATE
   platform/swayipc.cpp platform/swayipc.h
   platform/kwinscreenshot.cpp platform/kwinscreenshot.h
   platform/kwinscript.cpp platform/kwinscript.h
+  platform/portalscreenshot.cpp platform/portalscreenshot.h
   platform/waylandwindowsystem.cpp platform/waylandwindowsystem.h)
 target_link_libraries(tolvy_core PUBLIC PkgConfig::WAYLAND)

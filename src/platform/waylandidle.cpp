@@ -1,7 +1,12 @@
 #include "platform/waylandidle.h"
 
 #include "core/clock.h"
+#include "core/logging.h"
 #include "platform/waylandconnection.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
 
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "kde-idle-client-protocol.h"
@@ -40,7 +45,7 @@ public:
         ext_idle_notification_v1_destroy(m_notification);
         ext_idle_notifier_v1_destroy(m_notifier);
     }
-    const char *protocol() const override { return "ext_idle_notifier_v1"; }
+    const char *source() const override { return "ext_idle_notifier_v1"; }
 
 private:
     ext_idle_notifier_v1 *m_notifier;
@@ -68,7 +73,7 @@ public:
         org_kde_kwin_idle_timeout_release(m_timeout);
         org_kde_kwin_idle_destroy(m_manager);
     }
-    const char *protocol() const override { return "org_kde_kwin_idle"; }
+    const char *source() const override { return "org_kde_kwin_idle"; }
 
 private:
     org_kde_kwin_idle *m_manager;
@@ -93,4 +98,36 @@ std::unique_ptr<WaylandIdle> WaylandIdle::create(WaylandConnection &connection, 
     if (idle)
         connection.flush();
     return idle;
+}
+
+namespace {
+QDBusMessage mutterIdletime()
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+                                          QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
+                                          QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+                                          QStringLiteral("GetIdletime"));
+}
+constexpr int MutterAnswerMs = 500;
+} // namespace
+
+std::unique_ptr<MutterIdle> MutterIdle::create()
+{
+    const QDBusReply<quint64> idle =
+        QDBusConnection::sessionBus().call(mutterIdletime(), QDBus::Block, MutterAnswerMs);
+    if (!idle.isValid())
+        return nullptr;
+    return std::unique_ptr<MutterIdle>(new MutterIdle);
+}
+
+qint64 MutterIdle::idleMilliseconds() const
+{
+    // Once a second, on the GUI thread: Mutter answers in well under a millisecond.
+    const QDBusReply<quint64> idle =
+        QDBusConnection::sessionBus().call(mutterIdletime(), QDBus::Block, MutterAnswerMs);
+    if (!idle.isValid()) {
+        qCDebug(lcPlatform) << "Mutter did not tell the idle time:" << idle.error().message();
+        return 0;
+    }
+    return qint64(idle.value());
 }

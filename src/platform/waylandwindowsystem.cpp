@@ -3,13 +3,16 @@
 #include "core/logging.h"
 #include "platform/kwinscreenshot.h"
 #include "platform/kwinscript.h"
+#include "platform/portalscreenshot.h"
 #include "platform/swayipc.h"
 #include "platform/waylandconnection.h"
 #include "platform/waylandidle.h"
 #include "platform/wlrscreencopy.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWindow>
 
 #include <wayland-client.h>
@@ -36,9 +39,13 @@ std::unique_ptr<WaylandWindowSystem> WaylandWindowSystem::create(const Clock &cl
     WaylandConnection &c = *system->m_connection;
     system->m_seat = static_cast<wl_seat *>(c.bind(&wl_seat_interface, 1));
     system->m_idle = WaylandIdle::create(c, system->m_seat, clock);
+    if (!system->m_idle)
+        system->m_idle = MutterIdle::create();
     system->m_screencopy = WlrScreencopy::create(c);
     if (!system->m_screencopy)
         system->m_kwinShot = KWinScreenShot::create();
+    if (!system->m_screencopy && !system->m_kwinShot)
+        system->m_portal = PortalScreenshot::create();
     const QString sway = SwayIpc::socketPath();
     if (!sway.isEmpty() && QFileInfo::exists(sway))
         system->m_frontSource = std::make_unique<SwayIpc>(sway);
@@ -68,6 +75,7 @@ WaylandWindowSystem::WaylandWindowSystem(std::unique_ptr<WaylandConnection> conn
 WaylandWindowSystem::~WaylandWindowSystem()
 {
     m_frontSource.reset();
+    m_portal.reset();
     m_kwinShot.reset();
     m_screencopy.reset();
     m_idle.reset();
@@ -78,14 +86,16 @@ WaylandWindowSystem::~WaylandWindowSystem()
 
 QString WaylandWindowSystem::idleSource() const
 {
-    return m_idle ? QString::fromLatin1(m_idle->protocol()) : QString();
+    return m_idle ? QString::fromLatin1(m_idle->source()) : QString();
 }
 
 QString WaylandWindowSystem::grabSource() const
 {
     if (m_screencopy)
         return QStringLiteral("zwlr_screencopy_manager_v1");
-    return m_kwinShot ? QStringLiteral("KWin ScreenShot2") : QString();
+    if (m_kwinShot)
+        return QStringLiteral("KWin ScreenShot2");
+    return m_portal ? QStringLiteral("the screenshot portal") : QString();
 }
 
 QString WaylandWindowSystem::titleSource() const
@@ -124,7 +134,30 @@ QImage WaylandWindowSystem::grabDesktop()
 {
     if (m_screencopy)
         return m_screencopy->grabNow();
-    return m_kwinShot ? m_kwinShot->grabNow() : QImage();
+    if (m_kwinShot)
+        return m_kwinShot->grabNow();
+    if (!m_portal || capturePermission() != CapturePermission::Granted)
+        return {};
+    // A late answer finds the waiting over.
+    struct Wait
+    {
+        QImage shot;
+        QEventLoop *loop = nullptr;
+    };
+    auto wait = std::make_shared<Wait>();
+    QEventLoop loop;
+    wait->loop = &loop;
+    m_portal->grab([wait](const QImage &image) {
+        wait->shot = image;
+        if (wait->loop)
+            wait->loop->quit();
+    });
+    if (m_portal->asking()) {
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    wait->loop = nullptr;
+    return wait->shot;
 }
 
 void WaylandWindowSystem::grabDesktopLater(std::function<void(const QImage &)> done)
@@ -133,6 +166,35 @@ void WaylandWindowSystem::grabDesktopLater(std::function<void(const QImage &)> d
         m_screencopy->grab(std::move(done));
     else if (m_kwinShot)
         m_kwinShot->grab(std::move(done));
+    else if (m_portal && capturePermission() == CapturePermission::Granted)
+        m_portal->grab(std::move(done));
     else
         done(QImage());
+}
+
+WindowSystem::CapturePermission WaylandWindowSystem::capturePermission() const
+{
+    // Nothing to ask where the compositor copies the screen for any program.
+    if (!m_portal)
+        return CapturePermission::Granted;
+    switch (m_portal->permission()) {
+    case PortalScreenshot::Permission::Granted:
+        return CapturePermission::Granted;
+    case PortalScreenshot::Permission::Denied:
+        return CapturePermission::Denied;
+    case PortalScreenshot::Permission::Unknown:
+        break;
+    }
+    return CapturePermission::Unknown;
+}
+
+void WaylandWindowSystem::askCapturePermission(std::function<void(CapturePermission)> answered)
+{
+    if (!m_portal) {
+        answered(capturePermission());
+        return;
+    }
+    // The first request is the question; its picture, of our own window, is not kept.
+    m_portal->grab(
+        [this, answered = std::move(answered)](const QImage &) { answered(capturePermission()); });
 }

@@ -26,6 +26,18 @@ public:
     // server can copy the picture while the program goes on answers later; by default
     // the grab is made at once.
     virtual void grabDesktopLater(std::function<void(const QImage &)> done);
+
+    // Whether the desktop lets the program take screenshots. One that asks the user first
+    // (GNOME's portal) says Unknown until asked through askCapturePermission(), which it
+    // answers once the user has.
+    enum class CapturePermission
+    {
+        Granted,
+        Unknown,
+        Denied,
+    };
+    virtual CapturePermission capturePermission() const { return CapturePermission::Granted; }
+    virtual void askCapturePermission(std::function<void(CapturePermission)> answered);
 };
 
 // The backend for the platform the program runs on, or the inert fallback.

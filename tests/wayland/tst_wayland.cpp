@@ -8,6 +8,11 @@
 #include "testmain.h"
 
 #include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QImageReader>
 #include <QPainter>
 #include <QWidget>
@@ -22,6 +27,94 @@ namespace {
 bool onKWin()
 {
     return qEnvironmentVariable("TOLVY_COMPOSITOR") == QLatin1String("kwin");
+}
+
+bool onGnome()
+{
+    return qEnvironmentVariable("TOLVY_COMPOSITOR") == QLatin1String("gnome");
+}
+
+// Keys through Mutter's RemoteDesktop API, as a remote desktop client sends them.
+class MutterInput
+{
+public:
+    MutterInput()
+    {
+        const QDBusReply<QDBusObjectPath> session =
+            QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+                Service, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), Service,
+                QStringLiteral("CreateSession")));
+        if (!session.isValid())
+            return;
+        m_session = session.value().path();
+        if (QDBusConnection::sessionBus().call(sessionCall(QStringLiteral("Start"))).type() !=
+            QDBusMessage::ReplyMessage)
+            m_session.clear();
+    }
+    ~MutterInput()
+    {
+        if (!m_session.isEmpty())
+            QDBusConnection::sessionBus().call(sessionCall(QStringLiteral("Stop")));
+    }
+    // Presses and releases each keysym in turn; modifiers before it stay down for it.
+    bool keys(const QList<quint32> &keysyms)
+    {
+        bool ok = !m_session.isEmpty();
+        for (quint32 keysym : keysyms)
+            ok = ok && key(keysym, true);
+        for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
+            ok = key(*it, false) && ok;
+        return ok;
+    }
+
+private:
+    static inline const QString Service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+    QDBusMessage sessionCall(const QString &method) const
+    {
+        return QDBusMessage::createMethodCall(Service, m_session,
+                                              Service + QStringLiteral(".Session"), method);
+    }
+    bool key(quint32 keysym, bool pressed)
+    {
+        QDBusMessage call = sessionCall(QStringLiteral("NotifyKeyboardKeysym"));
+        call << keysym << pressed;
+        return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
+    }
+    QString m_session;
+};
+
+constexpr quint32 KeyShift = 0xffe1, KeyAlt = 0xffe9, KeyTab = 0xff09, KeyReturn = 0xff0d,
+                  KeyW = 0x77, KeyEscape = 0xff1b;
+
+// GNOME's portal keeps its answer for a program started outside a systemd scope (as here)
+// under the application id "".
+void setScreenshotPermission(const QStringList &answers)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.impl.portal.PermissionStore"),
+        QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"),
+        QStringLiteral("org.freedesktop.impl.portal.PermissionStore"),
+        answers.isEmpty() ? QStringLiteral("DeletePermission") : QStringLiteral("SetPermission"));
+    if (answers.isEmpty())
+        call << QStringLiteral("screenshot") << QStringLiteral("screenshot") << QString();
+    else
+        call << QStringLiteral("screenshot") << true << QStringLiteral("screenshot") << QString()
+             << answers;
+    QDBusConnection::sessionBus().call(call);
+}
+
+QStringList screenshotPermission()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.impl.portal.PermissionStore"),
+        QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"),
+        QStringLiteral("org.freedesktop.impl.portal.PermissionStore"), QStringLiteral("Lookup"));
+    call << QStringLiteral("screenshot") << QStringLiteral("screenshot");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    QMap<QString, QStringList> table;
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        reply.arguments().first().value<QDBusArgument>() >> table;
+    return table.value(QString());
 }
 
 // Key presses through KWin's org_kde_kwin_fake_input, which KWin offers to the programs
@@ -119,6 +212,9 @@ class TestWayland : public QObject
 
 private:
     std::unique_ptr<Program> m_program;
+    std::unique_ptr<FrontWindow> m_front;
+    std::unique_ptr<FakeInput> m_fakeInput;
+    std::unique_ptr<MutterInput> m_mutterInput;
 
     QProcess *start(const QByteArray &settings)
     {
@@ -129,10 +225,7 @@ private:
     }
     QString sql(const QString &statement) const { return m_program->sql(statement); }
 
-    std::unique_ptr<FrontWindow> m_front;
-    std::unique_ptr<FakeInput> m_fakeInput;
-
-    // The window the compositor says has the focus.
+    // The window the compositor says has the focus; none on GNOME, which does not say.
     FrontWindow::Focused focus()
     {
         FrontWindow::Focused focused;
@@ -141,15 +234,46 @@ private:
         return focused;
     }
 
+    // The program's window is up: the compositor names it, or on GNOME its log says so.
+    bool programUp()
+    {
+        if (onGnome())
+            return waitUntil([&] { return m_program->errors().contains("Wayland: idle time"); }) &&
+                   (QTest::qWait(1500), true);
+        return waitUntil([&] { return focus().title == QLatin1String("Brisko Tolvy"); });
+    }
+
     // A real key press on the compositor's seat; Shift, so that no window acts on it.
     bool pressKey()
     {
         if (m_fakeInput)
             return m_fakeInput->pressShift();
+        if (m_mutterInput)
+            return m_mutterInput->keys({KeyShift});
         int status = -1;
         runTool(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Shift_L")},
                 &status);
         return status == 0;
+    }
+
+    // The rows whose picture shows colour all over.
+    QStringList shotsOf(QColor colour)
+    {
+        QStringList found;
+        const QStringList rows = sql(QStringLiteral("SELECT sid || '|' || filename FROM "
+                                                    "screenshots"))
+                                     .split('\n', Qt::SkipEmptyParts);
+        for (const QString &row : rows) {
+            const QImage shot(row.section('|', 1));
+            bool all = !shot.isNull();
+            for (const QPoint &at : {QPoint(shot.width() / 2, shot.height() / 2), QPoint(40, 40),
+                                     QPoint(shot.width() - 40, shot.height() - 40)}) {
+                all = all && near(shot.pixel(at), colour);
+            }
+            if (all)
+                found << row.section('|', 0, 0);
+        }
+        return found;
     }
 
 private Q_SLOTS:
@@ -158,10 +282,13 @@ private Q_SLOTS:
         if (onKWin()) {
             m_front = KWinScript::create();
             m_fakeInput = std::make_unique<FakeInput>();
+            QVERIFY(m_front);
+        } else if (onGnome()) {
+            m_mutterInput = std::make_unique<MutterInput>();
+            QVERIFY(m_mutterInput->keys({}));
         } else {
             m_front = std::make_unique<SwayIpc>(SwayIpc::socketPath());
         }
-        QVERIFY(m_front);
     }
 
     void cleanup()
@@ -177,8 +304,7 @@ private Q_SLOTS:
     {
         QVERIFY(start("inactive_seconds_total=2\nscreenshot_seconds_total=3600\n"));
         // The user works at first: an interval without input books nothing.
-        QVERIFY2(waitUntil([&] { return focus().title == QLatin1String("Brisko Tolvy"); }),
-                 "the program's window did not come up");
+        QVERIFY2(programUp(), "the program's window did not come up");
         for (int i = 0; i < 4; ++i) {
             QVERIFY(pressKey());
             QTest::qWait(300);
@@ -206,57 +332,130 @@ private Q_SLOTS:
     }
 
     // A capture of the window the user works in: the output's size, its pixels, and where
-    // the compositor names it, its title and handle.
+    // the compositor names it, its title and handle. On GNOME the portal's permission is
+    // granted beforehand, as an earlier answer left it.
     void capturesTheWindowInFront()
     {
+        if (onGnome())
+            setScreenshotPermission({QStringLiteral("yes")});
         QVERIFY(start("inactive_seconds_total=3600\nscreenshot_seconds_total=1\n"));
-        QVERIFY2(waitUntil([&] { return focus().title == QLatin1String("Brisko Tolvy"); }),
-                 "the program's window did not come up");
+        QVERIFY2(programUp(), "the program's window did not come up");
 
         const QString title =
             QStringLiteral("Work in a Wayland window %1").arg(QCoreApplication::applicationPid());
         const QColor colour(200, 40, 160);
         ColourWindow work(title, colour);
         work.showFullScreen();
-        QVERIFY2(waitUntil([&] { return focus().title == title; }), "no focus for the work");
+        // GNOME gives no focus to a new window of another program: the user switches to it.
+        if (onGnome()) {
+            QVERIFY(waitUntil([&] { return work.windowHandle()->isExposed(); }));
+            QVERIFY(m_mutterInput->keys({KeyAlt, KeyTab}));
+        } else {
+            QVERIFY2(waitUntil([&] { return focus().title == title; }), "no focus for the work");
+        }
         const qint64 workId = focus().id;
 
-        const QString where =
-            QStringLiteral(" FROM screenshots WHERE window_name = '%1'").arg(title);
-        QVERIFY2(waitUntil([&] { return sql("SELECT Count(*)" + where).toInt() >= 1; }),
-                 "no capture of the work window");
-        // KWin's windows have no number that two programs share.
-        if (!onKWin())
-            QCOMPARE(sql("SELECT window_id" + where + " LIMIT 1"), QString::number(workId));
+        QStringList shots;
+        QVERIFY2(waitUntil([&] { return !(shots = shotsOf(colour)).isEmpty(); }),
+                 "no capture shows the work window");
+        const QString where = QStringLiteral(" FROM screenshots WHERE sid = %1").arg(shots.first());
+        // GNOME names no window in front; KWin's windows have no number two programs share.
+        QCOMPARE(sql("SELECT window_name" + where), onGnome() ? QString() : title);
+        if (!onGnome() && !onKWin())
+            QCOMPARE(sql("SELECT window_id" + where), QString::number(workId));
         // While its own window was in front it took none of itself.
         QCOMPARE(sql("SELECT Count(*) FROM screenshots WHERE window_name = 'Brisko Tolvy'"),
                  QStringLiteral("0"));
 
         const QStringList files =
-            sql("SELECT filename || '|' || thumbnail_filename" + where + " LIMIT 1").split('|');
+            sql("SELECT filename || '|' || thumbnail_filename" + where).split('|');
         QImageReader reader(files.value(0));
         QCOMPARE(reader.format(), QByteArray("jpeg"));
-        const QImage shot = reader.read();
-        QCOMPARE(shot.size(), work.windowHandle()->screen()->size());
-        for (const QPoint &at : {QPoint(shot.width() / 2, shot.height() / 2), QPoint(40, 40),
-                                 QPoint(shot.width() - 40, shot.height() - 40)}) {
-            QVERIFY2(near(shot.pixel(at), colour),
-                     qPrintable(QStringLiteral("pixel at %1,%2 is %3")
-                                    .arg(at.x())
-                                    .arg(at.y())
-                                    .arg(QColor(shot.pixel(at)).name())));
-        }
+        QCOMPARE(reader.size(), work.windowHandle()->screen()->size());
         QCOMPARE(QImage(files.value(1)).height(), 100);
+        // The portal's file went at once.
+        if (onGnome())
+            QCOMPARE(
+                QDir(qEnvironmentVariable("TOLVY_WAYLAND_DIR") + QStringLiteral("/home/Pictures"))
+                    .entryList(QDir::Files),
+                QStringList());
 
         // Each from the first source this compositor offers.
         const QString sources =
-            onKWin() ? QStringLiteral("idle time from ext_idle_notifier_v1 - screenshots "
-                                      "from KWin ScreenShot2 - window titles from a KWin "
-                                      "script")
-                     : QStringLiteral("idle time from org_kde_kwin_idle - screenshots "
-                                      "from zwlr_screencopy_manager_v1 - window titles "
-                                      "from sway IPC");
+            onKWin() ? QStringLiteral("idle time from ext_idle_notifier_v1 - screenshots from "
+                                      "KWin ScreenShot2 - window titles from a KWin script")
+            : onGnome()
+                ? QStringLiteral("idle time from org.gnome.Mutter.IdleMonitor - screenshots from "
+                                 "the screenshot portal - window titles from nothing")
+                : QStringLiteral("idle time from org_kde_kwin_idle - screenshots from "
+                                 "zwlr_screencopy_manager_v1 - window titles from sway IPC");
         QVERIFY2(m_program->errors().contains(sources), qPrintable(m_program->errors()));
+    }
+
+    // GNOME's first start: no capture until the user asked from the program's window; the
+    // button's question is answered with keys, and the answer holds from then on.
+    void firstStartAsksFromTheWindow_data()
+    {
+        QTest::addColumn<QList<quint32>>("answer");
+        QTest::addColumn<bool>("allowed");
+        QTest::addRow("allowed") << QList<quint32>{KeyTab, KeyReturn} << true;
+        QTest::addRow("denied") << QList<quint32>{KeyEscape} << false;
+    }
+
+    void firstStartAsksFromTheWindow()
+    {
+        if (!onGnome())
+            QSKIP("Only GNOME asks the user before a program may take screenshots");
+        QFETCH(QList<quint32>, answer);
+        QFETCH(bool, allowed);
+        setScreenshotPermission({});
+        QVERIFY(start("inactive_seconds_total=3600\nscreenshot_seconds_total=1\n"));
+        QVERIFY2(programUp(), "the program's window did not come up");
+        QTest::qWait(2000);
+        QCOMPARE(sql("SELECT Count(*) FROM screenshots"), QStringLiteral("0"));
+
+        // Alt+W: "Allow screenshots on this desktop…" in the program's window.
+        QVERIFY(m_mutterInput->keys({KeyAlt, KeyW}));
+        QTest::qWait(1500);
+        for (quint32 key : answer) {
+            QVERIFY(m_mutterInput->keys({key}));
+            QTest::qWait(300);
+        }
+        QVERIFY2(waitUntil([&] { return !screenshotPermission().isEmpty(); }, 10000),
+                 "the desktop kept no answer");
+        QCOMPARE(screenshotPermission(),
+                 QStringList{allowed ? QStringLiteral("yes") : QStringLiteral("no")});
+        if (allowed) {
+            QVERIFY2(waitUntil([&] { return sql("SELECT Count(*) FROM screenshots").toInt() > 0; }),
+                     "no capture after the user allowed them");
+            return;
+        }
+        // Denied: said, and no further question every second.
+        QVERIFY(waitUntil([&] {
+            return m_program->errors().contains(
+                "Status: This desktop does not let Brisko Tolvy take screenshots");
+        }));
+        const int requests = m_program->errors().count("The screenshot portal answered");
+        QTest::qWait(3000);
+        QCOMPARE(sql("SELECT Count(*) FROM screenshots"), QStringLiteral("0"));
+        QCOMPARE(m_program->errors().count("The screenshot portal answered"), requests);
+    }
+
+    // An answer the desktop kept from before: no capture, no question, and the user is told.
+    void aKeptDenialStopsCaptures()
+    {
+        if (!onGnome())
+            QSKIP("Only GNOME keeps an answer about screenshots");
+        setScreenshotPermission({QStringLiteral("no")});
+        QVERIFY(start("inactive_seconds_total=3600\nscreenshot_seconds_total=1\n"));
+        QVERIFY2(programUp(), "the program's window did not come up");
+        QVERIFY(waitUntil([&] {
+            return m_program->errors().contains(
+                "Status: This desktop does not let Brisko Tolvy take screenshots");
+        }));
+        QTest::qWait(3000);
+        QCOMPARE(sql("SELECT Count(*) FROM screenshots"), QStringLiteral("0"));
+        QVERIFY(!m_program->errors().contains("The screenshot portal answered"));
     }
 };
 
