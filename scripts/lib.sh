@@ -9,7 +9,7 @@ TOLVY_BUILD_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools 
   qt6-wayland"
 TOLVY_DESKTOP_PACKAGES="xvfb xserver-xephyr openbox trayer xdotool x11-utils x11-xserver-utils
   xauth imagemagick sqlite3 procps util-linux mount e2fsprogs faketime sway wtype dbus
-  kwin-wayland"
+  kwin-wayland gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome"
 # What the checks of an installation and of the Debian package use (scripts/test,
 # scripts/package).
 TOLVY_INSTALL_PACKAGES="desktop-file-utils appstream man-db dpkg-dev file lintian"

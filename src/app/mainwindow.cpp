@@ -462,8 +462,13 @@ void MainWindow::shootScreen()
     const Capture::Skip skip = Capture::decide(
         ui->actionCapture->isChecked(), front, internalWinId(), windowSystem->idleMilliseconds(),
         Prefs::readInt(Prefs::InactiveSecondsTotal, Prefs::InactiveSecondsTotalDefault));
-    if (skip != Capture::Skip::None)
+    if (skip != Capture::Skip::None) {
+        qCDebug(lcCapture) << "No capture:"
+                           << (skip == Capture::Skip::Disabled   ? "switched off"
+                               : skip == Capture::Skip::UserAway ? "the user is away"
+                                                                 : "our window is in front");
         return;
+    }
 
     Capture::Shot shot;
     shot.window = front;

@@ -145,6 +145,7 @@ void PortalScreenshot::response(uint code, const QVariantMap &results)
     if (code == Success) {
         m_permission = Permission::Granted;
         const QString file = QUrl(results.value(QStringLiteral("uri")).toString()).toLocalFile();
+        qCDebug(lcPlatform) << "The screenshot portal answered with" << file;
         image = QImage(file);
         // The user's pictures folder is not where our captures live.
         if (!file.isEmpty())
@@ -152,7 +153,7 @@ void PortalScreenshot::response(uint code, const QVariantMap &results)
         if (image.isNull())
             qCWarning(lcPlatform) << "The screenshot portal's file cannot be read:" << file;
     } else {
-        qCWarning(lcPlatform) << "The screenshot portal answered" << code << results;
+        qCWarning(lcPlatform) << "The screenshot portal answered" << code << "(refused)";
         if (code == Cancelled || storedPermission() == Permission::Denied)
             m_permission = Permission::Denied;
     }

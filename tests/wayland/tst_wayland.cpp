@@ -15,6 +15,7 @@
 #include <QDBusReply>
 #include <QImageReader>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <linux/input-event-codes.h>
@@ -221,7 +222,9 @@ private:
         m_program = std::make_unique<Program>();
         if (!m_program->writeSettings(settings))
             return nullptr;
-        return m_program->start({QStringLiteral("QT_QPA_PLATFORM=wayland")}, true);
+        return m_program->start({QStringLiteral("QT_QPA_PLATFORM=wayland"),
+                                 QStringLiteral("QT_LOGGING_RULES=tolvy.*.debug=true")},
+                                true);
     }
     QString sql(const QString &statement) const { return m_program->sql(statement); }
 
@@ -285,7 +288,9 @@ private Q_SLOTS:
             QVERIFY(m_front);
         } else if (onGnome()) {
             m_mutterInput = std::make_unique<MutterInput>();
-            QVERIFY(m_mutterInput->keys({}));
+            // GNOME Shell starts in its overview, which has the keys: the user leaves it.
+            QVERIFY(m_mutterInput->keys({KeyEscape}));
+            QTest::qWait(1000);
         } else {
             m_front = std::make_unique<SwayIpc>(SwayIpc::socketPath());
         }
@@ -336,31 +341,40 @@ private Q_SLOTS:
     // granted beforehand, as an earlier answer left it.
     void capturesTheWindowInFront()
     {
-        if (onGnome())
-            setScreenshotPermission({QStringLiteral("yes")});
-        QVERIFY(start("inactive_seconds_total=3600\nscreenshot_seconds_total=1\n"));
-        QVERIFY2(programUp(), "the program's window did not come up");
-
         const QString title =
             QStringLiteral("Work in a Wayland window %1").arg(QCoreApplication::applicationPid());
         const QColor colour(200, 40, 160);
         ColourWindow work(title, colour);
-        work.showFullScreen();
-        // GNOME gives no focus to a new window of another program: the user switches to it.
         if (onGnome()) {
-            QVERIFY(waitUntil([&] { return work.windowHandle()->isExposed(); }));
-            QVERIFY(m_mutterInput->keys({KeyAlt, KeyTab}));
-        } else {
+            // GNOME gives a new window of another program no focus: the work is there first.
+            setScreenshotPermission({QStringLiteral("yes")});
+            work.showFullScreen();
+            QVERIFY(waitUntil([&] { return work.isActiveWindow(); }));
+        }
+        QVERIFY(start("inactive_seconds_total=3600\nscreenshot_seconds_total=1\n"));
+        QVERIFY2(programUp(), "the program's window did not come up");
+        if (!onGnome()) {
+            work.showFullScreen();
             QVERIFY2(waitUntil([&] { return focus().title == title; }), "no focus for the work");
         }
         const qint64 workId = focus().id;
 
-        QStringList shots;
-        QVERIFY2(waitUntil([&] { return !(shots = shotsOf(colour)).isEmpty(); }),
-                 "no capture shows the work window");
-        const QString where = QStringLiteral(" FROM screenshots WHERE sid = %1").arg(shots.first());
-        // GNOME names no window in front; KWin's windows have no number two programs share.
-        QCOMPARE(sql("SELECT window_name" + where), onGnome() ? QString() : title);
+        // GNOME names no window in front. A capture while the focus moves can name none.
+        const QString expected = onGnome() ? QString() : title;
+        QString sid;
+        QVERIFY2(waitUntil([&] {
+                     const QStringList shots = shotsOf(colour);
+                     for (const QString &shot : shots) {
+                         if (sql("SELECT window_name FROM screenshots WHERE sid = " + shot) ==
+                             expected) {
+                             sid = shot;
+                         }
+                     }
+                     return !sid.isEmpty();
+                 }),
+                 "no capture shows the work window with its title");
+        const QString where = QStringLiteral(" FROM screenshots WHERE sid = %1").arg(sid);
+        // KWin's windows have no number two programs share.
         if (!onGnome() && !onKWin())
             QCOMPARE(sql("SELECT window_id" + where), QString::number(workId));
         // While its own window was in front it took none of itself.
@@ -373,12 +387,14 @@ private Q_SLOTS:
         QCOMPARE(reader.format(), QByteArray("jpeg"));
         QCOMPARE(reader.size(), work.windowHandle()->screen()->size());
         QCOMPARE(QImage(files.value(1)).height(), 100);
-        // The portal's file went at once.
-        if (onGnome())
-            QCOMPARE(
-                QDir(qEnvironmentVariable("TOLVY_WAYLAND_DIR") + QStringLiteral("/home/Pictures"))
-                    .entryList(QDir::Files),
-                QStringList());
+        // The files the portal wrote went at once.
+        if (onGnome()) {
+            const QRegularExpression written(QStringLiteral("answered with \"([^\"]+)\""));
+            int files = 0;
+            for (auto it = written.globalMatch(m_program->errors()); it.hasNext(); ++files)
+                QVERIFY2(!QFile::exists(it.next().captured(1)), "a portal file was left");
+            QVERIFY(files > 0);
+        }
 
         // Each from the first source this compositor offers.
         const QString sources =
@@ -426,8 +442,12 @@ private Q_SLOTS:
         QCOMPARE(screenshotPermission(),
                  QStringList{allowed ? QStringLiteral("yes") : QStringLiteral("no")});
         if (allowed) {
-            QVERIFY2(waitUntil([&] { return sql("SELECT Count(*) FROM screenshots").toInt() > 0; }),
-                     "no capture after the user allowed them");
+            // Captures go ahead from now on: with the program's own window in front, the
+            // next attempt gets as far as the test of the window in front.
+            QVERIFY2(waitUntil([&] {
+                         return m_program->errors().contains("No capture: our window is in front");
+                     }),
+                     "captures are still held back after the user allowed them");
             return;
         }
         // Denied: said, and no further question every second.
@@ -435,10 +455,10 @@ private Q_SLOTS:
             return m_program->errors().contains(
                 "Status: This desktop does not let Brisko Tolvy take screenshots");
         }));
-        const int requests = m_program->errors().count("The screenshot portal answered");
+        const int requests = m_program->errors().count("Asking the screenshot portal");
         QTest::qWait(3000);
         QCOMPARE(sql("SELECT Count(*) FROM screenshots"), QStringLiteral("0"));
-        QCOMPARE(m_program->errors().count("The screenshot portal answered"), requests);
+        QCOMPARE(m_program->errors().count("Asking the screenshot portal"), requests);
     }
 
     // An answer the desktop kept from before: no capture, no question, and the user is told.
@@ -455,7 +475,7 @@ private Q_SLOTS:
         }));
         QTest::qWait(3000);
         QCOMPARE(sql("SELECT Count(*) FROM screenshots"), QStringLiteral("0"));
-        QVERIFY(!m_program->errors().contains("The screenshot portal answered"));
+        QVERIFY(!m_program->errors().contains("Asking the screenshot portal"));
     }
 };
 
