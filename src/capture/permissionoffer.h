@@ -2,12 +2,12 @@
 
 #include "platform/windowsystem.h"
 
-#include <QFrame>
+#include "core/offerbar.h"
 
 // A desktop that asks the user before a program may take screenshots (GNOME) asks only
 // while a window of the program has the focus: the question comes from this bar in the
 // main window, at the user's click, instead of from a capture in the background.
-class PermissionOffer : public QFrame
+class PermissionOffer : public OfferBar
 {
     Q_OBJECT
 

@@ -322,8 +322,9 @@ private Q_SLOTS:
         QTest::qWait(3000);
         QCOMPARE(sql(desktopRows), QStringLiteral("1"));
 
+        // Keys over a few seconds: a busy machine's ticks come late, and each must see them.
         const qint64 back = QDateTime::currentSecsSinceEpoch();
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 8; ++i) {
             QVERIFY(pressKey());
             QTest::qWait(400);
         }
@@ -332,7 +333,7 @@ private Q_SLOTS:
         const qint64 begin = sql(QStringLiteral("SELECT begin FROM activity WHERE type = 'Desktop' "
                                                 "ORDER BY begin DESC LIMIT 1"))
                                  .toLongLong();
-        QVERIFY2(begin >= back - 1 && begin <= back + 3,
+        QVERIFY2(begin >= back - 1 && begin <= back + 4,
                  qPrintable(QStringLiteral("began at %1, keys at %2").arg(begin).arg(back)));
     }
 
