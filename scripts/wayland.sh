@@ -24,10 +24,16 @@ wayland_stop() {
     [ -d "$dir" ] || return 0
     sock=$(sed -n 's/^SWAYSOCK=//p' "$dir/env" 2>/dev/null || true)
     [ -S "$sock" ] && SWAYSOCK=$sock timeout 5 swaymsg exit >/dev/null 2>&1 || true
+    # A compositor's own children (such as a hung child of a fork) go with it.
+    local children=""
+    pid=$(cat "$dir/compositor.pid" 2>/dev/null || true)
+    [ -z "$pid" ] || children=$(pgrep -P "$pid" || true)
     for pid in $(cat "$dir/compositor.pid" "$dir/session.pid" "$dir/system.pid" 2>/dev/null ||
-        true); do
+        true) $children; do
         for _ in $(seq 30); do wayland_alive "$pid" || break; sleep 0.1; done
         wayland_alive "$pid" && kill "$pid" 2>/dev/null || true
+        for _ in $(seq 20); do wayland_alive "$pid" || break; sleep 0.1; done
+        wayland_alive "$pid" && kill -9 "$pid" 2>/dev/null || true
     done
     # The document portal that GNOME's session starts mounts itself there.
     [ ! -d "$dir/run/doc" ] || fusermount3 -u -z "$dir/run/doc" 2>/dev/null || true
@@ -143,6 +149,14 @@ SESSION
         DBUS_SESSION_BUS_ADDRESS=\$(sed -n 's/^DBUS_SESSION_BUS_ADDRESS=//p' '$dir/bus') \
         gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
         --method org.freedesktop.DBus.Peer.Ping" || return 1
+    # GNOME Shell 43 runs JavaScript in the child of a fork when it starts ibus-daemon; on a
+    # busy machine that child can deadlock, and the shell with it, a moment after it came
+    # up. Such a shell answers nothing more: it is seen here and started again.
+    sleep 3
+    DBUS_SESSION_BUS_ADDRESS=$(sed -n 's/^DBUS_SESSION_BUS_ADDRESS=//p' "$dir/bus") \
+        timeout 10 gdbus call --session --timeout 5 --dest org.gnome.Shell \
+        --object-path /org/gnome/Shell --method org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 ||
+        { say "GNOME Shell in $dir hung after its start"; return 1; }
     printf 'WAYLAND_DISPLAY=%s\n' "$dir/run/wayland-gnome" >"$dir/env"
     cat "$dir/bus" >>"$dir/env"
 }
@@ -178,7 +192,16 @@ wayland_main() {
     case "$which" in
     sway) wayland_start_sway "$dir" "$size" || { wayland_stop "$dir"; return 1; } ;;
     kwin) wayland_start_kwin "$dir" "$size" "${files[@]}" || { wayland_stop "$dir"; return 1; } ;;
-    gnome) wayland_start_gnome "$dir" "$size" || { wayland_stop "$dir"; return 1; } ;;
+    gnome)
+        local try
+        for try in 1 2 3; do
+            wayland_start_gnome "$dir" "$size" && break
+            wayland_stop "$dir"
+            [ "$try" -lt 3 ] || return 1
+            mkdir -p "$dir/run" "$dir/home"
+            chmod 700 "$dir/run"
+        done
+        ;;
     *) usage ;;
     esac
     say "$which running headless in $dir"
