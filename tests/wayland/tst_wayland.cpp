@@ -246,6 +246,14 @@ private:
         return waitUntil([&] { return focus().title == QLatin1String("Brisko Tolvy"); });
     }
 
+    // GNOME Shell shows its overview once it has started, a moment after it answers; the
+    // overview has the keys and the focus. The user leaves it, with no window of ours open.
+    void leaveOverview()
+    {
+        QVERIFY(m_mutterInput->keys({KeyEscape}));
+        QTest::qWait(1000);
+    }
+
     // A real key press on the compositor's seat; Shift, so that no window acts on it.
     bool pressKey()
     {
@@ -288,9 +296,7 @@ private Q_SLOTS:
             QVERIFY(m_front);
         } else if (onGnome()) {
             m_mutterInput = std::make_unique<MutterInput>();
-            // GNOME Shell starts in its overview, which has the keys: the user leaves it.
-            QVERIFY(m_mutterInput->keys({KeyEscape}));
-            QTest::qWait(1000);
+            leaveOverview();
         } else {
             m_front = std::make_unique<SwayIpc>(SwayIpc::socketPath());
         }
@@ -349,6 +355,7 @@ private Q_SLOTS:
         if (onGnome()) {
             // GNOME gives a new window of another program no focus: the work is there first.
             setScreenshotPermission({QStringLiteral("yes")});
+            leaveOverview();
             work.showFullScreen();
             QVERIFY(waitUntil([&] { return work.isActiveWindow(); }));
         }
@@ -426,6 +433,7 @@ private Q_SLOTS:
         QFETCH(QList<quint32>, answer);
         QFETCH(bool, allowed);
         setScreenshotPermission({});
+        leaveOverview();
         QVERIFY(start("inactive_seconds_total=3600\nscreenshot_seconds_total=1\n"));
         QVERIFY2(programUp(), "the program's window did not come up");
         QTest::qWait(2000);
