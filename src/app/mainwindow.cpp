@@ -10,6 +10,7 @@
 #include "capture/capturehealth.h"
 #include "capture/exclusions.h"
 #include "capture/orphans.h"
+#include "capture/permissionoffer.h"
 #include "capture/pipeline.h"
 #include "core/clock.h"
 #include "core/dialogs.h"
@@ -232,6 +233,13 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
 
     if (AutostartOffer::due())
         ui->verticalLayout_7->insertWidget(0, new AutostartOffer(ui->verticalLayoutWidget));
+    if (windowSystem->capturePermission() == WindowSystem::CapturePermission::Unknown) {
+        auto *offer = new PermissionOffer(*windowSystem, ui->verticalLayoutWidget);
+        connect(offer, &PermissionOffer::answered, this, &MainWindow::capturePermissionAnswered);
+        ui->verticalLayout_7->insertWidget(0, offer);
+    } else {
+        capturePermissionAnswered(windowSystem->capturePermission());
+    }
 
     m_startedUp = true;
 }
@@ -451,8 +459,33 @@ void MainWindow::on_actionCapture_toggled(bool enabled)
         captureResumeTimer->stop();
 }
 
+QString MainWindow::captureDeniedText()
+{
+    return tr("This desktop does not let Brisko Tolvy take screenshots: none are taken. Allow "
+              "them in the desktop's privacy settings and start Brisko Tolvy again.");
+}
+
+void MainWindow::capturePermissionAnswered(WindowSystem::CapturePermission permission)
+{
+    if (permission != WindowSystem::CapturePermission::Denied)
+        return;
+    ui->statusBar->showMessage(captureDeniedText());
+    // The tray's capture health says it, with the reason, until captures work again.
+    captureHealth->stored(false, captureDeniedText(), QDateTime::currentDateTime());
+    if (!captureDeniedNoticed) {
+        captureDeniedNoticed = true;
+        trayNotice(tr("Screenshots denied"), captureDeniedText());
+    }
+}
+
 void MainWindow::shootScreen()
 {
+    // Asking again every 30 s would not change the answer; the desktop keeps it.
+    const WindowSystem::CapturePermission permission = windowSystem->capturePermission();
+    if (permission != WindowSystem::CapturePermission::Granted) {
+        capturePermissionAnswered(permission);
+        return;
+    }
     Capture::Front front;
     const Capture::Skip skip = Capture::decideNow(
         *windowSystem, ui->actionCapture->isChecked(), Capture::Exclusions::fromPreferences(),
@@ -460,8 +493,9 @@ void MainWindow::shootScreen()
     captureHealth->attempted(skip);
     if (skip == Capture::Skip::PrivateWindowInFront)
         ui->statusBar->showMessage(tr("Not captured: a private window is in front"));
-    if (skip != Capture::Skip::None)
+    if (skip != Capture::Skip::None) {
         return;
+    }
 
     Capture::Shot shot;
     shot.window = front.window;
@@ -480,6 +514,11 @@ void MainWindow::shootScreen()
 
 void MainWindow::screenshotStored(const Capture::Stored &stored)
 {
+    if (!stored.ok &&
+        windowSystem->capturePermission() == WindowSystem::CapturePermission::Denied) {
+        capturePermissionAnswered(WindowSystem::CapturePermission::Denied);
+        return;
+    }
     captureHealth->stored(stored.ok, stored.error, QDateTime::currentDateTime());
     if (diskBudget) {
         diskBudget->added(stored.newImageBytes, stored.newThumbnailBytes);

@@ -204,6 +204,10 @@ private:
     void createTrayIcon();
     void setTrayIconImage();
     void trayNotice(const QString &title, const QString &text);
+    // A desktop that denies screenshots: said in the status bar, the tray's tool tip and
+    // once as a notice.
+    void capturePermissionAnswered(WindowSystem::CapturePermission permission);
+    static QString captureDeniedText();
     void scheduleScreenshot(int seconds);
     void pauseCaptureFor(int minutes);
 
@@ -215,6 +219,7 @@ private:
     // activityEnd) live in the record's owner, which books every interval.
     ActivityRecorder *recorder = nullptr;
     QString activityError; // a lost interval, shown until one is stored again
+    bool captureDeniedNoticed = false;
     QuitSignals *quitSignals = nullptr;
     resumeDialog *resume = nullptr;
     WId frontBeforeQuestion = 0; // in front when "Welcome back..." was asked

@@ -14,6 +14,11 @@ void WindowSystem::grabDesktopLater(std::function<void(const QImage &)> done)
     done(grabDesktop());
 }
 
+void WindowSystem::askCapturePermission(std::function<void(CapturePermission)> answered)
+{
+    answered(capturePermission());
+}
+
 NullWindowSystem::NullWindowSystem(const QString &reason)
 {
     qCWarning(lcPlatform).noquote()

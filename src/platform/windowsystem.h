@@ -32,6 +32,18 @@ public:
     // Hands the keyboard back to window, for the user, as a click on it would; does
     // nothing where the window system has no such request.
     virtual void activateWindow(WId window);
+
+    // Whether the desktop lets the program take screenshots. One that asks the user first
+    // (GNOME's portal) says Unknown until asked through askCapturePermission(), which it
+    // answers once the user has.
+    enum class CapturePermission
+    {
+        Granted,
+        Unknown,
+        Denied,
+    };
+    virtual CapturePermission capturePermission() const { return CapturePermission::Granted; }
+    virtual void askCapturePermission(std::function<void(CapturePermission)> answered);
 };
 
 // The backend for the platform the program runs on, or the inert fallback.

@@ -5,33 +5,16 @@
 #include "platform/autostart.h"
 #include "storage/preferences.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 
-AutostartOffer::AutostartOffer(QWidget *parent) : QFrame(parent)
+AutostartOffer::AutostartOffer(QWidget *parent)
+    : OfferBar(QStringLiteral("autostartOffer"),
+               tr("Start Brisko Tolvy when you log in, so that no time goes unrecorded?"), parent)
 {
-    setObjectName(QStringLiteral("autostartOffer"));
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::ToolTipBase);
-    auto *layout = new QHBoxLayout(this);
-    auto *text = new QLabel(tr("Start Brisko Tolvy when you log in, so that no time goes "
-                               "unrecorded?"),
-                            this);
-    text->setForegroundRole(QPalette::ToolTipText);
-    text->setWordWrap(true);
-    layout->addWidget(text, 1);
-    auto button = [this, layout](const QString &label, const char *name, bool start) {
-        auto *b = new QPushButton(label, this);
-        b->setObjectName(QLatin1String(name));
-        // Never the window's first focus: a key meant for the window must not answer.
-        b->setFocusPolicy(Qt::ClickFocus);
-        connect(b, &QPushButton::clicked, this, [this, start] { answer(start); });
-        layout->addWidget(b);
-    };
-    button(tr("Start at login"), "autostartYes", true);
-    button(tr("Not now"), "autostartNo", false);
+    connect(addButton(tr("Start at login"), "autostartYes"), &QPushButton::clicked, this,
+            [this] { answer(true); });
+    connect(addButton(tr("Not now"), "autostartNo"), &QPushButton::clicked, this,
+            [this] { answer(false); });
 }
 
 bool AutostartOffer::due()

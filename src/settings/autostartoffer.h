@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QFrame>
+#include "core/offerbar.h"
 
 // The one-time question whether to start the program at login: a bar inside the main
 // window rather than a dialog, so that it never stands in the way of a start (at login,
 // hidden in the tray, or unattended). Answered, it is not shown again; Settings ▸
 // Preferences changes the answer later.
-class AutostartOffer : public QFrame
+class AutostartOffer : public OfferBar
 {
     Q_OBJECT
 

@@ -1,0 +1,200 @@
+#include "platform/waylandwindowsystem.h"
+
+#include "core/logging.h"
+#include "platform/kwinscreenshot.h"
+#include "platform/kwinscript.h"
+#include "platform/portalscreenshot.h"
+#include "platform/swayipc.h"
+#include "platform/waylandconnection.h"
+#include "platform/waylandidle.h"
+#include "platform/wlrscreencopy.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+
+#include <wayland-client.h>
+
+namespace {
+
+// The program's top-level window that has the focus, popups counted as their window's.
+QWindow *ownFocusWindow()
+{
+    QWindow *window = QGuiApplication::focusWindow();
+    while (window && window->type() == Qt::Popup && window->transientParent())
+        window = window->transientParent();
+    return window;
+}
+
+} // namespace
+
+std::unique_ptr<WaylandWindowSystem> WaylandWindowSystem::create(const Clock &clock)
+{
+    std::unique_ptr<WaylandConnection> connection = WaylandConnection::connect();
+    if (!connection)
+        return nullptr;
+    std::unique_ptr<WaylandWindowSystem> system(new WaylandWindowSystem(std::move(connection)));
+    WaylandConnection &c = *system->m_connection;
+    system->m_seat = static_cast<wl_seat *>(c.bind(&wl_seat_interface, 1));
+    system->m_idle = WaylandIdle::create(c, system->m_seat, clock);
+    if (!system->m_idle)
+        system->m_idle = MutterIdle::create();
+    system->m_screencopy = WlrScreencopy::create(c);
+    if (!system->m_screencopy)
+        system->m_kwinShot = KWinScreenShot::create();
+    if (!system->m_screencopy && !system->m_kwinShot)
+        system->m_portal = PortalScreenshot::create();
+    const QString sway = SwayIpc::socketPath();
+    if (!sway.isEmpty() && QFileInfo::exists(sway))
+        system->m_frontSource = std::make_unique<SwayIpc>(sway);
+    else
+        system->m_frontSource = KWinScript::create();
+
+    auto named = [](const QString &source) {
+        return source.isEmpty() ? QStringLiteral("nothing") : source;
+    };
+    qCInfo(lcPlatform).noquote() << "Wayland: idle time from" << named(system->idleSource())
+                                 << "- screenshots from" << named(system->grabSource())
+                                 << "- window titles from" << named(system->titleSource());
+    if (!system->m_idle)
+        qCWarning(lcPlatform) << "This compositor tells no idle time: it reads 0";
+    if (system->grabSource().isEmpty())
+        qCWarning(lcPlatform) << "This compositor lets no program copy the screen";
+    if (!system->m_frontSource)
+        qCWarning(lcPlatform) << "This desktop names no window in front: titles stay empty";
+    return system;
+}
+
+WaylandWindowSystem::WaylandWindowSystem(std::unique_ptr<WaylandConnection> connection)
+    : m_connection(std::move(connection))
+{
+}
+
+WaylandWindowSystem::~WaylandWindowSystem()
+{
+    m_frontSource.reset();
+    m_portal.reset();
+    m_kwinShot.reset();
+    m_screencopy.reset();
+    m_idle.reset();
+    if (m_seat)
+        wl_seat_destroy(m_seat);
+    m_connection->flush();
+}
+
+QString WaylandWindowSystem::idleSource() const
+{
+    return m_idle ? QString::fromLatin1(m_idle->source()) : QString();
+}
+
+QString WaylandWindowSystem::grabSource() const
+{
+    if (m_screencopy)
+        return QStringLiteral("zwlr_screencopy_manager_v1");
+    if (m_kwinShot)
+        return QStringLiteral("KWin ScreenShot2");
+    return m_portal ? QStringLiteral("the screenshot portal") : QString();
+}
+
+QString WaylandWindowSystem::titleSource() const
+{
+    return m_frontSource ? m_frontSource->source() : QString();
+}
+
+qint64 WaylandWindowSystem::idleMilliseconds()
+{
+    return m_idle ? m_idle->idleMilliseconds() : 0;
+}
+
+WId WaylandWindowSystem::activeWindow()
+{
+    if (QWindow *own = ownFocusWindow())
+        return own->winId();
+    m_front = {};
+    if (m_frontSource && !m_frontSource->focused(&m_front))
+        qCDebug(lcPlatform) << "The compositor did not say which window has the focus";
+    return WId(m_front.id);
+}
+
+QString WaylandWindowSystem::windowTitle(WId window)
+{
+    if (!window)
+        return {};
+    const QWindowList own = QGuiApplication::topLevelWindows();
+    for (QWindow *mine : own) {
+        if (mine->handle() && mine->winId() == window)
+            return mine->title();
+    }
+    return WId(m_front.id) == window ? m_front.title : QString();
+}
+
+QImage WaylandWindowSystem::grabDesktop()
+{
+    if (m_screencopy)
+        return m_screencopy->grabNow();
+    if (m_kwinShot)
+        return m_kwinShot->grabNow();
+    if (!m_portal || capturePermission() != CapturePermission::Granted)
+        return {};
+    // A late answer finds the waiting over.
+    struct Wait
+    {
+        QImage shot;
+        QEventLoop *loop = nullptr;
+    };
+    auto wait = std::make_shared<Wait>();
+    QEventLoop loop;
+    wait->loop = &loop;
+    m_portal->grab([wait](const QImage &image) {
+        wait->shot = image;
+        if (wait->loop)
+            wait->loop->quit();
+    });
+    if (m_portal->asking()) {
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    wait->loop = nullptr;
+    return wait->shot;
+}
+
+void WaylandWindowSystem::grabDesktopLater(std::function<void(const QImage &)> done)
+{
+    if (m_screencopy)
+        m_screencopy->grab(std::move(done));
+    else if (m_kwinShot)
+        m_kwinShot->grab(std::move(done));
+    else if (m_portal && capturePermission() == CapturePermission::Granted)
+        m_portal->grab(std::move(done));
+    else
+        done(QImage());
+}
+
+WindowSystem::CapturePermission WaylandWindowSystem::capturePermission() const
+{
+    // Nothing to ask where the compositor copies the screen for any program.
+    if (!m_portal)
+        return CapturePermission::Granted;
+    switch (m_portal->permission()) {
+    case PortalScreenshot::Permission::Granted:
+        return CapturePermission::Granted;
+    case PortalScreenshot::Permission::Denied:
+        return CapturePermission::Denied;
+    case PortalScreenshot::Permission::Unknown:
+        break;
+    }
+    return CapturePermission::Unknown;
+}
+
+void WaylandWindowSystem::askCapturePermission(std::function<void(CapturePermission)> answered)
+{
+    if (!m_portal) {
+        answered(capturePermission());
+        return;
+    }
+    // The first request is the question; its picture, of our own window, is not kept.
+    m_portal->grab(
+        [this, answered = std::move(answered)](const QImage &) { answered(capturePermission()); });
+}
