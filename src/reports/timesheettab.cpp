@@ -299,7 +299,11 @@ void TimesheetTab::fillChart()
     chart->addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
     auto *axisY = new QValueAxis;
-    axisY->setRange(0, std::max(1.0, std::ceil(highest)));
+    // Ticks on whole hours, so that no two labels read the same.
+    const int step = highest > 24 ? 4 : highest > 12 ? 2 : 1;
+    const int top = std::max(1, int(std::ceil(highest / step))) * step;
+    axisY->setRange(0, top);
+    axisY->setTickCount(top / step + 1);
     axisY->setLabelFormat(QStringLiteral("%.0f h"));
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QValueAxis>
 
 namespace {
 
@@ -180,6 +181,15 @@ private Q_SLOTS:
         QCOMPARE(series->barSets().at(0)->label(), QStringLiteral("Alpha"));
         QCOMPARE(series->barSets().at(0)->at(0), 1.5);
         QCOMPARE(series->barSets().at(1)->at(0), 1.5);
+        // The hours axis reaches the highest day, and no two of its labels read the same.
+        auto *hours = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0));
+        QVERIFY(hours);
+        QVERIFY(hours->max() >= 3.0);
+        QStringList labels;
+        const double tick = (hours->max() - hours->min()) / (hours->tickCount() - 1);
+        for (int i = 0; i < hours->tickCount(); ++i)
+            labels << QString::asprintf("%.0f", hours->min() + i * tick);
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
 
         auto *strip = tab->findChild<QListWidget *>("timesheetStrip");
         tree->setCurrentItem(alpha->child(0)->child(0));
