@@ -179,6 +179,15 @@ QList<int> ActivityRecorder::bookAbsences(const QList<Range> &absences, int tid,
                                           const QString &title, const QString &description,
                                           QString *error)
 {
+    QList<TitledRange> titled;
+    for (const Range &absence : absences)
+        titled << TitledRange{absence, title};
+    return bookAbsences(titled, tid, description, error);
+}
+
+QList<int> ActivityRecorder::bookAbsences(const QList<TitledRange> &absences, int tid,
+                                          const QString &description, QString *error)
+{
     QList<int> aids;
     if (!Storage::taskExists(tid)) {
         *error = tr("There is no task %1.").arg(tid);
@@ -189,11 +198,12 @@ QList<int> ActivityRecorder::bookAbsences(const QList<Range> &absences, int tid,
         *error = transaction.error();
         return aids;
     }
-    for (const Range &absence : absences) {
-        if (absence.length() <= 0)
+    for (const TitledRange &absence : absences) {
+        if (absence.range.length() <= 0)
             continue;
         int aid = 0;
-        if (!insertRow(tid, absence, title, description, QStringLiteral("Away"), &aid, error))
+        if (!insertRow(tid, absence.range, absence.title, description, QStringLiteral("Away"), &aid,
+                       error))
             return {};
         aids << aid;
     }

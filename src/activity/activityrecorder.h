@@ -45,6 +45,14 @@ public:
     // empty with error set when nothing was booked.
     QList<int> bookAbsences(const QList<Range> &absences, int tid, const QString &title,
                             const QString &description, QString *error);
+    // The same, each range with a title of its own.
+    struct TitledRange
+    {
+        Range range;
+        QString title;
+    };
+    QList<int> bookAbsences(const QList<TitledRange> &absences, int tid, const QString &description,
+                            QString *error);
 
     int threshold() const { return m_threshold; }
     // The away threshold is kept, not read every second: read again when it changes.

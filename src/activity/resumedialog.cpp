@@ -7,8 +7,13 @@
 #include "storage/sqlerror.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QScreen>
 #include <QSqlQuery>
@@ -54,6 +59,7 @@ resumeDialog::resumeDialog(QWidget *parent, ActivityRecorder *activityRecorder)
 
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
     ui->title->addItems({tr("Other"), tr("Break"), tr("Personal"), tr("Work"), tr("Not away")});
+    buildSplitRow();
 
     loadProjects();
     if (ui->projectComboxBox->count() > 0)
@@ -134,7 +140,7 @@ void resumeDialog::showRange()
     const QDateTime end = QDateTime::fromSecsSinceEpoch(absences.last().end);
     const QString format = begin.date() == end.date() ? timeOnly() : withDay();
     settingRange = true;
-    for (QDateTimeEdit *edit : {ui->beginTime, ui->endTime}) {
+    for (QDateTimeEdit *edit : {ui->beginTime, ui->endTime, splitTime}) {
         edit->setDisplayFormat(format);
         edit->setDateTimeRange(begin, end);
         edit->setCurrentSection(QDateTimeEdit::HourSection);
@@ -143,8 +149,59 @@ void resumeDialog::showRange()
         ui->beginTime->setDateTime(begin);
     if (!toEdited)
         ui->endTime->setDateTime(end);
+    if (!splitBox->isChecked())
+        splitTime->setDateTime(begin.addSecs(begin.secsTo(end) / 2));
     settingRange = false;
     updateSummary();
+}
+
+// An absence spent in two ways: the time up to the split is booked with the answer's
+// title, the rest with the title chosen here.
+void resumeDialog::buildSplitRow()
+{
+    auto *row = new QHBoxLayout;
+    splitBox = new QCheckBox(tr("S&plit at"), this);
+    splitBox->setObjectName(QStringLiteral("splitBox"));
+    splitBox->setToolTip(tr("Book the time up to this moment with the answer, the rest with "
+                            "the title on the right."));
+    splitTime = new QDateTimeEdit(this);
+    splitTime->setObjectName(QStringLiteral("splitTime"));
+    splitTitle = new QComboBox(this);
+    splitTitle->setObjectName(QStringLiteral("splitTitle"));
+    splitTitle->setEditable(true);
+    splitTitle->addItems({tr("Break"), tr("Personal"), tr("Work"), tr("Other"), tr("Not away")});
+    auto *then = new QLabel(tr("then"), this);
+    row->addWidget(splitBox);
+    row->addWidget(splitTime);
+    row->addWidget(then);
+    row->addWidget(splitTitle, 1);
+    ui->verticalLayout_2->insertLayout(ui->verticalLayout_2->indexOf(ui->horizontalLayout_6) + 1,
+                                       row);
+    const auto follow = [this](bool on) {
+        splitTime->setEnabled(on);
+        splitTitle->setEnabled(on);
+    };
+    connect(splitBox, &QCheckBox::toggled, this, follow);
+    follow(false);
+}
+
+QList<ActivityRecorder::TitledRange> resumeDialog::bookings(const QString &title) const
+{
+    QList<ActivityRecorder::TitledRange> result;
+    const QString second = splitTitle->currentText().trimmed();
+    const bool split = splitBox->isChecked() && !second.isEmpty();
+    const qint64 at = splitTime->dateTime().toSecsSinceEpoch();
+    for (const ActivityTracker::Range &range : rangesToBook()) {
+        if (!split || range.end <= at) {
+            result << ActivityRecorder::TitledRange{range, title};
+        } else if (range.begin >= at) {
+            result << ActivityRecorder::TitledRange{range, second};
+        } else {
+            result << ActivityRecorder::TitledRange{{range.begin, at}, title};
+            result << ActivityRecorder::TitledRange{{at, range.end}, second};
+        }
+    }
+    return result;
 }
 
 QList<ActivityTracker::Range> resumeDialog::rangesToBook() const
@@ -275,6 +332,7 @@ void resumeDialog::answered()
         answeredUntil = qMax(answeredUntil, absences.last().end);
     absences.clear();
     fromEdited = toEdited = false;
+    splitBox->setChecked(false);
     const bool hadKeyboard = isActiveWindow();
     hide();
     if (followTid)
@@ -311,10 +369,10 @@ bool resumeDialog::saveActivity()
     const int tid =
         Storage::taskExists(currentTid) && !ui->bookToSelected->isChecked() ? currentTid : selected;
     QString error;
-    const QList<int> aids =
-        recorder ? recorder->bookAbsences(rangesToBook(), tid, ui->title->currentText(),
-                                          ui->description->toPlainText(), &error)
-                 : QList<int>();
+    const QList<int> aids = recorder
+                                ? recorder->bookAbsences(bookings(ui->title->currentText()), tid,
+                                                         ui->description->toPlainText(), &error)
+                                : QList<int>();
     if (aids.isEmpty() && !rangesToBook().isEmpty()) {
         // Booked time is what the user bills: a lost booking is not hidden.
         Q_EMIT activityAdded(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "activity/activityrecorder.h"
 #include "activity/activitytracker.h"
 
 #include <QDateTime>
@@ -8,7 +9,9 @@
 
 #include <optional>
 
-class ActivityRecorder;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
 
 namespace Ui {
 class resumeDialog;
@@ -38,6 +41,8 @@ public:
     }
     // What an answer now would book: each absence narrowed to From and To.
     QList<ActivityTracker::Range> rangesToBook() const;
+    // The same with the answer's title, or with the second title after the split.
+    QList<ActivityRecorder::TitledRange> bookings(const QString &title) const;
 
 Q_SIGNALS:
     void taskChangedSignal(int pid, int tid);
@@ -77,7 +82,12 @@ private:
     void answered();
     void centreOnFirstScreen();
 
+    void buildSplitRow();
+
     Ui::resumeDialog *ui;
+    QCheckBox *splitBox = nullptr;
+    QDateTimeEdit *splitTime = nullptr;
+    QComboBox *splitTitle = nullptr;
     ActivityRecorder *recorder;
     int currentTid = -1;
     int followTid = 0; // made active while the question was up

@@ -3,6 +3,7 @@
 #include "windowfixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -204,6 +205,49 @@ private Q_SLOTS:
         QCOMPARE(awayRows().size(), 1);
         QCOMPARE(awayRows()[0].value("title").toString(), QStringLiteral("Work"));
         QCOMPARE(QApplication::activeModalWidget(), &waiting);
+    }
+
+    // One absence spent two ways: the answer's title up to the split, the title chosen
+    // beside it after; with two absences the split falls into one of them or between.
+    void splitBooksTwoTitles_data()
+    {
+        QTest::addColumn<int>("splitAt"); // seconds after the first absence began
+        QTest::addColumn<bool>("second"); // a second absence reported while asked
+        QTest::addColumn<QString>("rows");
+        QTest::addRow("within the absence") << 600 << false << "0-600 Work, 600-1606 Break";
+        QTest::addRow("between two absences") << 1620 << true << "0-1606 Work, 1636-1651 Break";
+        QTest::addRow("within the second absence")
+            << 1640 << true << "0-1606 Work, 1636-1640 Work, 1640-1651 Break";
+    }
+    void splitBooksTwoTitles()
+    {
+        QFETCH(int, splitAt);
+        QFETCH(bool, second);
+        QFETCH(QString, rows);
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
+            if (second)
+                m_dialog->updateTime(m_end.addSecs(30), m_end.addSecs(45));
+            child<QCheckBox>("splitBox")->click();
+            child<QDateTimeEdit>("splitTime")->setDateTime(m_begin.addSecs(splitAt));
+            child<QComboBox>("splitTitle")->setCurrentText(QStringLiteral("Break"));
+            click("btnWork");
+        }));
+        QStringList booked;
+        for (const QSqlRecord &row : awayRows()) {
+            const qint64 begin = row.value("begin").toLongLong() - m_begin.toSecsSinceEpoch();
+            const qint64 end = row.value("end").toLongLong() - m_begin.toSecsSinceEpoch();
+            QCOMPARE(row.value("length").toLongLong(), end - begin);
+            booked << QStringLiteral("%1-%2 %3")
+                          .arg(begin)
+                          .arg(end)
+                          .arg(row.value("title").toString());
+        }
+        QCOMPARE(booked.join(QStringLiteral(", ")), rows);
+        // The next question starts without a split.
+        m_dialog->updateTime(m_end.addSecs(100), m_end.addSecs(200));
+        QVERIFY(!child<QCheckBox>("splitBox")->isChecked());
+        QVERIFY(!child<QDateTimeEdit>("splitTime")->isEnabled());
+        click("btnNothing");
     }
 
     void saveNeedsATitle()
