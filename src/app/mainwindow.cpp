@@ -487,13 +487,19 @@ void MainWindow::shootScreen()
         return;
     }
     Capture::Front front;
-    const Capture::Skip skip = Capture::decideNow(
-        *windowSystem, ui->actionCapture->isChecked(), Capture::Exclusions::fromPreferences(),
-        recorder->threshold(), &front);
+    const Capture::Skip skip =
+        Capture::decideNow(*windowSystem, ui->actionCapture->isChecked(),
+                           Capture::Exclusions::fromPreferences(), recorder->threshold(), &front);
     captureHealth->attempted(skip);
     if (skip == Capture::Skip::PrivateWindowInFront)
         ui->statusBar->showMessage(tr("Not captured: a private window is in front"));
     if (skip != Capture::Skip::None) {
+        qCDebug(lcCapture) << "No capture:"
+                           << (skip == Capture::Skip::Disabled   ? "switched off"
+                               : skip == Capture::Skip::UserAway ? "the user is away"
+                               : skip == Capture::Skip::OwnWindowInFront
+                                   ? "our window is in front"
+                                   : "a private window is in front");
         return;
     }
 
