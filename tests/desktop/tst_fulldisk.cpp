@@ -39,6 +39,13 @@ class TestFullDisk : public QObject
         return found;
     }
 
+    // Every file gets its row: a capture writes its files before its row, and the busy
+    // GUI thread of a sanitizer build can be a few captures behind, so a file may wait.
+    bool allClaimed() const
+    {
+        return waitUntil([&] { return strays().isEmpty(); }, 15000);
+    }
+
     // The status bar's messages so far, in order.
     QStringList statusMessages() const
     {
@@ -116,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(m_app->running());
         QCOMPARE(rows(), before);
         QVERIFY2(m_app->brokenRows().isEmpty(), qPrintable(m_app->brokenRows().join(", ")));
-        QVERIFY2(strays().isEmpty(), qPrintable(strays().join(", ")));
+        QVERIFY2(allClaimed(), qPrintable(strays().join(", ")));
         const QStringList full = statusMessages().mid(told);
         QVERIFY2(!full.isEmpty() && full.last().contains(QLatin1String("No space left on device")),
                  qPrintable(full.join(" | ")));
@@ -125,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return rows() >= before + 2; }, 10000));
         QVERIFY(m_app->running());
         QVERIFY2(m_app->brokenRows().isEmpty(), qPrintable(m_app->brokenRows().join(", ")));
-        QVERIFY2(strays().isEmpty(), qPrintable(strays().join(", ")));
+        QVERIFY2(allClaimed(), qPrintable(strays().join(", ")));
         QCOMPARE(statusMessages().last(), QStringLiteral("Screenshot saved."));
     }
 };
