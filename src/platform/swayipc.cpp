@@ -23,6 +23,7 @@ bool findFocused(const QJsonObject &node, FrontWindow::Focused *result)
         (type == QLatin1String("con") || type == QLatin1String("floating_con"))) {
         result->id = node.value(QLatin1String("id")).toVariant().toLongLong();
         result->title = node.value(QLatin1String("name")).toString();
+        result->pid = node.value(QLatin1String("pid")).toVariant().toLongLong();
         return true;
     }
     for (const char *children : {"nodes", "floating_nodes"}) {

@@ -9,6 +9,7 @@
 #include "platform/waylandidle.h"
 #include "platform/wlrscreencopy.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -115,6 +116,13 @@ WId WaylandWindowSystem::activeWindow()
     m_front = {};
     if (m_frontSource && !m_frontSource->focused(&m_front))
         qCDebug(lcPlatform) << "The compositor did not say which window has the focus";
+    // The compositor may focus a new window of ours before Qt hears of it: still ours.
+    if (m_front.pid != 0 && m_front.pid == QCoreApplication::applicationPid()) {
+        for (QWindow *mine : QGuiApplication::topLevelWindows()) {
+            if (mine->isVisible() && mine->handle())
+                return mine->winId();
+        }
+    }
     return WId(m_front.id);
 }
 
