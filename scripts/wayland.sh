@@ -149,10 +149,23 @@ SESSION
         DBUS_SESSION_BUS_ADDRESS=\$(sed -n 's/^DBUS_SESSION_BUS_ADDRESS=//p' '$dir/bus') \
         gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
         --method org.freedesktop.DBus.Peer.Ping" || return 1
-    # GNOME Shell 43 runs JavaScript in the child of a fork when it starts ibus-daemon; on a
-    # busy machine that child can deadlock, and the shell with it, a moment after it came
-    # up. Such a shell answers nothing more: it is seen here and started again.
-    sleep 3
+    # GNOME Shell 43 starts ibus-daemon a moment after it answers, running JavaScript in the
+    # child of a fork; on a busy machine that child can deadlock, and the shell waits for it
+    # for good. The shell is ready once that start is over: the daemon runs, or the log says
+    # it could not start (it is not installed here). A shell that gets no further, or then
+    # answers no more, is started again.
+    local spawned=""
+    for _ in $(seq 200); do
+        if grep -q "Failed to launch ibus-daemon" "$dir/gnome-shell.log" ||
+            pgrep -x ibus-daemon -P "$(cat "$dir/compositor.pid")" >/dev/null; then
+            spawned=1
+            break
+        fi
+        wayland_alive "$pid" || break
+        sleep 0.1
+    done
+    [ -n "$spawned" ] || { say "GNOME Shell in $dir hung starting ibus-daemon"; return 1; }
+    sleep 2
     DBUS_SESSION_BUS_ADDRESS=$(sed -n 's/^DBUS_SESSION_BUS_ADDRESS=//p' "$dir/bus") \
         timeout 10 gdbus call --session --timeout 5 --dest org.gnome.Shell \
         --object-path /org/gnome/Shell --method org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 ||

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -200,12 +201,18 @@ private Q_SLOTS:
                      QStringLiteral("JPEG 100"));
         }
 
-        // No input for longer than the threshold: no more screenshots.
-        const qint64 quietSince = QDateTime::currentSecsSinceEpoch();
+        // No input for longer than the threshold: no more screenshots. A file is named by
+        // the moment of its grab; its row may come seconds later from a busy worker. A grab
+        // may begin while idle is below 4 s (whole seconds count), and take up to a second.
+        const qint64 quietSince = QDateTime::currentMSecsSinceEpoch();
         QTest::qWait(8000);
-        QCOMPARE(sql(QStringLiteral("SELECT Count(*) FROM screenshots WHERE date_created > %1")
-                         .arg(quietSince + 4)),
-                 QStringLiteral("0"));
+        QStringList late;
+        for (const QString &file : sql("SELECT filename FROM screenshots").split('\n')) {
+            const qint64 grabbed = QFileInfo(file).fileName().section('-', 0, 0).toLongLong();
+            if (grabbed > quietSince + 5000)
+                late << QStringLiteral("%1 ms after").arg(grabbed - quietSince);
+        }
+        QVERIFY2(late.isEmpty(), qPrintable("grabbed while away: " + late.join(", ")));
         other.kill();
         other.waitForFinished();
     }
