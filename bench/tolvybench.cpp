@@ -22,7 +22,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QListWidget>
+#include <QMetaEnum>
 #include <QPainter>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -228,6 +230,93 @@ double scrotMs(const QString &path)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// Times each event the GUI thread handles from its event loop, while asked to: which
+// receiver and which kind of event hold the thread when a capture stalls it.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_recording && event->type() == QEvent::Paint)
+            return timedPaint(receiver, event);
+        if (!m_recording || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        // Named before it is handled: the receiver may be gone after its event.
+        const QString step = QStringLiteral("%1 %2").arg(
+            QString::fromLatin1(receiver->metaObject()->className()),
+            QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type())));
+        ++m_depth;
+        QElapsedTimer clock;
+        clock.start();
+        const bool result = QApplication::notify(receiver, event);
+        const qint64 ns = clock.nsecsElapsed();
+        --m_depth;
+        qint64 &longest = m_longest[step];
+        longest = std::max(longest, ns);
+        return result;
+    }
+
+    void startRecording()
+    {
+        m_longest.clear();
+        m_recording = true;
+    }
+    // The longest of each step since the start, in milliseconds.
+    void stopRecording()
+    {
+        m_recording = false;
+        for (auto it = m_longest.cbegin(); it != m_longest.cend(); ++it)
+            m_steps[it.key()].push_back(double(it.value()) / 1e6);
+    }
+    // The steps whose longest run is longest at the 95th percentile over all captures.
+    QString slowestSteps(int count) const
+    {
+        QList<QPair<double, QString>> ranked;
+        for (auto it = m_steps.cbegin(); it != m_steps.cend(); ++it)
+            ranked.append({percentile(it.value(), 95), it.key()});
+        std::sort(ranked.begin(), ranked.end(),
+                  [](const auto &a, const auto &b) { return a.first > b.first; });
+        QStringList parts;
+        for (const auto &[ms, step] : ranked.mid(0, count))
+            parts << QStringLiteral("%1 %2 ms").arg(step).arg(ms, 0, 'f', 2);
+        return parts.join(QStringLiteral(", "));
+    }
+
+private:
+    // A widget's paint inside a window's update: which widget costs the update its time.
+    bool timedPaint(QObject *receiver, QEvent *event)
+    {
+        QString step = QStringLiteral("paint of %1")
+                           .arg(QString::fromLatin1(receiver->metaObject()->className()));
+        // Named by the nearest object with a name of ours: a scroll area's parts have Qt's.
+        for (QObject *named = receiver; named; named = named->parent()) {
+            if (!named->objectName().isEmpty() &&
+                !named->objectName().startsWith(QLatin1String("qt_"))) {
+                step += QStringLiteral(" in ") + named->objectName();
+                break;
+            }
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const bool result = QApplication::notify(receiver, event);
+        qint64 &longest = m_longest[step];
+        longest = std::max(longest, clock.nsecsElapsed());
+        return result;
+    }
+
+    bool m_recording = false;
+    int m_depth = 0;
+    QHash<QString, qint64> m_longest;
+    QHash<QString, std::vector<double>> m_steps;
+};
+
+TimedApplication *timedApp()
+{
+    return static_cast<TimedApplication *>(QCoreApplication::instance());
+}
+
 // The longest time the GUI thread did not get back to its event loop while one capture
 // went from its start to its row and the paint after it.
 double guiBlockMs(const Program &program)
@@ -246,8 +335,10 @@ double guiBlockMs(const Program &program)
     spin(20);
     worst = 0;
     last = clock.nsecsElapsed();
+    timedApp()->startRecording();
     program.capture();
     spin(100); // the strip repaints with the new item
+    timedApp()->stopRecording();
     probe.stop();
     return double(worst) / 1e6;
 }
@@ -277,6 +368,8 @@ int runCapture(const QStringList &args)
                               "syncs): p95 %1 ms, median %2 ms")
                    .arg(percentile(blocks, 95), 0, 'f', 2)
                    .arg(median(blocks), 0, 'f', 2));
+        detail(QStringLiteral("longest GUI-thread steps per capture on tmpfs, p95: %1")
+                   .arg(timedApp()->slowestSteps(10)));
         return 0;
     }
     if (mode == QLatin1String("4k")) {
@@ -303,6 +396,8 @@ int runCapture(const QStringList &args)
                    .arg(*std::max_element(blocks.begin(), blocks.end()), 0, 'f', 2)
                    .arg(blockCaptures));
         figure("gui_block_4k_p95_ms", percentile(blocks, 95));
+        detail(QStringLiteral("longest GUI-thread steps per capture, p95: %1")
+                   .arg(timedApp()->slowestSteps(10)));
         return 0;
     }
 
@@ -680,7 +775,7 @@ int main(int argc, char **argv)
         return display && waitForWindow(display, args.value(0).toLongLong(), 60000) ? 0 : 1;
     }
     useProfile(profile().filePath(QStringLiteral("data")));
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     if (mode == QLatin1String("capture"))
         return runCapture(args);
