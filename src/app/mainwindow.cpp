@@ -57,6 +57,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSessionManager>
 #include <QSet>
 #include <QSettings>
@@ -148,6 +149,19 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     loadScreenshots(0, 0, 0);
 
     ui->listView->setDragEnabled(true);
+    // The strip's scroll bar changes with every capture. Fusion draws it with antialiased
+    // lines, whose spans Qt's raster engine hands to the global thread pool batch by
+    // batch and waits for: milliseconds of the GUI thread per capture on a wide window,
+    // more on a busy machine. A flat bar is plain rectangles, filled on this thread.
+    ui->listView->horizontalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:horizontal { height: 12px; background: #f2f2f2; margin: 0; border: none; }"
+        "QScrollBar::handle:horizontal { background: #c2c2c2; min-width: 32px; "
+        "border-radius: 3px; margin: 2px 0; }"
+        "QScrollBar::handle:horizontal:hover { background: #a6a6a6; }"
+        "QScrollBar::handle:horizontal:pressed { background: #8c8c8c; }"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; "
+        "border: none; }"
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
 
     createTrayIcon();
     setTrayIconImage();
