@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolTip>
 
 // Runs on a desktop with an XEmbed tray, on one with a StatusNotifierItem host and on one
 // without a tray; TOLVY_EXPECT_TRAY (1, sni, 0) says which.
@@ -292,6 +293,45 @@ private Q_SLOTS:
         QVERIFY(pendingResume(f));
         QVERIFY(qAbs(pendingResume(f)->remainingTime() - 5 * 60 * 1000) < 5000);
         QVERIFY(waitUntil([] { return hostWindows("POPUP_MENU").isEmpty(); }));
+    }
+
+    // The icon in the tray says whether captures are taken, as the user sees it there:
+    // paused, it carries a mark, and hovering over it tells why; on again, the mark goes.
+    void iconShowsWhetherCapturesAreTaken()
+    {
+        if (!m_tray)
+            QSKIP("no tray on this desktop");
+        if (m_sni)
+            QSKIP("a StatusNotifierItem host draws the icon and its tool tip itself");
+        WindowFixture f(desktop());
+        QPoint at;
+        QVERIFY(shownWithItsIcon(f, &at));
+        const QRect area = f.window->findChild<QSystemTrayIcon *>()->geometry();
+        const auto drawn = [&] {
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                .toImage();
+        };
+        // The tray may still be drawing its background behind the new icon.
+        QImage capturing;
+        QVERIFY(waitUntil([&] {
+            const QImage before = drawn();
+            QTest::qWait(300);
+            return !before.isNull() && (capturing = drawn()) == before;
+        }));
+
+        entry(f, "&Pause")->trigger();
+        QVERIFY2(waitUntil([&] { return drawn() != capturing; }), "no mark while paused");
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        QVERIFY2(waitUntil([] {
+                     return QToolTip::isVisible() &&
+                            QToolTip::text().contains(QLatin1String("Capturing is paused"));
+                 }),
+                 qPrintable("the tool tip said: " + QToolTip::text()));
+
+        entry(f, "&Pause")->trigger();
+        QVERIFY2(waitUntil([&] { return drawn() == capturing; }), "the mark stayed");
     }
 
     // A double-click on the icon hides a shown window and shows a hidden one.
