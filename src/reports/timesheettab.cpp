@@ -13,15 +13,18 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedBarSeries>
 #include <QStandardPaths>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -33,6 +36,17 @@ QString duration(qint64 seconds)
         .arg(seconds / 3600)
         .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// A row's name that outlives a refresh: an interval by its row, a group by its labels.
+QString rowKey(const QTreeWidgetItem *item)
+{
+    if (const int aid = item->data(0, TimesheetTab::AidRole).toInt())
+        return QStringLiteral("interval %1").arg(aid);
+    QString key = item->text(0);
+    for (const QTreeWidgetItem *up = item->parent(); up; up = up->parent())
+        key = up->text(0) + QLatin1Char('\n') + key;
+    return key;
 }
 
 } // namespace
@@ -210,6 +224,15 @@ void TimesheetTab::fillTree()
     if (m_grouping->currentData().toInt() == Timesheet::ByDayProject)
         headers[0] = tr("Day / Project");
     headers << columns << tr("Total") << tr("Billable") << tr("Amount");
+    // A correction refreshes the tree: the user goes on where they were, with the same
+    // groups open, the same row chosen and the same part of the list in view.
+    QHash<QString, bool> expanded;
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        if ((*it)->childCount() > 0)
+            expanded.insert(rowKey(*it), (*it)->isExpanded());
+    }
+    const QString current = m_tree->currentItem() ? rowKey(m_tree->currentItem()) : QString();
+    const int scrolled = m_tree->verticalScrollBar()->value();
     m_tree->clear();
     m_tree->setColumnCount(int(headers.size()));
     m_tree->setHeaderLabels(headers);
@@ -258,6 +281,19 @@ void TimesheetTab::fillTree()
     for (int i = 0; i < m_tree->columnCount(); ++i)
         total->setFont(i, bold);
     m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    QTreeWidgetItem *chosen = nullptr;
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        const QString key = rowKey(*it);
+        if (auto open = expanded.constFind(key); open != expanded.cend())
+            (*it)->setExpanded(open.value());
+        if (!chosen && !current.isEmpty() && key == current)
+            chosen = *it;
+    }
+    if (chosen)
+        m_tree->setCurrentItem(chosen);
+    m_tree->doItemsLayout(); // the scroll bar's range, before its value is set
+    m_tree->verticalScrollBar()->setValue(scrolled);
 }
 
 void TimesheetTab::fillChart()

@@ -108,6 +108,7 @@ private Q_SLOTS:
         TimesheetTab *tab = openOnDay(f);
         auto *tree = tab->findChild<QTreeWidget *>("timesheetTree");
         QTreeWidgetItem *work = tree->topLevelItem(1)->child(0)->child(0); // Beta's 11:00
+        const int workAid = work->data(0, TimesheetTab::AidRole).toInt();
         QStringList errors;
         answerNextDialog<IntervalDialog>([&](IntervalDialog &dialog) {
             auto *begin = dialog.findChild<QDateTimeEdit *>("intervalBegin");
@@ -128,6 +129,11 @@ private Q_SLOTS:
                  qPrintable(errors.at(0)));
         QCOMPARE(errors.at(1), errors.at(0)); // the refusal stays shown until the next one
         QCOMPARE(tree->topLevelItem(1)->text(3), QStringLiteral("2:00:00"));
+        // The user goes on where they were: the task still open, the row still chosen.
+        QVERIFY(tree->topLevelItem(1)->child(0)->isExpanded());
+        QVERIFY(!tree->topLevelItem(0)->child(0)->isExpanded());
+        QVERIFY(tree->currentItem());
+        QCOMPARE(tree->currentItem()->data(0, TimesheetTab::AidRole).toInt(), workAid);
         QCOMPARE(Rows::value("SELECT title FROM activity WHERE begin = " +
                              QString::number(localSecs(m_day, 10, 30)))
                      .toString(),
