@@ -24,6 +24,15 @@ bool findFocused(const QJsonObject &node, FrontWindow::Focused *result)
         result->id = node.value(QLatin1String("id")).toVariant().toLongLong();
         result->title = node.value(QLatin1String("name")).toString();
         result->pid = node.value(QLatin1String("pid")).toVariant().toLongLong();
+        // A Wayland client's app_id; an X client under XWayland has its WM_CLASS instead,
+        // told as the X11 desktop tells it: instance, then class.
+        result->windowClass = node.value(QLatin1String("app_id")).toString();
+        if (result->windowClass.isEmpty()) {
+            const QJsonObject x = node.value(QLatin1String("window_properties")).toObject();
+            result->windowClass = (x.value(QLatin1String("instance")).toString() +
+                                   QLatin1Char(' ') + x.value(QLatin1String("class")).toString())
+                                      .trimmed();
+        }
         return true;
     }
     for (const char *children : {"nodes", "floating_nodes"}) {

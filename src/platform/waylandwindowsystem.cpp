@@ -138,6 +138,12 @@ QString WaylandWindowSystem::windowTitle(WId window)
     return WId(m_front.id) == window ? m_front.title : QString();
 }
 
+QString WaylandWindowSystem::windowClass(WId window)
+{
+    // Known for the window the compositor last named as focused, the only one asked about.
+    return window && WId(m_front.id) == window ? m_front.windowClass : QString();
+}
+
 QImage WaylandWindowSystem::grabDesktop()
 {
     if (m_screencopy)

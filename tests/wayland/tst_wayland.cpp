@@ -416,6 +416,44 @@ private Q_SLOTS:
         QVERIFY2(m_program->errors().contains(sources), qPrintable(m_program->errors()));
     }
 
+    // A private window known by its application's id, not by its title: no capture while
+    // it is in front, as on X11 by its WM_CLASS.
+    void aPrivateWindowByItsClassIsNeverCaptured()
+    {
+        if (onGnome())
+            QSKIP("GNOME names no window in front");
+        // The compositor tells the id of this process's windows.
+        QString windowClass;
+        {
+            const QString title =
+                QStringLiteral("Probe %1").arg(QCoreApplication::applicationPid());
+            ColourWindow probe(title, Qt::white);
+            probe.show();
+            QVERIFY(waitUntil([&] { return focus().title == title; }));
+            windowClass = focus().windowClass;
+        }
+        QVERIFY2(!windowClass.isEmpty(), "the compositor named no application id");
+
+        QVERIFY(start("inactive_seconds_total=3600\nscreenshot_seconds_total=1\nexclude_windows=" +
+                      windowClass.toUtf8() + "\n"));
+        QVERIFY2(programUp(), "the program's window did not come up");
+        const QString title = QStringLiteral("Notes %1").arg(QCoreApplication::applicationPid());
+        ColourWindow notes(title, QColor(40, 160, 200));
+        notes.showFullScreen();
+        QVERIFY2(waitUntil([&] { return focus().title == title; }), "no focus for the notes");
+        QVERIFY(waitUntil([&] {
+            return m_program->errors().contains("No capture: a private window is in front");
+        }));
+        // A capture decided before the notes came to the front may still be on its way;
+        // from then on none is added.
+        QTest::qWait(1000);
+        const QString rows = sql(QStringLiteral("SELECT Count(*) FROM screenshots"));
+        QTest::qWait(3000);
+        QCOMPARE(sql(QStringLiteral("SELECT Count(*) FROM screenshots")), rows);
+        QCOMPARE(sql("SELECT Count(*) FROM screenshots WHERE window_name = '" + title + "'"),
+                 QStringLiteral("0"));
+    }
+
     // GNOME's first start: no capture until the user asked from the program's window; the
     // button's question is answered with keys, and the answer holds from then on.
     void firstStartAsksFromTheWindow_data()
