@@ -13,11 +13,13 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDir>
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QWidget>
 
+#include <cstdlib>
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 
@@ -199,6 +201,19 @@ private:
     QColor m_colour;
 };
 
+// The compositor's own log, for a failure that may be the compositor's.
+QByteArray compositorLog()
+{
+    QByteArray lines;
+    const QDir dir(qEnvironmentVariable("TOLVY_WAYLAND_DIR"));
+    for (const QString &name : dir.entryList({QStringLiteral("*.log")}, QDir::Files)) {
+        QFile log(dir.filePath(name));
+        if (log.open(QIODevice::ReadOnly))
+            lines += name.toUtf8() + ":\n" + log.readAll().right(3000) + '\n';
+    }
+    return lines;
+}
+
 bool near(QRgb a, QColor b)
 {
     return qAbs(qRed(a) - b.red()) < 24 && qAbs(qGreen(a) - b.green()) < 24 &&
@@ -304,8 +319,10 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        if (m_program && QTest::currentTestFailed())
+        if (m_program && QTest::currentTestFailed()) {
             qInfo().noquote() << "The program said:\n" << m_program->errors();
+            qInfo().noquote() << "The compositor said:\n" << compositorLog();
+        }
         m_program.reset();
     }
 
@@ -530,6 +547,14 @@ int main(int argc, char **argv)
 {
     if (!useCompositor()) {
         qCritical("No compositor's env file in TOLVY_WAYLAND_DIR");
+        return 1;
+    }
+    // A hung GNOME Shell would hold Qt's first round trip to it for good: said at once.
+    if (onGnome() &&
+        std::system("timeout 15 gdbus call --session --timeout 10 --dest org.gnome.Shell "
+                    "--object-path /org/gnome/Shell --method org.freedesktop.DBus.Peer.Ping "
+                    ">/dev/null 2>&1") != 0) {
+        qCritical("GNOME Shell does not answer. Its log:\n%s", compositorLog().constData());
         return 1;
     }
     useTestProfile();
