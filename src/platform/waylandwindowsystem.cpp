@@ -111,13 +111,24 @@ qint64 WaylandWindowSystem::idleMilliseconds()
 
 WId WaylandWindowSystem::activeWindow()
 {
-    if (QWindow *own = ownFocusWindow())
-        return own->winId();
     m_front = {};
-    if (m_frontSource && !m_frontSource->focused(&m_front))
+    const bool told = m_frontSource && m_frontSource->focused(&m_front);
+    if (m_frontSource && !told)
         qCDebug(lcPlatform) << "The compositor did not say which window has the focus";
+    const qint64 self = QCoreApplication::applicationPid();
+    // The compositor has the last word when it names another program's window: Qt's focus
+    // window can stay set after ours lost the focus (seen on KWin), and captures would stop.
+    const bool another = told && m_front.id != 0 && m_front.pid != 0 && m_front.pid != self;
+    if (QWindow *own = ownFocusWindow()) {
+        if (!another)
+            return own->winId();
+        if (!m_toldOwnFocusStale) {
+            m_toldOwnFocusStale = true;
+            qCDebug(lcPlatform) << "Qt has our window focused, the compositor" << m_front.title;
+        }
+    }
     // The compositor may focus a new window of ours before Qt hears of it: still ours.
-    if (m_front.pid != 0 && m_front.pid == QCoreApplication::applicationPid()) {
+    if (m_front.pid == self) {
         for (QWindow *mine : QGuiApplication::topLevelWindows()) {
             if (mine->isVisible() && mine->handle())
                 return mine->winId();
