@@ -25,6 +25,7 @@
 #include "online/upload.h"
 #include "online/weblinks.h"
 #include "platform/sleepnotifier.h"
+#include "platform/trayhost.h"
 #include "platform/windowsystem.h"
 #include "projects/activetask.h"
 #include "projects/menutree.h"
@@ -370,6 +371,8 @@ void MainWindow::createTrayIcon()
     trayIconMenu->addSeparator();
     trayIconMenu->addAction(quitAction);
 
+    // Asked as Qt asks when it makes the icon, just before it.
+    trayHostClicks = trayIsStatusNotifierHost();
     trayIcon = new QSystemTrayIcon(this);
     trayIcon->setContextMenu(trayIconMenu);
     connect(trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::trayIconClicked);
@@ -383,7 +386,9 @@ void MainWindow::setTrayIconImage()
 
 void MainWindow::trayIconClicked(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason == QSystemTrayIcon::DoubleClick)
+    // A StatusNotifierItem host never reports a double-click: there a click does it.
+    if (reason == QSystemTrayIcon::DoubleClick ||
+        (trayHostClicks && reason == QSystemTrayIcon::Trigger))
         showHideWindow();
 }
 

@@ -232,6 +232,7 @@ private:
     Projects::ActiveTask *activeTask = nullptr;
     MenuTree *menuTree = nullptr;
     QSystemTrayIcon *trayIcon = nullptr;
+    bool trayHostClicks = false; // the tray reports clicks, never double-clicks
     QMenu *trayIconMenu = nullptr;
     QAction *showAction = nullptr;
     QAction *quitAction = nullptr;

@@ -164,6 +164,42 @@ class TestTray : public QObject
         return drawn.translated(bar.topLeft());
     }
 
+    // A window shown and its icon drawn in the host's bar, which has no other: bar and icon
+    // get where. Null when the host did not get there.
+    static std::unique_ptr<WindowFixture> shownInTheHostsBar(QRect *bar, QRect *icon)
+    {
+        const QList<quint64> bars = hostWindows("DOCK");
+        if (bars.size() != 1) {
+            QTest::qFail(qPrintable(QStringLiteral("%1 host bars").arg(bars.size())), __FILE__,
+                         __LINE__);
+            return nullptr;
+        }
+        *bar = geometryOf(bars.first());
+        // The icons of earlier windows gone, what the host draws next is this window's. The
+        // host keeps for good the icon of an item that goes while it is still adding it.
+        if (!waitUntil([&] {
+                return watcherProperty("RegisteredStatusNotifierItems").toStringList().isEmpty() &&
+                       !drawnOn(*bar).isValid();
+            })) {
+            QTest::qFail("the host still shows an icon of a window that is gone", __FILE__,
+                         __LINE__);
+            return nullptr;
+        }
+        auto f = std::make_unique<WindowFixture>(desktop());
+        f->window->show();
+        if (!QTest::qWaitForWindowExposed(f->window.get()) ||
+            !waitUntil([] { return registeredWithTheWatcher(); }) ||
+            !waitUntil([&] { return (*icon = drawnOn(*bar)).isValid(); })) {
+            QTest::qFail("the host drew no icon for the window", __FILE__, __LINE__);
+            return nullptr;
+        }
+        if (icon->width() > bar->height() || icon->height() > bar->height()) {
+            QTest::qFail("the icon is larger than the bar", __FILE__, __LINE__);
+            return nullptr;
+        }
+        return f;
+    }
+
     static bool databaseOpen()
     {
         return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)
@@ -253,24 +289,11 @@ private Q_SLOTS:
     {
         if (!m_sni)
             QSKIP("no StatusNotifierItem host on this desktop");
-        const QList<quint64> bars = hostWindows("DOCK");
-        QCOMPARE(bars.size(), 1);
-        const QRect bar = geometryOf(bars.first());
-        // The icons of earlier windows gone, what the host draws next is this window's. The
-        // host keeps for good the icon of an item that goes while it is still adding it.
-        QVERIFY2(
-            waitUntil([&] {
-                return watcherProperty("RegisteredStatusNotifierItems").toStringList().isEmpty() &&
-                       !drawnOn(bar).isValid();
-            }),
-            "the host still shows an icon of a window that is gone");
-        WindowFixture f(desktop());
-        f.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-        QVERIFY(waitUntil([] { return registeredWithTheWatcher(); }));
-        QRect icon;
-        QVERIFY(waitUntil([&] { return (icon = drawnOn(bar)).isValid(); }));
-        QVERIFY(icon.width() <= bar.height() && icon.height() <= bar.height());
+        QRect bar, icon;
+        std::unique_ptr<WindowFixture> shown = shownInTheHostsBar(&bar, &icon);
+        if (!shown)
+            return;
+        WindowFixture &f = *shown;
 
         QVERIFY(hostWindows("POPUP_MENU").isEmpty());
         hostTool(QStringLiteral("xdotool"),
@@ -332,6 +355,29 @@ private Q_SLOTS:
 
         entry(f, "&Pause")->trigger();
         QVERIFY2(waitUntil([&] { return drawn() == capturing; }), "the mark stayed");
+    }
+
+    // A click on the icon in the host's bar hides a shown window and shows a hidden one:
+    // such a host reports no double-click.
+    void clickInTheHostsBarTogglesTheWindow()
+    {
+        if (!m_sni)
+            QSKIP("no StatusNotifierItem host on this desktop");
+        QRect bar, icon;
+        std::unique_ptr<WindowFixture> shown = shownInTheHostsBar(&bar, &icon);
+        if (!shown)
+            return;
+        WindowFixture &f = *shown;
+        const QStringList click = {QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                                   QString::number(icon.center().y()), QStringLiteral("click"),
+                                   QStringLiteral("1")};
+        hostTool(QStringLiteral("xdotool"), click);
+        QVERIFY(waitUntil([&] { return !f.window->isVisible(); }));
+        // Past the host's double-click time, or the second click would be its double-click.
+        QTest::qWait(1000);
+        hostTool(QStringLiteral("xdotool"), click);
+        QVERIFY(waitUntil([&] { return f.window->isVisible(); }));
+        QVERIFY(hostWindows("POPUP_MENU").isEmpty());
     }
 
     // A double-click on the icon hides a shown window and shows a hidden one.
