@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHash>
 #include <QSaveFile>
 #include <QSqlQuery>
@@ -33,23 +32,12 @@ Skip decide(bool enabled, WId front, const QList<WId> &ownWindows, qint64 idleMs
     return Skip::None;
 }
 
-QList<WId> ownWindows()
-{
-    QList<WId> windows;
-    for (QWindow *window : QGuiApplication::allWindows()) {
-        // handle(): only windows that exist on the window system; winId() would make one.
-        if (window->handle())
-            windows << window->winId();
-    }
-    return windows;
-}
-
 Skip decideNow(WindowSystem &windowSystem, bool enabled, const Exclusions &exclusions,
                int thresholdSeconds, Front *front)
 {
     front->window = windowSystem.activeWindow();
-    const Skip skip = decide(enabled, front->window, ownWindows(), windowSystem.idleMilliseconds(),
-                             thresholdSeconds);
+    const Skip skip = decide(enabled, front->window, windowSystem.ownWindows(),
+                             windowSystem.idleMilliseconds(), thresholdSeconds);
     if (skip != Skip::None)
         return skip;
     front->title = windowSystem.windowTitle(front->window);

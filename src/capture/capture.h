@@ -30,9 +30,6 @@ enum class Skip
 Skip decide(bool enabled, WId front, const QList<WId> &ownWindows, qint64 idleMs,
             int thresholdSeconds);
 
-// The native handles of the program's windows that the window system knows; none is made.
-QList<WId> ownWindows();
-
 class Exclusions;
 
 // The window in front, as an attempt found it.

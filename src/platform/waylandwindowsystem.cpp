@@ -21,6 +21,10 @@
 namespace {
 
 // The program's top-level window that has the focus, popups counted as their window's.
+// Qt and the compositor number windows each from 1: ours carry this bit in the names the
+// program sees, so that no other program's window is ever taken for one of ours.
+constexpr WId OwnBit = WId(1) << 62;
+
 QWindow *ownFocusWindow()
 {
     QWindow *window = QGuiApplication::focusWindow();
@@ -121,7 +125,7 @@ WId WaylandWindowSystem::activeWindow()
     const bool another = told && m_front.id != 0 && m_front.pid != 0 && m_front.pid != self;
     if (QWindow *own = ownFocusWindow()) {
         if (!another)
-            return own->winId();
+            return own->winId() | OwnBit;
         if (!m_toldOwnFocusStale) {
             m_toldOwnFocusStale = true;
             qCDebug(lcPlatform) << "Qt has our window focused, the compositor" << m_front.title;
@@ -131,7 +135,7 @@ WId WaylandWindowSystem::activeWindow()
     if (m_front.pid == self) {
         for (QWindow *mine : QGuiApplication::topLevelWindows()) {
             if (mine->isVisible() && mine->handle())
-                return mine->winId();
+                return mine->winId() | OwnBit;
         }
     }
     return WId(m_front.id);
@@ -141,12 +145,23 @@ QString WaylandWindowSystem::windowTitle(WId window)
 {
     if (!window)
         return {};
-    const QWindowList own = QGuiApplication::topLevelWindows();
-    for (QWindow *mine : own) {
-        if (mine->handle() && mine->winId() == window)
-            return mine->title();
+    if (window & OwnBit) {
+        const QWindowList own = QGuiApplication::topLevelWindows();
+        for (QWindow *mine : own) {
+            if (mine->handle() && mine->winId() == (window & ~OwnBit))
+                return mine->title();
+        }
+        return {};
     }
     return WId(m_front.id) == window ? m_front.title : QString();
+}
+
+QList<WId> WaylandWindowSystem::ownWindows()
+{
+    QList<WId> windows = WindowSystem::ownWindows();
+    for (WId &window : windows)
+        window |= OwnBit;
+    return windows;
 }
 
 QString WaylandWindowSystem::windowClass(WId window)

@@ -2,11 +2,24 @@
 
 #include "core/logging.h"
 
+#include <QGuiApplication>
+
 WindowSystem::~WindowSystem() = default;
 
 QString WindowSystem::windowClass(WId)
 {
     return {};
+}
+
+QList<WId> WindowSystem::ownWindows()
+{
+    QList<WId> windows;
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        // handle(): only windows that exist on the window system; winId() would make one.
+        if (window->handle())
+            windows << window->winId();
+    }
+    return windows;
 }
 
 void WindowSystem::grabDesktopLater(std::function<void(const QImage &)> done)

@@ -23,6 +23,9 @@ public:
     // Its class (X11's WM_CLASS, instance and class with a space between); empty where the
     // window system has none.
     virtual QString windowClass(WId window);
+    // The program's windows that the window system knows, as activeWindow() names them;
+    // none is made. By default their native handles.
+    virtual QList<WId> ownWindows();
     // The whole virtual desktop, every screen; null when it cannot be grabbed.
     virtual QImage grabDesktop() = 0;
     // The same grab, handed to done on this thread, in the order asked. A backend whose
