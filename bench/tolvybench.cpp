@@ -239,6 +239,9 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
+        // Qt 6 calls this for every thread's events too; only the GUI thread's are timed.
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
         if (m_recording && event->type() == QEvent::Paint)
             return timedPaint(receiver, event);
         if (!m_recording || m_depth > 0)
