@@ -43,6 +43,7 @@
 #include "storage/preferences.h"
 #include "storage/sqlerror.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
@@ -371,8 +372,6 @@ void MainWindow::createTrayIcon()
     trayIconMenu->addSeparator();
     trayIconMenu->addAction(quitAction);
 
-    // Asked as Qt asks when it makes the icon, just before it.
-    trayHostClicks = trayIsStatusNotifierHost();
     trayIcon = new QSystemTrayIcon(this);
     trayIcon->setContextMenu(trayIconMenu);
     connect(trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::trayIconClicked);
@@ -386,10 +385,20 @@ void MainWindow::setTrayIconImage()
 
 void MainWindow::trayIconClicked(QSystemTrayIcon::ActivationReason reason)
 {
-    // A StatusNotifierItem host never reports a double-click: there a click does it.
-    if (reason == QSystemTrayIcon::DoubleClick ||
-        (trayHostClicks && reason == QSystemTrayIcon::Trigger))
+    if (reason == QSystemTrayIcon::DoubleClick) {
         showHideWindow();
+        return;
+    }
+    // A StatusNotifierItem host never reports a double-click: there a click does it. Asked at
+    // the click, as a panel can register its host after the program started. A
+    // double-click there comes as two clicks, and counts once.
+    if (reason == QSystemTrayIcon::Trigger &&
+        (!lastTrayClick.isValid() ||
+         lastTrayClick.elapsed() > QApplication::doubleClickInterval()) &&
+        trayIconIsStatusNotifierItem()) {
+        lastTrayClick.start();
+        showHideWindow();
+    }
 }
 
 void MainWindow::showHideWindow()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMap>
 #include <QPoint>
@@ -232,7 +233,7 @@ private:
     Projects::ActiveTask *activeTask = nullptr;
     MenuTree *menuTree = nullptr;
     QSystemTrayIcon *trayIcon = nullptr;
-    bool trayHostClicks = false; // the tray reports clicks, never double-clicks
+    QElapsedTimer lastTrayClick; // the last click that showed or hid the window
     QMenu *trayIconMenu = nullptr;
     QAction *showAction = nullptr;
     QAction *quitAction = nullptr;

@@ -1,6 +1,6 @@
 #include "platform/trayhost.h"
 
-bool trayIsStatusNotifierHost()
+bool trayIconIsStatusNotifierItem()
 {
     return false;
 }
