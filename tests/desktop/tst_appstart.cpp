@@ -204,8 +204,13 @@ private Q_SLOTS:
         // No input for longer than the threshold: no more screenshots. A file is named by
         // the moment of its grab; its row may come seconds later from a busy worker. A grab
         // may begin while idle is below 4 s (whole seconds count), and take up to a second.
+        // An unchanged screen's capture carries the last file's name, so the rows must also
+        // stop coming once a grab begun before could have been stored.
         const qint64 quietSince = QDateTime::currentMSecsSinceEpoch();
-        QTest::qWait(8000);
+        QTest::qWait(7000);
+        const QString rows = sql(QStringLiteral("SELECT Count(*) FROM screenshots"));
+        QTest::qWait(4000);
+        QCOMPARE(sql(QStringLiteral("SELECT Count(*) FROM screenshots")), rows);
         QStringList late;
         for (const QString &file : sql("SELECT filename FROM screenshots").split('\n')) {
             const qint64 grabbed = QFileInfo(file).fileName().section('-', 0, 0).toLongLong();

@@ -294,6 +294,12 @@ private Q_SLOTS:
         if (!shown)
             return;
         WindowFixture &f = *shown;
+        const auto drawn = [&] {
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, icon.x(), icon.y(), icon.width(), icon.height())
+                .toImage();
+        };
+        const QImage capturing = drawn();
 
         QVERIFY(hostWindows("POPUP_MENU").isEmpty());
         hostTool(QStringLiteral("xdotool"),
@@ -316,6 +322,9 @@ private Q_SLOTS:
         QVERIFY(pendingResume(f));
         QVERIFY(qAbs(pendingResume(f)->remainingTime() - 5 * 60 * 1000) < 5000);
         QVERIFY(waitUntil([] { return hostWindows("POPUP_MENU").isEmpty(); }));
+        // The host draws the paused mark too. Until it has, it is still reading the new
+        // icon, and an item that went then would stay in its bar for good.
+        QVERIFY2(waitUntil([&] { return drawn() != capturing; }), "no mark in the host's bar");
     }
 
     // The icon in the tray says whether captures are taken, as the user sees it there:
@@ -353,6 +362,10 @@ private Q_SLOTS:
                  }),
                  qPrintable("the tool tip said: " + QToolTip::text()));
 
+        // The tool tip away first: it may cover the icon.
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QStringLiteral("10"), QStringLiteral("10")});
+        QVERIFY(waitUntil([] { return !QToolTip::isVisible(); }));
         entry(f, "&Pause")->trigger();
         QVERIFY2(waitUntil([&] { return drawn() == capturing; }), "the mark stayed");
     }
