@@ -145,12 +145,18 @@ class TestTray : public QObject
                      value.value("HEIGHT"));
     }
 
+    // The screen's pixels there, as the user sees them.
+    static QImage onScreen(const QRect &area)
+    {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .toImage();
+    }
+
     // What the host drew on its bar, found on the screen: the bar's own colour is its corner's.
     static QRect drawnOn(const QRect &bar)
     {
-        const QImage image = QGuiApplication::primaryScreen()
-                                 ->grabWindow(0, bar.x(), bar.y(), bar.width(), bar.height())
-                                 .toImage();
+        const QImage image = onScreen(bar);
         if (image.isNull())
             return {};
         const QRgb background = image.pixel(0, 0);
@@ -294,11 +300,7 @@ private Q_SLOTS:
         if (!shown)
             return;
         WindowFixture &f = *shown;
-        const auto drawn = [&] {
-            return QGuiApplication::primaryScreen()
-                ->grabWindow(0, icon.x(), icon.y(), icon.width(), icon.height())
-                .toImage();
-        };
+        const auto drawn = [&] { return onScreen(icon); };
         const QImage capturing = drawn();
 
         QVERIFY(hostWindows("POPUP_MENU").isEmpty());
@@ -339,11 +341,7 @@ private Q_SLOTS:
         QPoint at;
         QVERIFY(shownWithItsIcon(f, &at));
         const QRect area = f.window->findChild<QSystemTrayIcon *>()->geometry();
-        const auto drawn = [&] {
-            return QGuiApplication::primaryScreen()
-                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                .toImage();
-        };
+        const auto drawn = [&] { return onScreen(area); };
         // The tray may still be drawing its background behind the new icon.
         QImage capturing;
         QVERIFY(waitUntil([&] {
