@@ -84,6 +84,14 @@ void ActivityRecorder::start(int activeTid)
     m_started = true;
 }
 
+std::optional<ActivityRecorder::Range> ActivityRecorder::running() const
+{
+    if (!m_started || m_finished || !m_tracker.active())
+        return std::nullopt;
+    const Range range{m_tracker.begin(), nowSecs()};
+    return range.length() > 0 ? std::optional(range) : std::nullopt;
+}
+
 void ActivityRecorder::tick()
 {
     if (!m_started || m_finished)

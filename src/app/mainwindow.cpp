@@ -34,6 +34,7 @@
 #include "projects/task.h"
 #include "projects/tasktab.h"
 #include "projects/tasktabwidget.h"
+#include "reports/taskclock.h"
 #include "reports/timesheettab.h"
 #include "settings/autostartoffer.h"
 #include "settings/settings.h"
@@ -235,6 +236,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     ui->calendarWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     ui->tabWidget->keepGalleryOpen();
     setUpReports(clock ? *clock : Clock::system());
+    setUpTaskClock(clock ? *clock : Clock::system());
     restoreLayout();
 
     ui->listView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -380,7 +382,10 @@ void MainWindow::createTrayIcon()
 void MainWindow::setTrayIconImage()
 {
     trayIcon->setIcon(captureHealth->icon(QIcon(QStringLiteral(":/icons/tolvypit.svg"))));
-    trayIcon->setToolTip(tr("Brisko Tolvy") + QLatin1Char('\n') + captureHealth->description());
+    QString tip = tr("Brisko Tolvy") + QLatin1Char('\n') + captureHealth->description();
+    if (!taskClockText.isEmpty())
+        tip += QLatin1Char('\n') + taskClockText;
+    trayIcon->setToolTip(tip);
 }
 
 void MainWindow::trayIconClicked(QSystemTrayIcon::ActivationReason reason)
@@ -721,6 +726,59 @@ void MainWindow::showTimesheet()
     ui->tabWidget->setCurrentWidget(timesheetTab);
 }
 
+std::optional<RunningInterval> MainWindow::runningInterval() const
+{
+    const std::optional<ActivityRecorder::Range> running = recorder->running();
+    if (!running || recorder->activeTask() <= 0)
+        return std::nullopt;
+    return RunningInterval{recorder->activeTask(), running->begin, running->end};
+}
+
+void MainWindow::setUpTaskClock(Clock &clock)
+{
+    taskClockClock = &clock;
+    const RunningSource running = [this] { return runningInterval(); };
+    timesheetTab->setRunning(running);
+    ui->tabWidget->setRunning(running);
+    taskClockLabel = new QLabel(this);
+    taskClockLabel->setObjectName(QStringLiteral("taskClockLabel"));
+    taskClockLabel->setTextFormat(Qt::PlainText);
+    taskClockLabel->setToolTip(tr("The task your time is booked to, how long you have been at "
+                                  "it, and its time today"));
+    ui->statusBar->insertPermanentWidget(0, taskClockLabel);
+    const auto changed = [this] { updateTaskClock(true); };
+    connect(activeTask, &Projects::ActiveTask::changed, this, changed);
+    connect(recorder, &ActivityRecorder::booked, this, changed);
+    connect(recorder, &ActivityRecorder::wentAway, this, changed);
+    connect(recorder, &ActivityRecorder::absenceReported, this, changed);
+    connect(corrections, &RecordCorrections::changed, this, changed);
+    updateTaskClock(true);
+}
+
+void MainWindow::updateTaskClock(bool recordChanged)
+{
+    if (!taskClockLabel)
+        return;
+    // Asked every second, read again only when a minute shown can have moved on: the
+    // running interval's, the day's, or the record itself.
+    const qint64 nowSecs = taskClockClock->wallMSecs() / 1000;
+    const std::optional<RunningInterval> running = runningInterval();
+    const std::array<qint64, 3> shown{recorder->activeTask(),
+                                      running ? (running->end - running->begin + 30) / 60 : -1,
+                                      (nowSecs + 30) / 60};
+    if (!recordChanged && shown == taskClockShown)
+        return;
+    taskClockShown = shown;
+    taskClockText = TaskClock::text(
+        TaskClock::read(recorder->activeTask(), running, QDateTime::fromSecsSinceEpoch(nowSecs)));
+    taskClockLabel->setText(taskClockText);
+    setTrayIconImage();
+    // The totals that hold the running interval follow it, minute by minute.
+    ui->tabWidget->updateTotals();
+    if (!recordChanged && ui->tabWidget->currentWidget() == timesheetTab)
+        timesheetTab->refresh();
+}
+
 void MainWindow::connectRecord()
 {
     // The window the user comes back to gets the keyboard back once the question is
@@ -865,6 +923,7 @@ void MainWindow::checkForUpdates()
 void MainWindow::activity()
 {
     recorder->tick();
+    updateTaskClock();
 }
 
 void MainWindow::changeTaskResultSlot(int pid, int tid)
@@ -1317,10 +1376,10 @@ void MainWindow::deleteSelectedProject()
             .arg(contents.name) +
         (contents.intervals == 0
              ? QString()
-             : QStringLiteral(" ") + tr("Their %n recorded interval(s) (%1) go too; the "
+             : QStringLiteral(" ") + tr("Their %n recorded interval(s) (%1 h) go too; the "
                                         "screenshots are kept.",
                                         nullptr, contents.intervals)
-                                         .arg(tasktab::formatDuration(contents.seconds).trimmed()));
+                                         .arg(tasktab::formatDuration(contents.seconds)));
     if (!Dialogs::askDeletion(this, tr("Delete Project"), text))
         return;
     QString error;

@@ -12,7 +12,9 @@
 #include "app/instancerequest.h"
 #include "gallery/screenshotlist.h"
 #include "platform/windowsystem.h"
+#include "reports/timesheet.h"
 
+#include <array>
 #include <memory>
 
 class ActivityRecorder;
@@ -180,6 +182,10 @@ private:
     void connectRecord();
     // The "Timesheet" tab, the "Reports" menu, and Edit's undo of the record's corrections.
     void setUpReports(Clock &clock);
+    // The active task and its time today, in the status bar and the tray's tool tip.
+    void setUpTaskClock(Clock &clock);
+    void updateTaskClock(bool recordChanged = false);
+    std::optional<RunningInterval> runningInterval() const;
     void showTimesheet();
 
     // Reached from the project tree by an explicit connection; not a by-name slot, as
@@ -239,6 +245,10 @@ private:
     QAction *quitAction = nullptr;
     QProgressBar *progressBar = nullptr;
     QLabel *zoomLabel = nullptr;
+    QLabel *taskClockLabel = nullptr;
+    QString taskClockText;
+    Clock *taskClockClock = nullptr;
+    std::array<qint64, 3> taskClockShown{};
     UpdateManager *updateManager = nullptr;
 
     std::unique_ptr<Gallery::ScreenshotList> screenshotList;

@@ -43,4 +43,22 @@ QString timeFormat()
     return format.replace(zone, QStringLiteral(" ")).trimmed();
 }
 
+QString hoursMinutes(qint64 seconds)
+{
+    const qint64 whole = seconds < 0 ? -seconds : seconds;
+    const qint64 minutes = (whole + 30) / 60;
+    return QStringLiteral("%1%2:%3")
+        .arg(seconds < 0 ? QStringLiteral("-") : QString())
+        .arg(minutes / 60)
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString decimalHours(qint64 seconds, const QLocale &locale)
+{
+    // Whole hundredths first, so the text is rounded as the minutes are: half up.
+    const qint64 whole = seconds < 0 ? -seconds : seconds;
+    const qint64 hundredths = (whole * 100 + 1800) / 3600;
+    return locale.toString(double(seconds < 0 ? -hundredths : hundredths) / 100.0, 'f', 2);
+}
+
 } // namespace DisplayText

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+
+class QLocale;
 
 // Text from outside (window titles, the service's answers) made fit to show on one line.
 namespace DisplayText {
@@ -17,5 +20,11 @@ QString cut(const QString &text, int max);
 // The user's locale's format for a time of day, with seconds and without a time zone:
 // every view shows times alike, and intervals are booked to the second.
 QString timeFormat();
+
+// A duration as h:mm, rounded to the nearest minute: the one form of the timesheet, its
+// files and the task tabs.
+QString hoursMinutes(qint64 seconds);
+// The same in hours with two decimals ("2.05"), beside an amount: what a rate is applied to.
+QString decimalHours(qint64 seconds, const QLocale &locale);
 
 } // namespace DisplayText

@@ -86,15 +86,19 @@ tasktab::~tasktab()
 
 QString tasktab::formatDuration(qint64 secs)
 {
-    if (secs < 60)
-        return QString::number(secs) + QStringLiteral(" secs ");
-    if (secs < 3600)
-        return QString::number(secs / 60) + QStringLiteral(" mins ") + QString::number(secs % 60) +
-               QStringLiteral(" secs");
-    const qint64 hours = secs / 3600;
-    return QString::number(hours) + QStringLiteral(" hrs ") +
-           QString::number(secs / 60 - hours * 60) + QStringLiteral(" mins ") +
-           QString::number(secs % 60) + QStringLiteral(" secs");
+    return DisplayText::hoursMinutes(secs);
+}
+
+void tasktab::setRunning(RunningSource running)
+{
+    m_running = std::move(running);
+    updateTotals();
+}
+
+void tasktab::updateTotals()
+{
+    for (int i = 0; i < ui->taskTree->topLevelItemCount(); ++i)
+        updateTotal(ui->taskTree->topLevelItem(i));
 }
 
 QTreeWidgetItem *tasktab::makeActivityItem(const ActivityRecord &activity)
@@ -208,7 +212,8 @@ void tasktab::addActivityItem(int aid)
 void tasktab::updateTotal(QTreeWidgetItem *taskItem)
 {
     // A break is part of the task's time, shown apart from what is billed.
-    const Timesheet::Billed time = Timesheet::taskTime(taskItem->data(TaskColumn, TidRole).toInt());
+    const Timesheet::Billed time = Timesheet::taskTime(taskItem->data(TaskColumn, TidRole).toInt(),
+                                                       m_running ? m_running() : std::nullopt);
     taskItem->setText(TimeColumn, time.notBilled > 0 ? tr("%1 billed + %2 not billed")
                                                            .arg(formatDuration(time.billed),
                                                                 formatDuration(time.notBilled))
@@ -344,10 +349,10 @@ void tasktab::deleteTaskAction()
     const QString text =
         contents.intervals == 0
             ? tr("Delete the task \"%1\"? It has no recorded time.").arg(contents.name)
-            : tr("Delete the task \"%1\" with its %n recorded interval(s) (%2)? The "
+            : tr("Delete the task \"%1\" with its %n recorded interval(s) (%2 h)? The "
                  "screenshots are kept.",
                  nullptr, contents.intervals)
-                  .arg(contents.name, formatDuration(contents.seconds).trimmed());
+                  .arg(contents.name, formatDuration(contents.seconds));
     if (!Dialogs::askDeletion(this, tr("Delete Task"), text))
         return;
     QString error;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/timesheet.h"
+
 #include <QModelIndex>
 #include <QString>
 #include <QWidget>
@@ -57,6 +59,10 @@ public:
     void stepScreenshot(int delta);
     // Reads the tasks and their intervals again, after the record was corrected.
     void reload();
+    // The totals count the interval still running; read at every update.
+    void setRunning(RunningSource running);
+    // Every task's total again: the running interval has grown.
+    void updateTotals();
 
     // The context menu for item; null where there is none (no item, activity rows).
     std::unique_ptr<QMenu> taskMenu(QTreeWidgetItem *item);
@@ -104,4 +110,5 @@ private:
     QTreeWidgetItem *activeItem = nullptr;
     std::unique_ptr<Gallery::ScreenshotList> screenshots;
     std::unique_ptr<Gallery::ScreenshotViewer> viewer;
+    RunningSource m_running;
 };

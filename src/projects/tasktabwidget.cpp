@@ -31,6 +31,8 @@ tasktab *TaskTabWidget::showTaskTab(int pid)
         return open;
     }
     auto *tab = new tasktab(this, pid, true);
+    if (m_running)
+        tab->setRunning(m_running);
     m_tabs.insert(pid, tab);
     connect(tab, &tasktab::activateTask, this, &TaskTabWidget::activateTask);
     connect(tab, &tasktab::taskMoved, this, &TaskTabWidget::taskMoved);
@@ -41,6 +43,19 @@ tasktab *TaskTabWidget::showTaskTab(int pid)
         tab->selectActiveTask(m_active->tid());
     setTitle(pid);
     return tab;
+}
+
+void TaskTabWidget::setRunning(RunningSource running)
+{
+    m_running = std::move(running);
+    for (tasktab *tab : std::as_const(m_tabs))
+        tab->setRunning(m_running);
+}
+
+void TaskTabWidget::updateTotals()
+{
+    for (tasktab *tab : std::as_const(m_tabs))
+        tab->updateTotals();
 }
 
 void TaskTabWidget::closeTaskTab(int index)

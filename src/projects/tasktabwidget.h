@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/timesheet.h"
+
 #include <QMap>
 #include <QTabWidget>
 
@@ -35,6 +37,10 @@ public:
     void keepOpen(int index);
     // Every open project's tasks and intervals read again: the record was corrected.
     void reloadTaskTabs();
+    // The tabs' totals count the interval still running, from here.
+    void setRunning(RunningSource running);
+    // Every open tab's totals again, with the running interval as it is now.
+    void updateTotals();
 
 Q_SIGNALS:
     // Forwarded from every task tab.
@@ -49,4 +55,5 @@ private:
 
     const Projects::ActiveTask *m_active = nullptr;
     QMap<int, tasktab *> m_tabs;
+    RunningSource m_running;
 };

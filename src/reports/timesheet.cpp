@@ -1,5 +1,6 @@
 #include "reports/timesheet.h"
 
+#include "core/money.h"
 #include "core/prorata.h"
 #include "storage/sqlerror.h"
 #include "storage/transaction.h"
@@ -14,6 +15,7 @@ namespace {
 
 const QString desktopType = QStringLiteral("Desktop");
 const QString manualType = QStringLiteral("Manual");
+const QString notAwayTitle = QStringLiteral("Not away");
 
 QDateTime startOf(QDate day, const QTimeZone &zone)
 {
@@ -59,14 +61,14 @@ ReportRange ReportRange::of(Kind kind, const QDateTime &now, const QLocale &loca
     return days(today, today, zone);
 }
 
-void TimesheetTotals::add(const TimesheetEntry &entry, qint64 share, double shareAmount)
+void TimesheetTotals::add(const TimesheetEntry &entry, qint64 share, qint64 shareCents)
 {
     seconds += share;
     if (entry.billable)
         billableSeconds += share;
     if (entry.row.rate) {
         hasAmount = true;
-        amount += shareAmount;
+        cents += shareCents;
     }
     byColumn[Timesheet::columnOf(entry.row.type, entry.row.title)] += share;
 }
@@ -83,6 +85,9 @@ QString Timesheet::columnOf(const QString &type, const QString &title)
 {
     if (type == desktopType || type == manualType)
         return type;
+    // The user was there, only not at the keyboard: time at work, beside the desktop's.
+    if (title.compare(notAwayTitle, Qt::CaseInsensitive) == 0)
+        return desktopType;
     return title.isEmpty() ? type : title;
 }
 
@@ -112,7 +117,7 @@ Timesheet Timesheet::compute(const QList<TimesheetRow> &rows, const ReportRange 
             instant ? row.length : bookedUpTo(row, std::min(row.end, to)) - bookedUpTo(row, first);
         entry.billable = isBillable(row.type, row.title, billableTitles);
         if (row.rate && entry.billable)
-            entry.amount = double(entry.seconds) * *row.rate / 3600.0;
+            entry.cents = Money::centsFor(entry.seconds, *row.rate);
         entry.date = sheet.m_firstDay.addDays(sheet.dayIndex(first));
         sheet.m_entries << entry;
     }
@@ -122,7 +127,7 @@ Timesheet Timesheet::compute(const QList<TimesheetRow> &rows, const ReportRange 
                                                            : a.row.aid < b.row.aid;
                      });
     for (const TimesheetEntry &entry : std::as_const(sheet.m_entries))
-        sheet.m_totals.add(entry, entry.seconds, entry.amount);
+        sheet.m_totals.add(entry, entry.seconds, entry.cents);
     return sheet;
 }
 
@@ -146,19 +151,23 @@ QList<Timesheet::Piece> Timesheet::pieces() const
         const TimesheetEntry &entry = m_entries.at(i);
         const TimesheetRow &row = entry.row;
         if (row.end <= row.begin) {
-            result.append({i, entry.date, entry.seconds, entry.amount});
+            result.append({i, entry.date, entry.seconds, entry.cents});
             continue;
         }
         qint64 at = std::max(row.begin, from);
         const qint64 last = std::min(row.end, to);
+        // A line's cents are shared out over its days by the seconds so far, so that the
+        // days' cents add up to the line's.
+        qint64 before = 0;
         while (at < last) {
             const int index = dayIndex(at);
             const QDate day = m_firstDay.addDays(index);
             const qint64 next = std::min(last, m_midnights.value(index + 1, last));
             const qint64 share = bookedUpTo(row, next) - bookedUpTo(row, at);
-            const double amount =
-                entry.seconds > 0 ? entry.amount * double(share) / double(entry.seconds) : 0.0;
-            result.append({i, day, share, amount});
+            const qint64 cents = Money::shareOf(entry.cents, before + share, entry.seconds) -
+                                 Money::shareOf(entry.cents, before, entry.seconds);
+            result.append({i, day, share, cents});
+            before += share;
             at = next;
         }
     }
@@ -199,9 +208,11 @@ QList<TimesheetGroup> Timesheet::groups(Grouping grouping) const
             inner = childOf(outer->children, entry.row.project, entry.row.pid, piece.date);
         }
         for (TimesheetGroup *group : {outer, inner}) {
-            group->totals.add(entry, piece.seconds, piece.amount);
-            if (group->entries.isEmpty() || group->entries.constLast() != piece.entry)
-                group->entries << piece.entry;
+            group->totals.add(entry, piece.seconds, piece.cents);
+            if (group->lines.isEmpty() || group->lines.constLast().entry != piece.entry)
+                group->lines.append({piece.entry, 0, 0});
+            group->lines.last().seconds += piece.seconds;
+            group->lines.last().cents += piece.cents;
         }
     }
     auto byLabel = [](const TimesheetGroup &a, const TimesheetGroup &b) {
@@ -239,56 +250,133 @@ bool hasTable(QSqlDatabase db, const QString &name)
 
 } // namespace
 
-Timesheet Timesheet::load(const ReportRange &range, const QString &project, QString *error,
+Timesheet Timesheet::load(const ReportRange &range, const TimesheetFilter &filter, QString *error,
                           QSqlDatabase db)
 {
     // A file opened read-only by an older version has no rates yet: no amounts then.
     const bool rates = hasTable(db, QStringLiteral("project_rates"));
+    const qint64 from = range.from.toSecsSinceEpoch();
+    const qint64 to = range.to.toSecsSinceEpoch();
+    const QString rateColumn =
+        rates ? QStringLiteral("COALESCE(tr.rate, pr.rate)") : QStringLiteral("NULL");
+    const QString rateJoins = rates ? QStringLiteral("LEFT JOIN task_rates tr ON tr.tid = t.tid "
+                                                     "LEFT JOIN project_rates pr ON pr.pid = t.pid")
+                                    : QString();
+    QString where;
+    if (!filter.project.isEmpty())
+        where += QStringLiteral(" AND p.name = :project");
+    if (filter.pid > 0)
+        where += QStringLiteral(" AND p.pid = :pid");
+    const auto bindFilter = [&](QSqlQuery &query) {
+        if (!filter.project.isEmpty())
+            query.bindValue(QStringLiteral(":project"), filter.project);
+        if (filter.pid > 0)
+            query.bindValue(QStringLiteral(":pid"), filter.pid);
+    };
     QString sql = QStringLiteral(
         "SELECT a.aid, a.tid, t.pid, p.name, t.title, a.begin, a.end, a.length, a.type, a.title, "
         "a.description, %1 FROM activity a JOIN tasks t ON t.tid = a.tid "
         "JOIN projects p ON p.pid = t.pid %2 "
         "WHERE a.begin < :to AND (a.end > :from OR a.begin >= :from2) %3 "
         "ORDER BY a.begin, a.aid");
-    sql = sql.arg(rates ? QStringLiteral("COALESCE(tr.rate, pr.rate)") : QStringLiteral("NULL"),
-                  rates ? QStringLiteral("LEFT JOIN task_rates tr ON tr.tid = a.tid "
-                                         "LEFT JOIN project_rates pr ON pr.pid = t.pid")
-                        : QString(),
-                  project.isEmpty() ? QString() : QStringLiteral("AND p.name = :project"));
+    sql = sql.arg(rateColumn, rateJoins, where);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     query.prepare(sql);
-    query.bindValue(QStringLiteral(":from"), range.from.toSecsSinceEpoch());
-    query.bindValue(QStringLiteral(":from2"), range.from.toSecsSinceEpoch());
-    query.bindValue(QStringLiteral(":to"), range.to.toSecsSinceEpoch());
-    if (!project.isEmpty())
-        query.bindValue(QStringLiteral(":project"), project);
+    query.bindValue(QStringLiteral(":from"), from);
+    query.bindValue(QStringLiteral(":from2"), from);
+    query.bindValue(QStringLiteral(":to"), to);
+    bindFilter(query);
     QList<TimesheetRow> rows;
-    if (Storage::execQuery(query, error)) {
-        while (query.next()) {
+    if (!Storage::execQuery(query, error))
+        return compute(rows, range, DefaultBillableTitles);
+    while (query.next()) {
+        TimesheetRow row;
+        row.aid = query.value(0).toInt();
+        row.tid = query.value(1).toInt();
+        row.pid = query.value(2).toInt();
+        row.project = query.value(3).toString();
+        row.task = query.value(4).toString();
+        row.begin = query.value(5).toLongLong();
+        row.end = query.value(6).toLongLong();
+        row.length = query.value(7).toLongLong();
+        row.type = query.value(8).toString();
+        row.title = query.value(9).toString();
+        row.description = query.value(10).toString();
+        if (!query.value(11).isNull())
+            row.rate = query.value(11).toDouble();
+        rows << row;
+    }
+    query.finish();
+
+    // The interval still running counts as far as it has come: from the recorder that runs
+    // it, or from the checkpoint it writes for everyone else.
+    std::optional<RunningInterval> running = filter.running;
+    if (!filter.runningGiven && hasTable(db, QStringLiteral("activity_checkpoint"))) {
+        QSqlQuery checkpoint(db);
+        checkpoint.prepare(QStringLiteral("SELECT tid, begin, end FROM activity_checkpoint"));
+        if (Storage::execQuery(checkpoint) && checkpoint.next()) {
+            running = RunningInterval{checkpoint.value(0).toInt(), checkpoint.value(1).toLongLong(),
+                                      checkpoint.value(2).toLongLong()};
+        }
+    }
+    if (running && running->end > running->begin && running->begin < to && running->end > from) {
+        QSqlQuery task(db);
+        task.prepare(QStringLiteral("SELECT t.pid, p.name, t.title, %1 FROM tasks t "
+                                    "JOIN projects p ON p.pid = t.pid %2 WHERE t.tid = :tid %3")
+                         .arg(rateColumn, rateJoins, where));
+        task.bindValue(QStringLiteral(":tid"), running->tid);
+        bindFilter(task);
+        if (Storage::execQuery(task, error) && task.next()) {
             TimesheetRow row;
-            row.aid = query.value(0).toInt();
-            row.tid = query.value(1).toInt();
-            row.pid = query.value(2).toInt();
-            row.project = query.value(3).toString();
-            row.task = query.value(4).toString();
-            row.begin = query.value(5).toLongLong();
-            row.end = query.value(6).toLongLong();
-            row.length = query.value(7).toLongLong();
-            row.type = query.value(8).toString();
-            row.title = query.value(9).toString();
-            row.description = query.value(10).toString();
-            if (!query.value(11).isNull())
-                row.rate = query.value(11).toDouble();
+            row.tid = running->tid;
+            row.pid = task.value(0).toInt();
+            row.project = task.value(1).toString();
+            row.task = task.value(2).toString();
+            row.begin = running->begin;
+            row.end = running->end;
+            row.length = running->end - running->begin;
+            row.type = desktopType;
+            row.running = true;
+            if (!task.value(3).isNull())
+                row.rate = task.value(3).toDouble();
             rows << row;
         }
     }
     return compute(rows, range, rates ? Rates::billableTitles(db) : DefaultBillableTitles);
 }
 
-Timesheet::Billed Timesheet::taskTime(int tid)
+std::optional<Timesheet::TaskNames> Timesheet::taskNames(int tid)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT t.pid, p.name, t.title FROM tasks t "
+                                 "JOIN projects p ON p.pid = t.pid WHERE t.tid = :tid"));
+    query.bindValue(QStringLiteral(":tid"), tid);
+    if (!Storage::execQuery(query) || !query.next())
+        return std::nullopt;
+    return TaskNames{query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()};
+}
+
+QList<std::pair<int, QString>> Timesheet::projects(QSqlDatabase db)
+{
+    QList<std::pair<int, QString>> result;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT pid, name FROM projects"));
+    if (!Storage::execQuery(query))
+        return result;
+    while (query.next())
+        result.append({query.value(0).toInt(), query.value(1).toString()});
+    std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
+        return QString::localeAwareCompare(a.second, b.second) < 0;
+    });
+    return result;
+}
+
+Timesheet::Billed Timesheet::taskTime(int tid, const std::optional<RunningInterval> &running)
 {
     Billed time;
+    if (running && running->tid == tid && running->end > running->begin)
+        time.billed += running->end - running->begin;
     QSqlQuery query;
     query.prepare(QStringLiteral("SELECT type, title, Total(length) FROM activity WHERE tid = :tid "
                                  "GROUP BY type, title"));

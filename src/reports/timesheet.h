@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <functional>
 #include <optional>
 
 class QLocale;
@@ -49,6 +50,30 @@ struct TimesheetRow
     QString title;
     QString description;
     std::optional<double> rate; // per hour: the task's own, else its project's
+    bool running = false;       // the interval of use not booked yet; aid 0
+};
+
+// The interval of use not booked yet, as far as it goes. Another process knows it from its
+// checkpoint; the program that records it hands it in as it is this second.
+struct RunningInterval
+{
+    int tid = 0;
+    qint64 begin = 0;
+    qint64 end = 0;
+};
+
+// Asked at each read: the running interval as it is now.
+using RunningSource = std::function<std::optional<RunningInterval>()>;
+
+// Which rows a timesheet reads.
+struct TimesheetFilter
+{
+    QString project; // a project by its name, as typed: exactly, with case; empty: all
+    int pid = 0;     // a project by its id, as a list picks it; 0: all
+    // Whether the running interval comes from the checkpoint, or is the one given here
+    // (none while the user is away).
+    bool runningGiven = false;
+    std::optional<RunningInterval> running;
 };
 
 struct TimesheetEntry
@@ -56,19 +81,27 @@ struct TimesheetEntry
     TimesheetRow row;
     qint64 seconds = 0; // the share of length inside the range
     bool billable = false;
-    double amount = 0; // billed seconds at the rate; 0 without a rate
-    QDate date;        // of the first second inside the range
+    qint64 cents = 0; // billed seconds at the rate, rounded once; 0 without a rate
+    QDate date;       // of the first second inside the range
 };
 
 struct TimesheetTotals
 {
     qint64 seconds = 0;
     qint64 billableSeconds = 0;
-    double amount = 0;
+    qint64 cents = 0;               // the sum of the lines' cents
     bool hasAmount = false;         // some of it has a rate
     QMap<QString, qint64> byColumn; // "Desktop", an absence's title, "Manual"
 
-    void add(const TimesheetEntry &entry, qint64 seconds, double amount);
+    void add(const TimesheetEntry &entry, qint64 seconds, qint64 cents);
+};
+
+// One entry as a group holds it: the whole of it, or under a day its share of that day.
+struct TimesheetLine
+{
+    int entry = 0; // index into Timesheet::entries()
+    qint64 seconds = 0;
+    qint64 cents = 0;
 };
 
 struct TimesheetGroup
@@ -77,7 +110,7 @@ struct TimesheetGroup
     int id = 0; // pid or tid; 0 for a day
     QDate date; // grouping by day
     TimesheetTotals totals;
-    QList<int> entries; // indexes into Timesheet::entries()
+    QList<TimesheetLine> lines; // in the entries' order
     QList<TimesheetGroup> children;
 };
 
@@ -92,15 +125,16 @@ public:
         ByDayProject,
     };
 
-    static inline const QStringList DefaultBillableTitles = {QStringLiteral("Work"),
-                                                             QStringLiteral("Other")};
+    // "Not away" is time the user was there, on a call or at a whiteboard: work.
+    static inline const QStringList DefaultBillableTitles = {
+        QStringLiteral("Work"), QStringLiteral("Other"), QStringLiteral("Not away")};
 
     // rows in any order; the entries come oldest first.
     static Timesheet compute(const QList<TimesheetRow> &rows, const ReportRange &range,
                              const QStringList &billableTitles,
                              const QTimeZone &zone = QTimeZone::systemTimeZone());
-    // project empty means all. error set when the read failed.
-    static Timesheet load(const ReportRange &range, const QString &project = QString(),
+    // error set when the read failed.
+    static Timesheet load(const ReportRange &range, const TimesheetFilter &filter = {},
                           QString *error = nullptr, QSqlDatabase db = QSqlDatabase::database());
 
     static bool isBillable(const QString &type, const QString &title,
@@ -112,8 +146,19 @@ public:
         qint64 billed = 0;
         qint64 notBilled = 0;
     };
-    static Billed taskTime(int tid);
+    // running is added when it is tid's.
+    static Billed taskTime(int tid, const std::optional<RunningInterval> &running = std::nullopt);
     static QString columnOf(const QString &type, const QString &title);
+    struct TaskNames
+    {
+        int pid = 0;
+        QString project;
+        QString task;
+    };
+    // None when there is no such task.
+    static std::optional<TaskNames> taskNames(int tid);
+    // Every project's id and name, by name: what a timesheet can be narrowed to.
+    static QList<std::pair<int, QString>> projects(QSqlDatabase db = QSqlDatabase::database());
 
     const ReportRange &range() const { return m_range; }
     const QTimeZone &zone() const { return m_zone; }
@@ -131,7 +176,7 @@ private:
         int entry;
         QDate date;
         qint64 seconds;
-        double amount;
+        qint64 cents;
     };
     QList<Piece> pieces() const; // each entry cut at local midnights
     // The day of a second in the range, and where the next day begins: looked up in the

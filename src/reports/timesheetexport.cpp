@@ -1,7 +1,9 @@
 #include "reports/timesheetexport.h"
 
 #include "core/displaytext.h"
+#include "core/money.h"
 #include "reports/timesheet.h"
+#include "storage/sqlerror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,9 +17,9 @@
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTextDocument>
 
-#include <cmath>
 #include <cstdio>
 
 namespace TimesheetExport {
@@ -36,17 +38,13 @@ QString rateText(const std::optional<double> &rate)
 
 QString amountText(const TimesheetEntry &entry)
 {
-    return entry.row.rate ? QString::number(entry.amount, 'f', 2) : QString();
+    return entry.row.rate ? Money::text(entry.cents) : QString();
 }
 
-double cents(double amount)
+// A JSON number with two decimals at most, from whole cents: 19.91 stays 19.91.
+QJsonValue amountValue(bool hasAmount, qint64 cents)
 {
-    return std::round(amount * 100.0) / 100.0;
-}
-
-QJsonValue amountValue(const TimesheetTotals &totals)
-{
-    return totals.hasAmount ? QJsonValue(cents(totals.amount)) : QJsonValue();
+    return hasAmount ? QJsonValue(Money::text(cents).toDouble()) : QJsonValue();
 }
 
 QString csvCell(const QString &value)
@@ -61,16 +59,38 @@ QString csvCell(const QString &value)
     return cell;
 }
 
-QString hours(qint64 seconds)
+QString yesNo(bool yes)
 {
-    return QStringLiteral("%1:%2")
-        .arg(seconds / 3600)
-        .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'));
+    return yes ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
 QString html(const QString &text)
 {
     return text.toHtmlEscaped();
+}
+
+// Whether a project of exactly that name is there; if not, why, naming one that differs
+// only in case.
+bool knownProject(QSqlDatabase db, const QString &name, QString *why, QString *error)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT name FROM projects ORDER BY pid"));
+    if (!Storage::execQuery(query, error))
+        return true;
+    QString near;
+    while (query.next()) {
+        const QString each = query.value(0).toString();
+        if (each == name)
+            return true;
+        if (near.isEmpty() && each.compare(name, Qt::CaseInsensitive) == 0)
+            near = each;
+    }
+    *why = near.isEmpty()
+               ? QStringLiteral("there is no project named '%1'.").arg(name)
+               : QStringLiteral("there is no project named '%1'; names match with case: did you "
+                                "mean '%2'?")
+                     .arg(name, near);
+    return false;
 }
 
 } // namespace
@@ -112,9 +132,10 @@ QByteArray toCsv(const Timesheet &sheet)
                                 row.title,
                                 row.description,
                                 QString::number(entry.seconds),
-                                entry.billable ? QStringLiteral("yes") : QStringLiteral("no"),
+                                yesNo(entry.billable),
                                 rateText(row.rate),
-                                amountText(entry)};
+                                amountText(entry),
+                                yesNo(row.running)};
         QStringList line;
         for (const QString &cell : cells)
             line << csvCell(cell);
@@ -139,13 +160,14 @@ QByteArray toJson(const Timesheet &sheet)
                            {"seconds", entry.seconds},
                            {"billable", entry.billable},
                            {"rate", row.rate ? QJsonValue(*row.rate) : QJsonValue()},
-                           {"amount", row.rate ? QJsonValue(cents(entry.amount)) : QJsonValue()}};
+                           {"amount", amountValue(row.rate.has_value(), entry.cents)},
+                           {"running", row.running}};
         intervals.append(object);
     }
     auto totalsOf = [](const TimesheetTotals &totals) {
         return QJsonObject{{"seconds", totals.seconds},
                            {"billable_seconds", totals.billableSeconds},
-                           {"amount", amountValue(totals)}};
+                           {"amount", amountValue(totals.hasAmount, totals.cents)}};
     };
     QJsonArray projects;
     for (const TimesheetGroup &project : sheet.groups(Timesheet::ByProjectTask)) {
@@ -181,6 +203,22 @@ bool writePdf(const Timesheet &sheet, const QString &path, QString *error)
     QString body;
     if (projects.isEmpty())
         body = QStringLiteral("<h1>Timesheet</h1><p>%1</p><p>No time booked.</p>").arg(period);
+    const auto hoursText = [&locale](qint64 seconds) {
+        return QStringLiteral("%1 (%2 h)")
+            .arg(DisplayText::hoursMinutes(seconds), DisplayText::decimalHours(seconds, locale));
+    };
+    // A rate is stated for a group only where every line of it has that rate; otherwise the
+    // client could not get from the hours to the amount.
+    const auto commonRate = [&sheet](const QList<TimesheetLine> &lines) {
+        std::optional<double> rate;
+        for (const TimesheetLine &line : lines) {
+            const std::optional<double> &own = sheet.entries().at(line.entry).row.rate;
+            if (!own || (rate && *rate != *own))
+                return std::optional<double>();
+            rate = own;
+        }
+        return rate;
+    };
     // One report per project, each from a page of its own.
     for (const TimesheetGroup &project : projects) {
         const bool first = body.isEmpty();
@@ -191,30 +229,45 @@ bool writePdf(const Timesheet &sheet, const QString &path, QString *error)
                                "width=\"100%\"><tr><th>Date</th><th>Time</th><th>Task</th>"
                                "<th>Title</th><th>Hours</th><th>Billable</th><th>Rate</th>"
                                "<th>Amount</th></tr>");
-        std::optional<double> projectRate;
-        for (int index : project.entries) {
-            const TimesheetEntry &entry = sheet.entries().at(index);
-            if (entry.row.rate && !projectRate)
-                projectRate = entry.row.rate;
-            const QDateTime begin = QDateTime::fromSecsSinceEpoch(entry.row.begin, sheet.zone());
-            const QDateTime end = QDateTime::fromSecsSinceEpoch(entry.row.end, sheet.zone());
-            body += QStringLiteral("<tr><td>%1</td><td>%2–%3</td><td>%4</td><td>%5</td>"
-                                   "<td align=\"right\">%6</td><td>%7</td>"
-                                   "<td align=\"right\">%8</td><td align=\"right\">%9</td></tr>")
-                        .arg(entry.date.toString(Qt::ISODate),
-                             locale.toString(begin.time(), DisplayText::timeFormat()),
-                             locale.toString(end.time(), DisplayText::timeFormat()),
-                             html(entry.row.task),
-                             html(entry.row.title.isEmpty() ? entry.row.type : entry.row.title),
-                             hours(entry.seconds),
-                             entry.billable ? QStringLiteral("yes") : QStringLiteral("no"),
-                             rateText(entry.row.rate), amountText(entry));
+        for (const TimesheetGroup &task : project.children) {
+            for (const TimesheetLine &line : task.lines) {
+                const TimesheetEntry &entry = sheet.entries().at(line.entry);
+                const QDateTime begin =
+                    QDateTime::fromSecsSinceEpoch(entry.row.begin, sheet.zone());
+                const QDateTime end = QDateTime::fromSecsSinceEpoch(entry.row.end, sheet.zone());
+                QString title = entry.row.title.isEmpty() ? entry.row.type : entry.row.title;
+                if (entry.row.running)
+                    title += QStringLiteral(" (running)");
+                body += QStringLiteral("<tr><td>%1</td><td>%2–%3</td><td>%4</td><td>%5</td>"
+                                       "<td align=\"right\">%6</td><td>%7</td>"
+                                       "<td align=\"right\">%8</td><td align=\"right\">%9</td>"
+                                       "</tr>")
+                            .arg(entry.date.toString(Qt::ISODate),
+                                 locale.toString(begin.time(), DisplayText::timeFormat()),
+                                 locale.toString(end.time(), DisplayText::timeFormat()),
+                                 html(entry.row.task), html(title),
+                                 DisplayText::hoursMinutes(line.seconds), yesNo(entry.billable),
+                                 rateText(entry.row.rate),
+                                 entry.row.rate ? Money::text(line.cents) : QString());
+            }
+            body += QStringLiteral("<tr><td colspan=\"4\"><b>%1: total</b></td>"
+                                   "<td align=\"right\"><b>%2</b></td><td>billable %3</td>"
+                                   "<td align=\"right\"><b>%4</b></td>"
+                                   "<td align=\"right\"><b>%5</b></td></tr>")
+                        .arg(html(task.label), DisplayText::hoursMinutes(task.totals.seconds),
+                             DisplayText::hoursMinutes(task.totals.billableSeconds),
+                             rateText(commonRate(task.lines)),
+                             task.totals.hasAmount ? Money::text(task.totals.cents) : QString());
         }
-        body += QStringLiteral("</table><p><b>Total: %1 h, billable %2 h</b></p>")
-                    .arg(hours(project.totals.seconds), hours(project.totals.billableSeconds));
+        body +=
+            QStringLiteral("</table><p><b>Total: %1, billable %2</b></p>")
+                .arg(hoursText(project.totals.seconds), hoursText(project.totals.billableSeconds));
         if (project.totals.hasAmount) {
-            body += QStringLiteral("<p><b>Rate: %1 per hour. Amount: %2</b></p>")
-                        .arg(rateText(projectRate), QString::number(project.totals.amount, 'f', 2));
+            const std::optional<double> rate = commonRate(project.lines);
+            body += rate ? QStringLiteral("<p><b>Rate: %1 per hour. Amount: %2</b></p>")
+                               .arg(rateText(rate), Money::text(project.totals.cents))
+                         : QStringLiteral("<p><b>Amount: %1</b></p>")
+                               .arg(Money::text(project.totals.cents));
         }
     }
 
@@ -271,9 +324,19 @@ int run(const Request &request, const QString &databasePath)
             status = fail(db.lastError().text());
         } else {
             QString error;
-            const Timesheet sheet = Timesheet::load(ReportRange::days(request.first, request.last),
-                                                    request.project, &error, db);
-            if (!error.isEmpty()) {
+            TimesheetFilter filter;
+            filter.project = request.project;
+            const Timesheet sheet =
+                Timesheet::load(ReportRange::days(request.first, request.last), filter, &error, db);
+            QString unknown;
+            if (error.isEmpty() && !request.project.isEmpty() &&
+                !knownProject(db, request.project, &unknown, &error)) {
+                // A misspelt name would make an empty invoice that looks like a real one.
+                std::fputs(
+                    QStringLiteral("brisko-tolvy: %1\n").arg(unknown).toLocal8Bit().constData(),
+                    stderr);
+                status = 2;
+            } else if (!error.isEmpty()) {
                 status = fail(error);
             } else if (request.output.isEmpty()) {
                 const QByteArray bytes = request.format == Csv ? toCsv(sheet) : toJson(sheet);

@@ -21,7 +21,7 @@ bool formatFromName(const QString &name, Format *format);
 
 // The CSV columns, in their order.
 inline constexpr char CsvHeader[] =
-    "date,begin,end,project,task,type,title,description,seconds,billable,rate,amount";
+    "date,begin,end,project,task,type,title,description,seconds,billable,rate,amount,running";
 
 // RFC 4180 with a header line, one line per interval, oldest first.
 QByteArray toCsv(const Timesheet &sheet);
@@ -44,7 +44,7 @@ struct Request
 };
 
 // Reads the database at path read-only, as it is, and writes the file. The exit status:
-// 0, or 1 with the reason on standard error.
+// 0; 1 with the reason on standard error; 2 when no project has the name asked for.
 int run(const Request &request, const QString &databasePath);
 
 } // namespace TimesheetExport

@@ -32,10 +32,7 @@ namespace {
 
 QString duration(qint64 seconds)
 {
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return DisplayText::hoursMinutes(seconds);
 }
 
 // A row's name that outlives a refresh: an interval by its row, a group by its labels.
@@ -72,6 +69,10 @@ TimesheetTab::TimesheetTab(Clock &clock, QWidget *parent) : QWidget(parent), m_c
         edit->setCalendarPopup(true);
         edit->setEnabled(false);
     }
+    m_project = new QComboBox(this);
+    m_project->setObjectName(QStringLiteral("timesheetProject"));
+    m_project->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_project->addItem(tr("All projects"), 0);
     m_grouping = new QComboBox(this);
     m_grouping->setObjectName(QStringLiteral("timesheetGrouping"));
     m_grouping->addItem(tr("Project ▸ Task"), int(Timesheet::ByProjectTask));
@@ -86,6 +87,8 @@ TimesheetTab::TimesheetTab(Clock &clock, QWidget *parent) : QWidget(parent), m_c
     bar->addStretch(1);
     groupBar->addWidget(new QLabel(tr("Group by:"), this));
     groupBar->addWidget(m_grouping);
+    groupBar->addWidget(new QLabel(tr("Project:"), this));
+    groupBar->addWidget(m_project);
     groupBar->addStretch(1);
     layout->addLayout(bar);
     layout->addLayout(groupBar);
@@ -127,6 +130,7 @@ TimesheetTab::TimesheetTab(Clock &clock, QWidget *parent) : QWidget(parent), m_c
         });
     }
     connect(m_grouping, &QComboBox::currentIndexChanged, this, &TimesheetTab::fillTree);
+    connect(m_project, &QComboBox::activated, this, &TimesheetTab::refresh);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &TimesheetTab::showSelection);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QWidget::customContextMenuRequested, this, &TimesheetTab::rowMenu);
@@ -183,10 +187,44 @@ ReportRange TimesheetTab::currentRange() const
     return ReportRange::of(kind, QDateTime::fromMSecsSinceEpoch(m_clock.wallMSecs()), locale());
 }
 
+void TimesheetTab::setRunning(RunningSource running)
+{
+    m_running = std::move(running);
+}
+
+void TimesheetTab::setProject(int pid)
+{
+    const int index = m_project->findData(pid);
+    if (index >= 0 && index != m_project->currentIndex()) {
+        m_project->setCurrentIndex(index);
+        refresh();
+    }
+}
+
+void TimesheetTab::fillProjects()
+{
+    // Names change and projects come and go: the choice is kept by the project's id.
+    const int chosen = m_project->currentData().toInt();
+    const QSignalBlocker blocker(m_project);
+    while (m_project->count() > 1)
+        m_project->removeItem(1);
+    for (const auto &[pid, name] : Timesheet::projects())
+        m_project->addItem(DisplayText::oneLine(name), pid);
+    const int index = m_project->findData(chosen);
+    m_project->setCurrentIndex(index >= 0 ? index : 0);
+}
+
 void TimesheetTab::refresh()
 {
+    fillProjects();
     QString error;
-    m_sheet = Timesheet::load(currentRange(), QString(), &error);
+    TimesheetFilter filter;
+    filter.pid = m_project->currentData().toInt();
+    if (m_running) {
+        filter.runningGiven = true;
+        filter.running = m_running();
+    }
+    m_sheet = Timesheet::load(currentRange(), filter, &error);
     if (!m_from->isEnabled()) {
         // The days shown, and where From–To starts when chosen.
         const QSignalBlocker fromBlocker(m_from), toBlocker(m_to);
@@ -210,8 +248,12 @@ QTreeWidgetItem *TimesheetTab::addRow(QTreeWidgetItem *parent, const QString &la
         item->setText(column++, seconds > 0 ? duration(seconds) : QString());
     }
     item->setText(column++, duration(totals.seconds));
-    item->setText(column++, duration(totals.billableSeconds));
-    item->setText(column, totals.hasAmount ? locale().toString(totals.amount, 'f', 2) : QString());
+    // The hours a rate is applied to, as a client checks an amount.
+    item->setText(column++, QStringLiteral("%1 (%2 h)")
+                                .arg(duration(totals.billableSeconds),
+                                     DisplayText::decimalHours(totals.billableSeconds, locale())));
+    item->setText(column, totals.hasAmount ? locale().toString(double(totals.cents) / 100.0, 'f', 2)
+                                           : QString());
     for (int i = 1; i <= column; ++i)
         item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
     return item;
@@ -244,12 +286,12 @@ void TimesheetTab::fillTree()
         for (const TimesheetGroup &child : group.children) {
             QTreeWidgetItem *inner = addRow(outer, child.label, child.totals, columns);
             qint64 first = std::numeric_limits<qint64>::max(), last = 0;
-            for (int index : child.entries) {
-                const TimesheetEntry &entry = m_sheet.entries().at(index);
+            for (const TimesheetLine &line : child.lines) {
+                const TimesheetEntry &entry = m_sheet.entries().at(line.entry);
                 first = std::min(first, entry.row.begin);
                 last = std::max(last, entry.row.end);
                 TimesheetTotals own;
-                own.add(entry, entry.seconds, entry.amount);
+                own.add(entry, line.seconds, line.cents);
                 const QDateTime begin =
                     QDateTime::fromSecsSinceEpoch(entry.row.begin, m_sheet.zone());
                 const QDateTime end = QDateTime::fromSecsSinceEpoch(entry.row.end, m_sheet.zone());
@@ -261,12 +303,23 @@ void TimesheetTab::fillTree()
                     label += QStringLiteral("  ") + entry.row.task;
                 if (!entry.row.title.isEmpty() && entry.row.title != entry.row.type)
                     label += QStringLiteral("  ") + entry.row.title;
+                if (entry.row.running)
+                    label += QStringLiteral("  ") + tr("(running)");
                 QTreeWidgetItem *row = addRow(inner, label, own, columns);
+                if (entry.row.running) {
+                    QFont italic = row->font(0);
+                    italic.setItalic(true);
+                    for (int i = 0; i < m_tree->columnCount(); ++i)
+                        row->setFont(i, italic);
+                    row->setToolTip(0, tr("Still running: counted up to now, booked when it "
+                                          "ends"));
+                }
                 row->setData(0, BeginRole, entry.row.begin);
                 row->setData(0, EndRole, entry.row.end);
                 row->setData(0, AidRole, entry.row.aid);
                 row->setData(0, TidRole, entry.row.tid);
-                row->setToolTip(0, entry.row.description);
+                if (!entry.row.running)
+                    row->setToolTip(0, entry.row.description);
             }
             if (grouping == Timesheet::ByProjectTask)
                 inner->setData(0, TidRole, child.id);
@@ -311,7 +364,8 @@ void TimesheetTab::fillChart()
     double highest = 0;
     QMap<QDate, double> dayHours;
     for (const QString &project : std::as_const(projects)) {
-        auto *set = new QBarSet(project);
+        // The legend takes its labels for rich text; a project's name is shown as typed.
+        auto *set = new QBarSet(project.toHtmlEscaped());
         for (auto day = days.begin(); day != days.end(); ++day) {
             const double hours = double(day.value().value(project)) / 3600.0;
             *set << hours;

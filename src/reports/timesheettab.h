@@ -47,6 +47,10 @@ public:
     void setRange(ReportRange::Kind kind);
     void setCustomRange(QDate first, QDate last);
     void setGrouping(Timesheet::Grouping grouping);
+    // One project's time only; 0 for all.
+    void setProject(int pid);
+    // Where the interval of use still running comes from: the recorder, asked at each read.
+    void setRunning(RunningSource running);
     const Timesheet &sheet() const { return m_sheet; }
 
     // Asks for a file and writes what the tab shows into it.
@@ -61,6 +65,7 @@ Q_SIGNALS:
 
 private:
     ReportRange currentRange() const;
+    void fillProjects();
     void fillTree();
     void fillChart();
     void showSelection();
@@ -74,6 +79,8 @@ private:
     QDateEdit *m_from = nullptr;
     QDateEdit *m_to = nullptr;
     QComboBox *m_grouping = nullptr;
+    QComboBox *m_project = nullptr;
+    RunningSource m_running;
     QTreeWidget *m_tree = nullptr;
     QChartView *m_chart = nullptr;
     QListWidget *m_strip = nullptr;

@@ -67,6 +67,12 @@ const std::vector<const char *> migrationSteps[] = {
      "CREATE TABLE IF NOT EXISTS billable_titles (title TEXT PRIMARY KEY)",
      "INSERT OR IGNORE INTO billable_titles (title) VALUES ('Work'), ('Other')",
      "PRAGMA user_version = 2"},
+    // 3: "Not away" is billed: the user was there, on a call or at a whiteboard. A list
+    // the user changed is theirs and stays as it is.
+    {"INSERT OR IGNORE INTO billable_titles (title) SELECT 'Not away' WHERE "
+     "(SELECT count(*) FROM billable_titles) = 2 AND "
+     "(SELECT count(*) FROM billable_titles WHERE title IN ('Work', 'Other')) = 2",
+     "PRAGMA user_version = 3"},
 };
 constexpr int latestVersion = int(std::size(migrationSteps));
 

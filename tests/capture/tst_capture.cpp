@@ -346,7 +346,8 @@ private Q_SLOTS:
         auto *tray = f.window->findChild<QSystemTrayIcon *>();
         QVERIFY(tray);
         const QImage normal = tray->icon().pixmap(22, 22).toImage();
-        QVERIFY(tray->toolTip().endsWith(QStringLiteral("Capturing screenshots")));
+        QCOMPARE(tray->toolTip().split(QLatin1Char('\n')).value(1),
+                 QStringLiteral("Capturing screenshots"));
         const auto iconChanged = [&] { return tray->icon().pixmap(22, 22).toImage() != normal; };
 
         f.ws->frontWindow = 77;
@@ -366,11 +367,13 @@ private Q_SLOTS:
         QCOMPARE(WindowFixture::rows("SELECT Count(*) FROM screenshots WHERE window_name = "
                                      "'notes.txt - Editor'"),
                  1);
-        QVERIFY(tray->toolTip().endsWith(QStringLiteral("Capturing screenshots")));
+        QCOMPARE(tray->toolTip().split(QLatin1Char('\n')).value(1),
+                 QStringLiteral("Capturing screenshots"));
         QVERIFY(!iconChanged());
 
         f.child<QAction>("actionCapture")->setChecked(false);
-        QVERIFY(tray->toolTip().endsWith(QStringLiteral("Capturing is paused")));
+        QCOMPARE(tray->toolTip().split(QLatin1Char('\n')).value(1),
+                 QStringLiteral("Capturing is paused"));
         QVERIFY(iconChanged());
         f.child<QAction>("actionCapture")->setChecked(true);
         QVERIFY(!iconChanged());

@@ -547,7 +547,7 @@ private Q_SLOTS:
         QTreeWidgetItem *moved = taskRow(tabB, 1);
         QVERIFY(moved);
         QCOMPARE(moved->childCount(), 1);
-        QCOMPARE(moved->text(1), QStringLiteral("10 mins 0 secs"));
+        QCOMPARE(moved->text(1), QStringLiteral("0:10"));
         QVERIFY(isActiveStyle(moved));
         QCOMPARE(Rows::activeTids(), QList<int>{1});
         QVERIFY(isActiveStyle(m_tree->projectItem(b)));
@@ -644,7 +644,7 @@ private Q_SLOTS:
         question = lastQuestion().text;
         QVERIFY(question.contains("Gone"));
         QVERIFY(question.contains("1 task"));
-        QVERIFY(question.contains("16 mins 40 secs"));
+        QVERIFY2(question.contains("(0:17 h)"), qPrintable(question));
         QCOMPARE(!m_tree->projectItem(gone), deleted);
         QCOMPARE(tabIndex(gone) == -1, deleted || !tabOpen);
         QCOMPARE(Rows::value("SELECT Count(*) FROM projects").toInt(), deleted ? 1 : 2);

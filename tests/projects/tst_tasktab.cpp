@@ -120,14 +120,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("secs");
         QTest::addColumn<QString>("text");
-        QTest::addRow("nothing") << 0 << "0 secs ";
-        QTest::addRow("seconds") << 45 << "45 secs ";
-        QTest::addRow("last second") << 59 << "59 secs ";
-        QTest::addRow("a minute") << 60 << "1 mins 0 secs";
-        QTest::addRow("minutes") << 125 << "2 mins 5 secs";
-        QTest::addRow("an hour") << 3600 << "1 hrs 0 mins 0 secs";
-        QTest::addRow("hours") << 3725 << "1 hrs 2 mins 5 secs";
-        QTest::addRow("days") << 90061 << "25 hrs 1 mins 1 secs";
+        // h:mm to the nearest minute, as the timesheet shows it.
+        QTest::addRow("nothing") << 0 << "0:00";
+        QTest::addRow("under half a minute") << 29 << "0:00";
+        QTest::addRow("half a minute") << 30 << "0:01";
+        QTest::addRow("a minute and a half") << 90 << "0:02";
+        QTest::addRow("just under an hour") << 3599 << "1:00";
+        QTest::addRow("hours") << 3725 << "1:02";
+        QTest::addRow("over a day") << 90061 << "25:01";
     }
     void formatDuration()
     {
@@ -143,11 +143,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts"); // columns 0 to 3
         QTest::addRow("across midnight")
             << localSecs(2026, 1, 5, 23, 50) << localSecs(2026, 1, 6, 1, 10)
-            << QStringList{"Mon Jan 05-Tue Jan 06", "1 hrs 20 mins 0 secs", "11:50:00 PM",
-                           "1:10:00 AM"};
+            << QStringList{"Mon Jan 05-Tue Jan 06", "1:20", "11:50:00 PM", "1:10:00 AM"};
         QTest::addRow("one morning")
             << localSecs(2026, 3, 2, 9, 5, 7) << localSecs(2026, 3, 2, 10, 25, 7)
-            << QStringList{"Mon Mar 02", "1 hrs 20 mins 0 secs", "9:05:07 AM", "10:25:07 AM"};
+            << QStringList{"Mon Mar 02", "1:20", "9:05:07 AM", "10:25:07 AM"};
     }
     // A time reads the same in the tab and in the strip: the user's locale's, to the second.
     void timesLookAlikeEverywhere_data()
@@ -219,11 +218,11 @@ private Q_SLOTS:
         QCOMPARE(first->text(0), QStringLiteral("Invoice"));
         QCOMPARE(first->toolTip(0), QStringLiteral("Send it"));
         QCOMPARE(first->checkState(0), Qt::Checked);
-        QCOMPARE(first->text(1), QStringLiteral("0 secs "));
+        QCOMPARE(first->text(1), QStringLiteral("0:00"));
         QCOMPARE(first->childCount(), 1);
         QCOMPARE(second->text(0), QStringLiteral("Design"));
         QCOMPARE(second->checkState(0), Qt::Unchecked);
-        QCOMPARE(second->text(1), QStringLiteral("1 hrs 2 mins 5 secs"));
+        QCOMPARE(second->text(1), QStringLiteral("1:02"));
         QCOMPARE(second->childCount(), 2);
         QCOMPARE(second->child(1)->text(6), QStringLiteral("Away"));
         QCOMPARE(second->child(1)->data(2, Qt::UserRole).toLongLong(), 5000);
@@ -239,11 +238,11 @@ private Q_SLOTS:
         Rows::activity(tid, 1368, 1486, 118, "Break", "Away");
         tasktab tab(nullptr, m_pid, true);
         QTreeWidgetItem *task = tree(tab)->topLevelItem(0);
-        QCOMPARE(task->text(1), QStringLiteral("6 mins 8 secs billed + 1 mins 58 secs not billed"));
-        tab.addActivityItem(Rows::activity(tid, 1486, 1500, 14, "Personal", "Away"));
-        QCOMPARE(task->text(1), QStringLiteral("6 mins 8 secs billed + 2 mins 12 secs not billed"));
-        tab.addActivityItem(Rows::activity(tid, 1500, 1560, 60, "Work", "Away"));
-        QCOMPARE(task->text(1), QStringLiteral("7 mins 8 secs billed + 2 mins 12 secs not billed"));
+        QCOMPARE(task->text(1), QStringLiteral("0:06 billed + 0:02 not billed"));
+        tab.addActivityItem(Rows::activity(tid, 1486, 1546, 60, "Personal", "Away"));
+        QCOMPARE(task->text(1), QStringLiteral("0:06 billed + 0:03 not billed"));
+        tab.addActivityItem(Rows::activity(tid, 1546, 1606, 60, "Work", "Away"));
+        QCOMPARE(task->text(1), QStringLiteral("0:07 billed + 0:03 not billed"));
     }
 
     // After a correction of the record the tab shows the rows as they are now.
@@ -258,14 +257,14 @@ private Q_SLOTS:
         QTreeWidgetItem *task = tree(tab)->topLevelItem(0);
         QCOMPARE(tree(tab)->topLevelItemCount(), 1);
         QCOMPARE(task->childCount(), 2);
-        QCOMPARE(task->text(1), QStringLiteral("5 mins 0 secs billed + 5 mins 0 secs not billed"));
+        QCOMPARE(task->text(1), QStringLiteral("0:05 billed + 0:05 not billed"));
     }
 
     void taskWithoutTime()
     {
         const int tid = Rows::task(m_pid, "Not started", 100);
         tasktab tab(nullptr, m_pid, true);
-        QCOMPARE(row(tab, tid)->text(1), QStringLiteral("0 secs "));
+        QCOMPARE(row(tab, tid)->text(1), QStringLiteral("0:00"));
         QCOMPARE(row(tab, tid)->childCount(), 0);
     }
 
@@ -407,7 +406,7 @@ private Q_SLOTS:
         QTreeWidget *t = tree(tab);
         QCOMPARE(t->topLevelItemCount(), 2);
         QCOMPARE(t->topLevelItem(1)->text(0), QStringLiteral("New"));
-        QCOMPARE(t->topLevelItem(1)->text(1), QStringLiteral("0 secs "));
+        QCOMPARE(t->topLevelItem(1)->text(1), QStringLiteral("0:00"));
         QCOMPARE(t->topLevelItem(1)->checkState(0), Qt::Unchecked);
         QVERIFY(!isActiveStyle(t->topLevelItem(1)));
     }

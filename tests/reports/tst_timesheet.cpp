@@ -24,7 +24,8 @@ qint64 berlin(const QString &text)
 
 QString money(const TimesheetTotals &totals)
 {
-    return totals.hasAmount ? QString::number(totals.amount, 'f', 2) : QStringLiteral("-");
+    return totals.hasAmount ? QString::number(double(totals.cents) / 100.0, 'f', 2)
+                            : QStringLiteral("-");
 }
 
 // "label seconds billable amount" for each group, the children after their parent.
@@ -105,7 +106,7 @@ private Q_SLOTS:
                            "2 Away Other 2026-12-01T10:12:00 2026-12-01T10:18:00 360",
                            "2 Manual Visit 2026-12-01T14:00:00 2026-12-01T15:00:00 3600"}
             << "2026-12-01..2026-12-01" << byTask
-            << QStringList{"Alpha 8280 6120 170.00", "  A1 8280 6120 170.00"} << "8280 6120 170.00";
+            << QStringList{"Alpha 8280 6480 180.00", "  A1 8280 6480 180.00"} << "8280 6480 180.00";
         QTest::addRow("billed titles as set")
             << QStringList{"project 2 100"} << QStringList{"Meeting"}
             << QStringList{"2 Away Meeting 2026-12-01T09:00:00 2026-12-01T09:36:00 2160",
@@ -134,6 +135,40 @@ private Q_SLOTS:
             << "2026-10-25..2026-10-25" << byDay
             << QStringList{"2026-10-25 90000 90000 250.00", "  Beta 90000 90000 250.00"}
             << "90000 90000 250.00";
+        // Each line is rounded to the cent once; every total is the sum of its lines.
+        QStringList short61;
+        for (int i = 0; i < 20; ++i) {
+            const QDateTime at = QDateTime(QDate(2026, 12, 1), QTime(9, 0)).addSecs(i * 61);
+            short61 << QStringLiteral("2 Desktop - %1 %2 61")
+                           .arg(at.toString(Qt::ISODate), at.addSecs(61).toString(Qt::ISODate));
+        }
+        QTest::addRow("many short intervals")
+            << QStringList{"project 2 100"} << QStringList() << short61 << "2026-12-01..2026-12-01"
+            << byTask << QStringList{"Alpha 1220 1220 33.80", "  A1 1220 1220 33.80"}
+            << "1220 1220 33.80";
+        QTest::addRow("two rates, halves away from zero")
+            << QStringList{"project 2 90", "task 3 150"} << QStringList()
+            << QStringList{"2 Desktop - 2026-12-01T09:00:00 2026-12-01T09:20:34 1234",
+                           "2 Desktop - 2026-12-01T10:00:00 2026-12-01T10:20:35 1235",
+                           "3 Desktop - 2026-12-01T11:00:00 2026-12-01T11:16:41 1001"}
+            << "2026-12-01..2026-12-01" << byTask
+            << QStringList{"Alpha 3470 3470 103.44", "  A1 2469 2469 61.73", "  A2 1001 1001 41.71"}
+            << "3470 3470 103.44";
+        QTest::addRow("a rate with three decimals")
+            << QStringList{"project 2 12.345"} << QStringList()
+            << QStringList{"2 Desktop - 2026-12-01T09:00:00 2026-12-01T09:30:00 1800",
+                           "2 Desktop - 2026-12-01T10:00:00 2026-12-01T10:30:00 1800",
+                           "2 Desktop - 2026-12-01T11:00:00 2026-12-01T11:30:00 1800"}
+            << "2026-12-01..2026-12-01" << byTask
+            << QStringList{"Alpha 5400 5400 18.51", "  A1 5400 5400 18.51"} << "5400 5400 18.51";
+        // A line over midnight shares its cents out between the days, which add up to it.
+        QTest::addRow("a day's share of a line's cents")
+            << QStringList{"project 2 3.33"} << QStringList()
+            << QStringList{"2 Desktop - 2026-12-01T23:00:00 2026-12-02T01:30:00 9000"}
+            << "2026-12-01..2026-12-02" << byDay
+            << QStringList{"2026-12-01 3600 3600 3.33", "  Alpha 3600 3600 3.33",
+                           "2026-12-02 5400 5400 5.00", "  Alpha 5400 5400 5.00"}
+            << "9000 9000 8.33";
         QTest::addRow("nothing in the range")
             << QStringList{"project 2 60"} << QStringList()
             << QStringList{"2 Desktop - 2026-11-30T22:00:00 2026-12-01T00:00:00 7200"}
@@ -176,7 +211,7 @@ private Q_SLOTS:
         const ReportRange period = ReportRange::days(QDate::fromString(days.at(0), Qt::ISODate),
                                                      QDate::fromString(days.at(1), Qt::ISODate));
         QString error;
-        const Timesheet sheet = Timesheet::load(period, QString(), &error);
+        const Timesheet sheet = Timesheet::load(period, {}, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(describe(sheet.groups(Timesheet::Grouping(grouping))), expected);
         QCOMPARE(QStringLiteral("%1 %2 %3")
@@ -184,10 +219,27 @@ private Q_SLOTS:
                      .arg(sheet.totals().billableSeconds)
                      .arg(money(sheet.totals())),
                  total);
-        qint64 perEntry = 0;
-        for (const TimesheetEntry &entry : sheet.entries())
+        qint64 perEntry = 0, centsPerEntry = 0;
+        for (const TimesheetEntry &entry : sheet.entries()) {
             perEntry += entry.seconds;
+            centsPerEntry += entry.cents;
+        }
         QCOMPARE(perEntry, sheet.totals().seconds);
+        QCOMPARE(centsPerEntry, sheet.totals().cents);
+        // Under every grouping the lines of a group add up to its totals.
+        for (const auto by : {Timesheet::ByProjectTask, Timesheet::ByDayProject}) {
+            for (const TimesheetGroup &outer : sheet.groups(by)) {
+                for (const TimesheetGroup &inner : outer.children) {
+                    qint64 seconds = 0, cents = 0;
+                    for (const TimesheetLine &line : inner.lines) {
+                        seconds += line.seconds;
+                        cents += line.cents;
+                    }
+                    QCOMPARE(seconds, inner.totals.seconds);
+                    QCOMPARE(cents, inner.totals.cents);
+                }
+            }
+        }
         qint64 perDay = 0;
         const auto chart = sheet.secondsPerDay();
         for (const auto &projects : chart)
@@ -196,6 +248,57 @@ private Q_SLOTS:
         QCOMPARE(perDay, sheet.totals().seconds);
         QCOMPARE(chart.firstKey(), period.from.date());
         QCOMPARE(chart.lastKey(), period.to.addSecs(-1).date());
+    }
+
+    // The interval not booked yet counts, marked as running: read from its checkpoint by
+    // another process, or handed in by the recorder, which knows it to the second.
+    void runningIntervalCounts_data()
+    {
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<int>("givenEnd");   // minutes after 10:00; -1: none (away)
+        QTest::addColumn<qint64>("seconds"); // of the running entry; 0: none
+        QTest::addRow("from the checkpoint") << false << 0 << qint64(1500);
+        QTest::addRow("from the recorder") << true << 40 << qint64(2400);
+        QTest::addRow("the recorder says away") << true << -1 << qint64(0);
+    }
+
+    void runningIntervalCounts()
+    {
+        QFETCH(bool, given);
+        QFETCH(int, givenEnd);
+        QFETCH(qint64, seconds);
+        QVERIFY(Rates::setTaskRate(3, 60));
+        const qint64 ten = berlin("2026-12-01T10:00:00");
+        QSqlQuery insert;
+        insert.prepare("INSERT INTO activity_checkpoint (tid, begin, end) VALUES (3, :b, :e)");
+        insert.bindValue(":b", ten);
+        insert.bindValue(":e", ten + 1500);
+        QVERIFY(insert.exec());
+        QVERIFY(QSqlQuery().exec("INSERT INTO activity (tid, begin, end, length, type) VALUES "
+                                 "(3, " +
+                                 QString::number(ten - 600) + ", " + QString::number(ten) +
+                                 ", 600, 'Desktop')"));
+        TimesheetFilter filter;
+        filter.runningGiven = given;
+        if (givenEnd >= 0)
+            filter.running = RunningInterval{3, ten, ten + givenEnd * 60};
+        const Timesheet sheet =
+            Timesheet::load(ReportRange::days(QDate(2026, 12, 1), QDate(2026, 12, 1)), filter);
+        qint64 running = 0;
+        for (const TimesheetEntry &entry : sheet.entries()) {
+            if (entry.row.running) {
+                QCOMPARE(entry.row.aid, 0);
+                QCOMPARE(entry.row.task, QStringLiteral("A2"));
+                QCOMPARE(entry.row.type, QStringLiteral("Desktop"));
+                QVERIFY(entry.billable);
+                QCOMPARE(entry.cents, seconds * 60 * 100 / 3600);
+                running += entry.seconds;
+            }
+        }
+        QCOMPARE(running, seconds);
+        QCOMPARE(sheet.totals().seconds, 600 + seconds);
+        const Timesheet::Billed task = Timesheet::taskTime(3, filter.running);
+        QCOMPARE(task.billed, 600 + (given ? seconds : 0));
     }
 
     void ranges_data()

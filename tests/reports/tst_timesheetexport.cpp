@@ -84,6 +84,32 @@ private Q_SLOTS:
             "(3, 1798790400, 1798794000, 3600, '', '', 'Desktop')"};
         for (const QString &sql : rows)
             QVERIFY2(QSqlQuery().exec(sql), qPrintable(sql));
+        // November: one project at 100 an hour whose task Build has its own rate, twenty
+        // short intervals whose amounts are rounded each, and the running interval.
+        const qint64 nov10 = QDateTime(QDate(2026, 11, 10), QTime(9, 0)).toSecsSinceEpoch();
+        QStringList november{
+            "INSERT INTO projects (pid, name, description, date_created) VALUES (4, 'Gamma', '', "
+            "0)",
+            "INSERT INTO tasks (tid, title, pid) VALUES (4, 'Design', 4)",
+            "INSERT INTO tasks (tid, title, pid) VALUES (5, 'Build', 4)",
+            "INSERT INTO project_rates (pid, rate) VALUES (4, 100)",
+            "INSERT INTO task_rates (tid, rate) VALUES (5, 150)",
+            QStringLiteral("INSERT INTO activity (tid, begin, end, length, title, description, "
+                           "type) VALUES (5, %1, %2, 1234, '', '', 'Desktop')")
+                .arg(nov10 + 3600)
+                .arg(nov10 + 3600 + 1234),
+            QStringLiteral("INSERT INTO activity_checkpoint (tid, begin, end) VALUES (4, %1, %2)")
+                .arg(nov10 + 10 * 86400)
+                .arg(nov10 + 10 * 86400 + 600)};
+        for (int i = 0; i < 20; ++i) {
+            november << QStringLiteral("INSERT INTO activity (tid, begin, end, length, title, "
+                                       "description, type) VALUES (4, %1, %2, 61, '', '', "
+                                       "'Desktop')")
+                            .arg(nov10 + i * 61)
+                            .arg(nov10 + (i + 1) * 61);
+        }
+        for (const QString &sql : std::as_const(november))
+            QVERIFY2(QSqlQuery().exec(sql), qPrintable(sql));
         QSqlQuery odd;
         odd.prepare("INSERT INTO activity (tid, begin, end, length, title, description, type) "
                     "VALUES (3, 1796200000, 1796200600, 600, :title, :description, 'Manual')");
@@ -116,19 +142,19 @@ private Q_SLOTS:
             QStringList values;
             for (const QJsonValue &cell : line.toArray())
                 values << cell.toString();
-            QCOMPARE(values.size(), 12);
+            QCOMPARE(values.size(), 13);
             cells << values.join(QLatin1Char('|'));
         }
         QCOMPARE(cells.at(0), QString::fromLatin1(TimesheetExport::CsvHeader).replace(',', '|'));
         QCOMPARE(cells.at(1), "2026-12-01|2026-12-01T09:00:00+01:00|2026-12-01T09:30:00+01:00|"
-                              "Alpha|'@A1|Desktop||'-1+1|1800|yes|80.00|40.00");
+                              "Alpha|'@A1|Desktop||'-1+1|1800|yes|80.00|40.00|no");
         QCOMPARE(cells.at(2), "2026-12-01|2026-12-01T09:30:00+01:00|2026-12-01T09:45:00+01:00|"
-                              "Alpha|'@A1|Away|Break|'\tlunch|900|no|80.00|0.00");
+                              "Alpha|'@A1|Away|Break|'\tlunch|900|no|80.00|0.00|no");
         QCOMPARE(cells.at(3), "2026-12-01|2026-12-01T09:45:00+01:00|2026-12-01T10:45:00+01:00|"
-                              "'+Beta|B1|Away|Work||3600|yes||");
+                              "'+Beta|B1|Away|Work||3600|yes|||no");
         QCOMPARE(cells.at(4), "2026-12-02|2026-12-02T09:26:40+01:00|2026-12-02T09:36:40+01:00|"
                               "'+Beta|B1|Manual|'" +
-                                  formula + "|" + quoted + "|600|yes||");
+                                  formula + "|" + quoted + "|600|yes|||no");
     }
 
     void jsonCheckedByJsonTool()
@@ -146,7 +172,8 @@ private Q_SLOTS:
         const QJsonArray intervals = root.value("intervals").toArray();
         QCOMPARE(intervals.size(), 4);
         const QJsonObject first = intervals.at(0).toObject();
-        QCOMPARE(first.keys().size(), 12);
+        QCOMPARE(first.keys().size(), 13);
+        QCOMPARE(first.value("running"), QJsonValue(false));
         QVERIFY(first.value("seconds").isDouble());
         QCOMPARE(first.value("seconds").toInt(), 1800);
         QCOMPARE(first.value("billable"), QJsonValue(true));
@@ -194,7 +221,92 @@ private Q_SLOTS:
             QString::fromUtf8(runTool("pdftotext", {"-f", "2", "-l", "2", file, "-"}, &status));
         QVERIFY2(page2.contains("Timesheet: Alpha"), qPrintable(page2));
         QVERIFY2(page2.contains("Rate: 80.00 per hour. Amount: 40.00"), qPrintable(page2));
-        QVERIFY2(page2.contains("Total: 0:45 h, billable 0:30 h"), qPrintable(page2));
+        QVERIFY2(page2.contains("Total: 0:45 (0.75 h), billable 0:30 (0.50 h)"), qPrintable(page2));
+    }
+
+    // A page a client can check: every line with its rate, a project rate only where all
+    // lines have it, hours rounded to the minute, and an amount that is the sum of its lines.
+    void pdfShowsTheRateOfEachLine()
+    {
+        const QString file = m_dir.filePath("gamma.pdf");
+        QString error;
+        QVERIFY2(TimesheetExport::write(
+                     Timesheet::load(ReportRange::days(QDate(2026, 11, 10), QDate(2026, 11, 10))),
+                     TimesheetExport::Pdf, file, &error),
+                 qPrintable(error));
+        int status = 0;
+        const QString text =
+            QString::fromUtf8(runTool("pdftotext", {"-layout", file, "-"}, &status));
+        QCOMPARE(status, 0);
+        QVERIFY2(!text.contains("per hour"), qPrintable(text));
+        QVERIFY2(text.contains("Amount: 85.22"), qPrintable(text));
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        const auto line = [&](const QString &part) {
+            for (const QString &each : lines) {
+                if (each.contains(part))
+                    return each.simplified();
+            }
+            return QString();
+        };
+        // 1234 s are 20 min 34 s: 0:21, not 0:20.
+        QVERIFY2(line("Build").contains("0:21 yes 150.00 51.42"), qPrintable(text));
+        QVERIFY2(line("Build: total").contains("0:21"), qPrintable(text));
+        QVERIFY2(line("Build: total").contains("150.00 51.42"), qPrintable(text));
+        QVERIFY2(line("Design: total").contains("100.00 33.80"), qPrintable(text));
+        QVERIFY2(text.simplified().count(QStringLiteral("0:01 yes 100.00 1.69")) == 20,
+                 qPrintable(text));
+    }
+
+    // In every file the amounts of the lines add up to the totals to the cent, and the
+    // interval still running is there, marked, as far as its checkpoint goes.
+    void amountsAddUpInTheFiles_data()
+    {
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<int>("running");
+        QTest::addRow("short intervals and two rates") << "2026-11-10"
+                                                       << "85.22" << 0;
+        QTest::addRow("the running interval") << "2026-11-20"
+                                              << "16.67" << 1;
+    }
+
+    void amountsAddUpInTheFiles()
+    {
+        QFETCH(QString, day);
+        QFETCH(QString, total);
+        QFETCH(int, running);
+        const QDate date = QDate::fromString(day, Qt::ISODate);
+        const Timesheet sheet = Timesheet::load(ReportRange::days(date, date));
+        int status = 0;
+        const QByteArray sums =
+            runTool("python3",
+                    {"-c", "import csv, io, json, sys\n"
+                           "from decimal import Decimal\n"
+                           "rows = list(csv.DictReader(io.StringIO(sys.stdin.read())))\n"
+                           "print(sum(Decimal(r['amount']) for r in rows if r['amount']), "
+                           "sum(r['running'] == 'yes' for r in rows))"},
+                    &status, TimesheetExport::toCsv(sheet));
+        QVERIFY2(status == 0, sums.constData());
+        QCOMPARE(QString::fromUtf8(sums).trimmed(),
+                 QStringLiteral("%1 %2").arg(total).arg(running));
+
+        const QJsonObject root = QJsonDocument::fromJson(TimesheetExport::toJson(sheet)).object();
+        qint64 cents = 0;
+        int runningLines = 0;
+        for (const QJsonValue &interval : root.value("intervals").toArray()) {
+            cents += qRound64(interval.toObject().value("amount").toDouble() * 100);
+            runningLines += interval.toObject().value("running").toBool();
+        }
+        QCOMPARE(runningLines, running);
+        const QJsonObject totals = root.value("totals").toObject();
+        QCOMPARE(qRound64(totals.value("amount").toDouble() * 100), cents);
+        QCOMPARE(QString::number(totals.value("amount").toDouble(), 'f', 2), total);
+        for (const QJsonValue &project : totals.value("projects").toArray()) {
+            qint64 perTask = 0;
+            for (const QJsonValue &task : project.toObject().value("tasks").toArray())
+                perTask += qRound64(task.toObject().value("amount").toDouble() * 100);
+            QCOMPARE(qRound64(project.toObject().value("amount").toDouble() * 100), perTask);
+        }
     }
 
     void commandLine_data()
@@ -223,6 +335,17 @@ private Q_SLOTS:
         QTest::addRow("the range backwards")
             << QStringList{"--export", "csv", "--from", "2026-12-02", "--to", "2026-12-01"} << 2
             << "--from is after --to.";
+        QTest::addRow("running interval from another process")
+            << QStringList{"--export", "csv", "--from", "2026-11-20", "--to", "2026-11-20"} << 0
+            << "Gamma,Design,Desktop,,,600,yes,100.00,16.67,yes";
+        QTest::addRow("a project that is none")
+            << QStringList{"--export", "csv",        "--from",    "2026-12-01",
+                           "--to",     "2026-12-31", "--project", "Nope"}
+            << 2 << "there is no project named 'Nope'.";
+        QTest::addRow("a project in other case")
+            << QStringList{"--export", "json",       "--from",    "2026-12-01",
+                           "--to",     "2026-12-31", "--project", "alpha"}
+            << 2 << "names match with case: did you mean 'Alpha'?";
         QTest::addRow("pdf to the terminal")
             << QStringList{"--export", "pdf", "--from", "2026-12-01", "--to", "2026-12-01"} << 2
             << "A PDF needs --output FILE.";

@@ -1,6 +1,9 @@
 #include "activity/intervaldialog.h"
 #include "answers.h"
+#include "core/displaytext.h"
 #include "projectrows.h"
+#include "projects/tasktab.h"
+#include "projects/tasktabwidget.h"
 #include "reports/timesheettab.h"
 #include "testmain.h"
 #include "windowfixture.h"
@@ -10,9 +13,12 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QGraphicsTextItem>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QStackedBarSeries>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -32,6 +38,17 @@ QStringList texts(const QTreeWidgetItem *item, int columns)
     for (int i = 0; i < columns; ++i)
         values << item->text(i);
     return values;
+}
+
+// The text under a header, wherever the columns of the range put it.
+QString under(const QTreeWidgetItem *item, const QString &header)
+{
+    const QTreeWidgetItem *headers = item->treeWidget()->headerItem();
+    for (int i = 0; i < headers->columnCount(); ++i) {
+        if (headers->text(i) == header)
+            return item->text(i);
+    }
+    return QStringLiteral("no column %1").arg(header);
 }
 
 } // namespace
@@ -128,7 +145,7 @@ private Q_SLOTS:
         QVERIFY2(errors.at(0).startsWith("This would overlap the interval \"Away\" (Break) from "),
                  qPrintable(errors.at(0)));
         QCOMPARE(errors.at(1), errors.at(0)); // the refusal stays shown until the next one
-        QCOMPARE(tree->topLevelItem(1)->text(3), QStringLiteral("2:00:00"));
+        QCOMPARE(tree->topLevelItem(1)->text(3), QStringLiteral("2:00"));
         // The user goes on where they were: the task still open, the row still chosen.
         QVERIFY(tree->topLevelItem(1)->child(0)->isExpanded());
         QVERIFY(!tree->topLevelItem(0)->child(0)->isExpanded());
@@ -145,16 +162,16 @@ private Q_SLOTS:
         QCOMPARE(f.child<QAction>("actionRedo")->shortcut(), QKeySequence("Ctrl+Shift+Z"));
         undo->trigger();
         QCOMPARE(tab->findChild<QTreeWidget *>("timesheetTree")->topLevelItem(1)->text(3),
-                 QStringLiteral("1:30:00"));
+                 QStringLiteral("1:30"));
         f.child<QAction>("actionRedo")->trigger();
-        QCOMPARE(tree->topLevelItem(1)->text(3), QStringLiteral("2:00:00"));
+        QCOMPARE(tree->topLevelItem(1)->text(3), QStringLiteral("2:00"));
 
         Dialogs::Testing::setNextAnswer("Delete Now");
         QCOMPARE(
             rightClickRow(tree, tree->topLevelItem(0)->child(0)->child(1), "&Delete Interval...")
                 .size(),
             7);
-        QCOMPARE(tree->topLevelItem(0)->text(3), QStringLiteral("1:00:00"));
+        QCOMPARE(under(tree->topLevelItem(0), "Total"), QStringLiteral("1:00"));
         QCOMPARE(undo->text(), QStringLiteral("&Undo Delete Interval"));
         QCOMPARE(forgetAnswers(), 0);
     }
@@ -171,14 +188,18 @@ private Q_SLOTS:
                                                             "Total", "Billable", "Amount"}));
         QCOMPARE(tree->topLevelItemCount(), 3);
         QTreeWidgetItem *alpha = tree->topLevelItem(0);
+        const auto billed = [](double hours, const char *shown) {
+            return QStringLiteral("%1 (%2 h)")
+                .arg(QLatin1String(shown), QLocale().toString(hours, 'f', 2));
+        };
         QCOMPARE(texts(alpha, 5),
-                 (QStringList{"Alpha", "1:00:00", "0:30:00", "1:30:00", "1:00:00"}));
+                 (QStringList{"Alpha", "1:00", "0:30", "1:30", billed(1, "1:00")}));
         QCOMPARE(alpha->text(5), QLocale().toString(60.0, 'f', 2));
         QCOMPARE(alpha->child(0)->text(0), QStringLiteral("A1"));
         QCOMPARE(alpha->child(0)->childCount(), 2);
-        QCOMPARE(texts(tree->topLevelItem(1), 4), (QStringList{"Beta", "1:30:00", "", "1:30:00"}));
+        QCOMPARE(texts(tree->topLevelItem(1), 4), (QStringList{"Beta", "1:30", "", "1:30"}));
         QCOMPARE(texts(tree->topLevelItem(2), 5),
-                 (QStringList{"Total", "2:30:00", "0:30:00", "3:00:00", "2:30:00"}));
+                 (QStringList{"Total", "2:30", "0:30", "3:00", billed(2.5, "2:30")}));
 
         auto *chart = tab->findChild<QChartView *>("timesheetChart")->chart();
         auto *series = qobject_cast<QStackedBarSeries *>(chart->series().value(0));
@@ -206,7 +227,109 @@ private Q_SLOTS:
         tab->setGrouping(Timesheet::ByDayProject);
         QCOMPARE(tree->topLevelItemCount(), 2);
         QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
-        QCOMPARE(tree->topLevelItem(0)->text(3), QStringLiteral("3:00:00"));
+        QCOMPARE(tree->topLevelItem(0)->text(3), QStringLiteral("3:00"));
+    }
+
+    // Beside Range, one project can be chosen, as a user does with the keyboard; the export
+    // writes what is shown.
+    void oneProjectOnly()
+    {
+        WindowFixture f;
+        TimesheetTab *tab = openOnDay(f);
+        auto *projects = tab->findChild<QComboBox *>("timesheetProject");
+        QCOMPARE(projects->itemText(0), QStringLiteral("All projects"));
+        QCOMPARE(projects->itemText(2), QStringLiteral("Beta"));
+        projects->setFocus();
+        QTest::keyClick(projects, Qt::Key_Down);
+        QTest::keyClick(projects, Qt::Key_Down);
+        auto *tree = tab->findChild<QTreeWidget *>("timesheetTree");
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Beta"));
+        QCOMPARE(under(tree->topLevelItem(1), "Total"), QStringLiteral("1:30"));
+        const QString path = testProfile().filePath(QStringLiteral("beta.csv"));
+        Dialogs::Testing::setNextSaveFile(path);
+        menuAction(f.child<QMenu>("menuReports"), "Export as &CSV...")->trigger();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(1).contains(",Beta,B1,Desktop,"), lines.at(1).constData());
+        // A project renamed meanwhile stays the one chosen.
+        QVERIFY(Rows::exec("UPDATE projects SET name = 'Beta 2' WHERE name = 'Beta'", {}));
+        tab->refresh();
+        QCOMPARE(projects->currentText(), QStringLiteral("Beta 2"));
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Beta 2"));
+    }
+
+    // The chart's legend takes its labels for rich text; a name is drawn as typed.
+    void legendShowsNamesAsTyped()
+    {
+        WindowFixture f;
+        const QString name = QStringLiteral("<b>B</b><img src=x>A");
+        const int tid = Rows::task(Rows::project(name), QStringLiteral("T"));
+        QVERIFY(Rows::activity(tid, localSecs(m_day, 9, 0), localSecs(m_day, 10, 0), 3600) > 0);
+        f.trigger("actionTimesheet");
+        auto *tab = f.child<TimesheetTab>("timesheetTab");
+        tab->setCustomRange(m_day, m_day);
+        auto *view = tab->findChild<QChartView *>("timesheetChart");
+        view->resize(900, 400);
+        view->chart()->resize(900, 400);
+        QCoreApplication::processEvents();
+        QStringList drawn;
+        for (QGraphicsItem *item : view->scene()->items()) {
+            if (auto *text = dynamic_cast<QGraphicsTextItem *>(item))
+                drawn << text->toPlainText();
+        }
+        QVERIFY2(drawn.contains(name), qPrintable(drawn.join(QLatin1String(" | "))));
+    }
+
+    // The interval still running counts wherever time is shown: the status bar and the
+    // tray say which task runs, for how long and its time today; the timesheet lists it,
+    // marked; the task's tab has it in its total. All move on as the minutes pass.
+    void runningIntervalIsCounted()
+    {
+        WindowFixture f;
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(f.clock.wall);
+        auto *label = f.child<QLabel>("taskClockLabel");
+        QVERIFY(label);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        auto *tray = f.window->findChild<QSystemTrayIcon *>();
+        const auto expect = [&](int minutes) {
+            const QDateTime now = start.addSecs(minutes * 60);
+            const qint64 today =
+                std::min<qint64>(minutes * 60, now.date().startOfDay().secsTo(now));
+            return QStringLiteral("Default project \u25B8 Task #1 \u2014 %1 (today %2)")
+                .arg(DisplayText::hoursMinutes(minutes * 60), DisplayText::hoursMinutes(today));
+        };
+        auto *tabs = f.child<TaskTabWidget>("tabWidget");
+        tasktab *project = tabs->showTaskTab(1);
+        f.trigger("actionTimesheet");
+        auto *sheet = f.child<TimesheetTab>("timesheetTab");
+        sheet->setRange(ReportRange::Today);
+        auto *tree = sheet->findChild<QTreeWidget *>("timesheetTree");
+        for (int minutes : {42, 72}) {
+            f.clock.wall = start.addSecs(minutes * 60).toMSecsSinceEpoch();
+            f.clock.monotonic = 1'000'000 + minutes * 60'000;
+            f.clock.boot = f.clock.monotonic;
+            f.invoke("activity");
+            QCOMPARE(label->text(), expect(minutes));
+            QVERIFY2(tray->toolTip().endsWith(QLatin1Char('\n') + expect(minutes)),
+                     qPrintable(tray->toolTip()));
+            QTreeWidgetItem *task = project->findChild<QTreeWidget *>("taskTree")->topLevelItem(0);
+            QCOMPARE(task->text(1), DisplayText::hoursMinutes(minutes * 60));
+            if (start.date() != start.addSecs(minutes * 60).date())
+                continue; // the running part shown today is what is left of it after midnight
+            QTreeWidgetItem *total = tree->topLevelItem(tree->topLevelItemCount() - 1);
+            QCOMPARE(total->text(0), QStringLiteral("Total"));
+            QCOMPARE(under(total, "Total"), DisplayText::hoursMinutes(minutes * 60));
+            QTreeWidgetItem *running = tree->topLevelItem(0)->child(0)->child(0);
+            QVERIFY2(running->text(0).endsWith(QStringLiteral("(running)")),
+                     qPrintable(running->text(0)));
+            QVERIFY(running->font(0).italic());
+            QCOMPARE(running->data(0, TimesheetTab::AidRole).toInt(), 0);
+        }
+        // Nothing is stored until the interval ends.
+        QCOMPARE(Rows::value("SELECT Count(*) FROM activity").toInt(), 0);
     }
 
     void exportFromTheMenu_data()

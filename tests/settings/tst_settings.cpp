@@ -49,7 +49,7 @@ private Q_SLOTS:
         {
             Settings dialog(nullptr);
             auto *titles = dialog.findChild<QLineEdit *>("billableTitles");
-            QCOMPARE(titles->text(), QStringLiteral("Other, Work"));
+            QCOMPARE(titles->text(), QStringLiteral("Not away, Other, Work"));
             titles->setText(QStringLiteral(" Work ,Meeting,, Reading"));
             press(dialog, QDialogButtonBox::Ok);
         }

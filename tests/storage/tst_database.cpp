@@ -305,7 +305,7 @@ private Q_SLOTS:
             << "sql"
             << (originalSchema() + QStringList{"CREATE TABLE billable_titles (title TEXT)",
                                                "INSERT INTO billable_titles VALUES ('Work')",
-                                               "PRAGMA user_version = 3"})
+                                               "PRAGMA user_version = 4"})
             << int(Storage::OpenResult::TooNew);
     }
 
@@ -362,6 +362,8 @@ private Q_SLOTS:
     void olderFileIsUpgradedInPlace_data()
     {
         QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QStringList>("billable"); // the billed titles after the upgrade
+        const QStringList defaults{"Not away", "Other", "Work"};
         const QStringList rows{"ALTER TABLE activity ADD COLUMN invoiced INTEGER",
                                "INSERT INTO projects (description, name, date_created) "
                                "VALUES ('', 'P', 5)",
@@ -372,18 +374,33 @@ private Q_SLOTS:
                                "VALUES (1, 1300, 1400, 99.5, 'Wörk =1', 'Away')",
                                "INSERT INTO screenshots (filename, date_created, size) "
                                "VALUES (x'00ff', '12', 3)"};
-        QTest::addRow("original") << originalSchema() + rows;
+        const QStringList checkpoint{
+            "CREATE TABLE activity_checkpoint (tid INTEGER, begin INTEGER, end INTEGER)",
+            "INSERT INTO activity_checkpoint VALUES (1, 1400, 1460)"};
+        const QStringList rates{
+            "CREATE TABLE project_rates (pid INTEGER PRIMARY KEY, rate REAL NOT NULL)",
+            "CREATE TABLE task_rates (tid INTEGER PRIMARY KEY, rate REAL NOT NULL)",
+            "CREATE TABLE billable_titles (title TEXT PRIMARY KEY)"};
+        QTest::addRow("original") << originalSchema() + rows << defaults;
         QTest::addRow("with the checkpoint")
-            << originalSchema() + rows +
-                   QStringList{"CREATE TABLE activity_checkpoint (tid INTEGER, begin INTEGER, "
-                               "end INTEGER)",
-                               "INSERT INTO activity_checkpoint VALUES (1, 1400, 1460)",
-                               "PRAGMA user_version = 1"};
+            << originalSchema() + rows + checkpoint + QStringList{"PRAGMA user_version = 1"}
+            << defaults;
+        QTest::addRow("billed titles as they came")
+            << originalSchema() + rows + checkpoint + rates +
+                   QStringList{"INSERT INTO billable_titles VALUES ('Work'), ('Other')",
+                               "PRAGMA user_version = 2"}
+            << defaults;
+        QTest::addRow("billed titles the user chose")
+            << originalSchema() + rows + checkpoint + rates +
+                   QStringList{"INSERT INTO billable_titles VALUES ('Work'), ('Meeting')",
+                               "PRAGMA user_version = 2"}
+            << QStringList{"Meeting", "Work"};
     }
 
     void olderFileIsUpgradedInPlace()
     {
         QFETCH(QStringList, statements);
+        QFETCH(QStringList, billable);
         QStringList before;
         {
             QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
@@ -400,7 +417,7 @@ private Q_SLOTS:
         const Storage::OpenResult result = open();
         QVERIFY2(result.status == Storage::OpenResult::Opened, qPrintable(result.detail));
         QVERIFY(!result.createdSchema);
-        QCOMPARE(row(QStringLiteral("PRAGMA user_version")).value(0).toInt(), 2);
+        QCOMPARE(row(QStringLiteral("PRAGMA user_version")).value(0).toInt(), 3);
         const QStringList after = quotedRows(m_db);
         for (const QString &line : std::as_const(before))
             QVERIFY2(after.contains(line), qPrintable(line));
@@ -408,10 +425,10 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("project_rates")), 0);
         QCOMPARE(count(QStringLiteral("task_rates")), 0);
         QSqlQuery titles(QStringLiteral("SELECT title FROM billable_titles ORDER BY title"));
-        QStringList billable;
+        QStringList billed;
         while (titles.next())
-            billable << titles.value(0).toString();
-        QCOMPARE(billable, (QStringList{"Other", "Work"}));
+            billed << titles.value(0).toString();
+        QCOMPARE(billed, billable);
         titles.finish();
 
         m_db.close();
