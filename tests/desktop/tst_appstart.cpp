@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -319,6 +320,48 @@ private Q_SLOTS:
         QTest::qWait(500); // and it stays there
         QCOMPARE(rootActiveWindow(), typedIn);
         QCOMPARE(sql("SELECT Count(*) FROM activity WHERE type = 'Away'"), QStringLiteral("0"));
+    }
+
+    // An invoice made while the program runs holds the time still running: the export of
+    // a second process reads it from the checkpoint written each minute, marked as running.
+    void exportWhileRunningHoldsTheRunningInterval()
+    {
+        QVERIFY(startWhileWorking());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
+        env.remove(QStringLiteral("DISPLAY"));
+        const QDate today = QDate::currentDate();
+        const QStringList arguments{"--export",
+                                    "csv",
+                                    "--from",
+                                    today.addDays(-1).toString(Qt::ISODate),
+                                    "--to",
+                                    today.addDays(1).toString(Qt::ISODate)};
+        QByteArray csv;
+        QElapsedTimer working;
+        working.start();
+        while (!csv.contains(",yes\r\n") && working.elapsed() < 100000) {
+            for (int i = 0; i < 5; ++i) {
+                work();
+                QTest::qWait(1000);
+            }
+            QProcess exporter;
+            exporter.setProcessEnvironment(env);
+            exporter.start(qEnvironmentVariable("TOLVY_BINARY"), arguments);
+            QVERIFY(exporter.waitForFinished(60000));
+            QCOMPARE(exporter.exitCode(), 0);
+            csv = exporter.readAllStandardOutput();
+        }
+        const QList<QByteArray> lines = csv.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        const QList<QByteArray> cells = lines.at(1).trimmed().split(',');
+        QCOMPARE(cells.mid(3, 3), (QList<QByteArray>{"Default project", "Task #1", "Desktop"}));
+        QVERIFY2(cells.value(8).toInt() >= 55, lines.at(1).constData());
+        QCOMPARE(cells.value(9), QByteArray("yes"));
+        QCOMPARE(cells.value(12), QByteArray("yes"));
+        // Nothing was booked yet: the line is the running interval's alone.
+        QCOMPARE(sql("SELECT Count(*) FROM activity"), QStringLiteral("0"));
     }
 
     // A shutdown or a kill from a terminal ends the program through its own exit: the time
