@@ -931,7 +931,7 @@ void MainWindow::changeTaskResultSlot(int pid, int tid)
     Q_UNUSED(pid)
     moveActiveTask(tid);
 }
-void MainWindow::on_uploadBtn_clicked()
+void MainWindow::uploadScreenshot()
 {
     const Gallery::Screenshot shot =
         Gallery::selectedScreenshot(ui->listView).value_or(Gallery::Screenshot());
@@ -963,7 +963,7 @@ void MainWindow::on_uploadBtn_clicked()
 
 void MainWindow::on_actionUploadImage_triggered()
 {
-    on_uploadBtn_clicked();
+    uploadScreenshot();
 }
 
 void MainWindow::updateDataTransferProgress(qint64 sent, qint64 total)
@@ -1150,7 +1150,7 @@ void MainWindow::itemMenu(const QPoint &)
     if (!items.menu)
         return;
     const std::pair<QAction *, void (MainWindow::*)()> entries[] = {
-        {items.upload, &MainWindow::on_uploadBtn_clicked},
+        {items.upload, &MainWindow::uploadScreenshot},
         {items.open, &MainWindow::openScreenshot},
         {items.copy, &MainWindow::copyScreenshotToClipboard},
         {items.remove, &MainWindow::deleteListItems},

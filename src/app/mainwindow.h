@@ -156,7 +156,7 @@ private Q_SLOTS:
     void on_actionImageCopyToClipboard_triggered();
     void on_actionMinimize_to_tray_triggered();
 
-    void on_uploadBtn_clicked();
+    void uploadScreenshot();
     void on_actionUploadImage_triggered();
     void serviceRequestFinished(QNetworkReply *reply);
     void updateDataTransferProgress(qint64 sent, qint64 total);

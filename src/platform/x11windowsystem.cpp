@@ -155,7 +155,17 @@ unsigned long X11WindowSystem::focusedClient()
     int revert = 0;
     XGetInputFocus(m_display, &focus, &revert);
     const Window rootWindow = DefaultRootWindow(m_display);
-    if (focus == None || focus == PointerRoot || focus == rootWindow)
+    // The server's own default, kept while no one sets the focus: the keys go to the
+    // window under the pointer, so that one is in front.
+    if (focus == PointerRoot) {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        if (!XQueryPointer(m_display, rootWindow, &root, &child, &rootX, &rootY, &x, &y, &mask))
+            return 0;
+        focus = child;
+    }
+    if (focus == None || focus == rootWindow)
         return 0;
     // Walk up to the child of the root, then down to the client that window belongs to.
     Window current = focus;

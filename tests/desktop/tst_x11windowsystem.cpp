@@ -142,6 +142,31 @@ private Q_SLOTS:
                  QStringLiteral("tolvy front window test"));
     }
 
+    void frontWindowWhereTheFocusFollowsThePointer_data()
+    {
+        QTest::addColumn<bool>("onWindow");
+        QTest::addRow("pointer on the window") << true;
+        QTest::addRow("pointer on the bare desktop") << false;
+    }
+
+    void frontWindowWhereTheFocusFollowsThePointer()
+    {
+        if (windowManagerRuns())
+            QSKIP("a window manager names the active window itself");
+        QFETCH(bool, onWindow);
+        Swatch window(Qt::darkMagenta, QRect(100, 100, 300, 200), Qt::Window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // An X server's focus until a client sets it; Qt sets none where no window manager
+        // runs, so the program's own window is in front whenever the pointer is on it.
+        XSetInputFocus(m_display, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSync(m_display, False);
+        const QPoint at = onWindow ? QPoint(250, 200) : QPoint(700, 600);
+        runTool(QStringLiteral("xdotool"),
+                {"mousemove", QString::number(at.x()), QString::number(at.y())});
+        QCOMPARE(quint64(m_ws->activeWindow()), onWindow ? quint64(window.winId()) : 0);
+    }
+
     void titles_data()
     {
         QTest::addColumn<QByteArray>("wmName");    // Latin-1 STRING
