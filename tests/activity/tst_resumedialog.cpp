@@ -613,7 +613,6 @@ private Q_SLOTS:
         QCOMPARE(awayRows().size(), 2);
     }
 
-    // The user came back, worked 30 s with the dialog up, left again and came back: two
     // The button that answered went away under the pointer; at the next question it
     // looks like the others, not chosen.
     void answeredButtonLooksNormalNextTime()
@@ -630,6 +629,7 @@ private Q_SLOTS:
         QVERIFY(!underMouse);
     }
 
+    // The user came back, worked 30 s with the dialog up, left again and came back: two
     // absences, each its own row with the answer, and the 30 s of use in neither.
     void secondAbsenceWhileShownIsItsOwnRow_data()
     {
