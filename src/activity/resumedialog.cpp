@@ -404,6 +404,9 @@ void resumeDialog::closeEvent(QCloseEvent *event)
 void resumeDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Brought back from minimized by the window system: the same question, as left.
+    if (event->spontaneous())
+        return;
     // The button that answered last went away under the pointer and would still look
     // raised, as if it were chosen.
     for (QToolButton *button : findChildren<QToolButton *>()) {

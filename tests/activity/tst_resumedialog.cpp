@@ -223,6 +223,27 @@ private Q_SLOTS:
                  pickedTid);
     }
 
+    // Minimized and brought back, the question is the one the user left: what was picked
+    // and typed is still there.
+    void restoredFromMinimizedKeepsTheAnswer()
+    {
+        twoClients();
+        QString shown, typed;
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
+            QTest::keyClick(child<QComboBox>("taskComboBox"), Qt::Key_Up);
+            child<QPlainTextEdit>("description")->setPlainText(QStringLiteral("Call with Anna"));
+            m_dialog->setWindowState(Qt::WindowMinimized);
+            m_dialog->setWindowState(Qt::WindowNoState);
+            shown = shownTask();
+            typed = child<QPlainTextEdit>("description")->toPlainText();
+            click("btnWork");
+        }));
+        QCOMPARE(shown, QStringLiteral("Default project / Review"));
+        QCOMPARE(typed, QStringLiteral("Call with Anna"));
+        QCOMPARE(awayRows().value(0).value("description").toString(), typed);
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT tid FROM tasks WHERE active = 1")), 2);
+    }
+
     // The absence goes to the task that was active, or, ticked, to the one picked; either
     // way the picked one becomes active.
     void workWithAnotherTask_data()
