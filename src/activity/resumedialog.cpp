@@ -111,6 +111,11 @@ void resumeDialog::selectTask(int tid)
     }
     followTid = 0;
     currentTid = tid;
+    showTask(tid);
+}
+
+void resumeDialog::showTask(int tid)
+{
     QSqlQuery query;
     query.prepare(QStringLiteral(
         "SELECT tid, title, description, date_created, pid FROM tasks WHERE tid = :tid LIMIT 1"));
@@ -120,6 +125,7 @@ void resumeDialog::selectTask(int tid)
     ui->projectComboxBox->setCurrentIndex(projectIndex);
     loadTasks(projectIndex);
     ui->taskComboBox->setCurrentIndex(ui->taskComboBox->findData(tid));
+    shownTid = getSelectedTaskTid();
 }
 
 int resumeDialog::getSelectedProjectPid() const
@@ -382,8 +388,9 @@ bool resumeDialog::saveActivity()
     for (int aid : aids)
         Q_EMIT activityAdded(aid);
 
-    // The dialog follows the change once it is stored, as every view does.
-    if (currentTid != selected)
+    // Only a task picked here moves the active one: boxes left as they came up are no
+    // choice. The dialog follows the change once it is stored, as every view does.
+    if (selected != shownTid)
         Q_EMIT taskChangedSignal(getSelectedProjectPid(), selected);
     answered();
     return true;
@@ -397,6 +404,9 @@ void resumeDialog::closeEvent(QCloseEvent *event)
 void resumeDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Brought back from minimized by the window system: the same question, as left.
+    if (event->spontaneous())
+        return;
     // The button that answered last went away under the pointer and would still look
     // raised, as if it were chosen.
     for (QToolButton *button : findChildren<QToolButton *>()) {
@@ -404,8 +414,10 @@ void resumeDialog::showEvent(QShowEvent *event)
         button->setDown(false);
         button->update();
     }
+    // Projects and tasks may have been added, renamed or deleted since the last question,
+    // which starts at the task it is about, whatever the reloaded boxes fell on.
     loadProjects();
-    selectTask(currentTid);
+    showTask(currentTid);
     ui->description->clear();
     ui->title->clearEditText();
     ui->bookToSelected->setChecked(false);

@@ -18,8 +18,8 @@ class resumeDialog;
 }
 
 // "Welcome back...": asks how the absences since the last answer were spent; the record
-// books each as its own "Away" row, possibly to another task, which then becomes the
-// active one.
+// books each as its own "Away" row, to the task that ran or, ticked, to the one picked.
+// The boxes start at the active task; another task picked there becomes the active one.
 class resumeDialog : public QDialog
 {
     Q_OBJECT
@@ -73,6 +73,7 @@ private Q_SLOTS:
 private:
     void loadProjects();
     void loadTasks(int index);
+    void showTask(int tid);
     void showRange();
     void updateSummary();
     int getSelectedTaskTid() const;
@@ -91,6 +92,7 @@ private:
     ActivityRecorder *recorder;
     int currentTid = -1;
     int followTid = 0; // made active while the question was up
+    int shownTid = -1; // put in the boxes by the dialog, not by the user
     // Reported, not yet answered; in order, never overlapping, never covering use.
     QList<ActivityTracker::Range> absences;
     // The editors drop the UTC offset, which is ambiguous in the hour a clock goes back:

@@ -57,6 +57,25 @@ class TestResumeDialog : public QObject
 
     static void exec(const QString &sql) { QVERIFY2(QSqlQuery().exec(sql), qPrintable(sql)); }
 
+    // Three tasks in two projects, the active one (1, "Task #1") the oldest: each box lists
+    // the newest first, so a box left as filled shows another task.
+    static void twoClients()
+    {
+        exec(QStringLiteral("INSERT INTO tasks (title, pid, date_created) "
+                            "VALUES ('Review', 1, 4000000000)"));
+        exec(QStringLiteral("INSERT INTO projects (name, description, date_created) "
+                            "VALUES ('Client B', '', 4000000000)"));
+        exec(QStringLiteral("INSERT INTO tasks (title, pid, date_created) "
+                            "VALUES ('Support', 2, 4000000001)"));
+    }
+
+    // What the boxes show: "project / task".
+    QString shownTask()
+    {
+        return child<QComboBox>("projectComboxBox")->currentText() + QStringLiteral(" / ") +
+               child<QComboBox>("taskComboBox")->currentText();
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -96,6 +115,133 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 0);
         QCOMPARE(added.count(), 1);
         QCOMPARE(added[0][0].toInt(), rows[0].value("aid").toInt());
+    }
+
+    // Every question starts at the task active then, whatever was added, renamed or
+    // deleted since the last one; answered with the boxes as shown, it stays active.
+    void boxesShowTheActiveTask_data()
+    {
+        QTest::addColumn<QStringList>("change"); // made while the dialog is hidden
+        QTest::addColumn<int>("activate");       // made active in the main window meanwhile
+        QTest::addColumn<QString>("shown");      // in the boxes at the second question
+        QTest::addRow("nothing") << QStringList() << 0 << "Default project / Task #1";
+        QTest::addRow("a newer project and task added")
+            << QStringList{"INSERT INTO projects (name, description, date_created) "
+                           "VALUES ('Client C', '', 4000000100)",
+                           "INSERT INTO tasks (title, pid, date_created) "
+                           "VALUES ('Triage', 3, 4000000100)"}
+            << 0 << "Default project / Task #1";
+        QTest::addRow("its project renamed")
+            << QStringList{"UPDATE projects SET name = 'Client A' WHERE pid = 1"} << 0
+            << "Client A / Task #1";
+        QTest::addRow("the task renamed")
+            << QStringList{"UPDATE tasks SET title = 'Design' WHERE tid = 1"} << 0
+            << "Default project / Design";
+        QTest::addRow("the newest project deleted")
+            << QStringList{"DELETE FROM tasks WHERE pid = 2", "DELETE FROM projects WHERE pid = 2"}
+            << 0 << "Default project / Task #1";
+        QTest::addRow("a newer task of its project deleted")
+            << QStringList{"DELETE FROM tasks WHERE tid = 2"} << 0 << "Default project / Task #1";
+        QTest::addRow("another made active in the main window")
+            << QStringList() << 3 << "Client B / Support";
+    }
+
+    void boxesShowTheActiveTask()
+    {
+        QFETCH(QStringList, change);
+        QFETCH(int, activate);
+        QFETCH(QString, shown);
+        twoClients();
+        QSignalSpy changed(m_dialog, &resumeDialog::taskChangedSignal);
+        QString first, second;
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
+            first = shownTask();
+            click("btnWork");
+        }));
+        for (const QString &sql : change)
+            exec(sql);
+        if (activate > 0) {
+            QVERIFY(QMetaObject::invokeMethod(m_f->window.get(), "setActiveTaskFromTasktabSlot",
+                                              Q_ARG(int, activate)));
+        }
+        QVERIFY(showAndAnswer(m_end.addSecs(100), m_end.addSecs(200), [&] {
+            second = shownTask();
+            click("btnOther");
+        }));
+        QCOMPARE(first, QStringLiteral("Default project / Task #1"));
+        QCOMPARE(second, shown);
+        QCOMPARE(changed.count(), 0);
+        const int active = activate > 0 ? activate : 1;
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT tid FROM tasks WHERE active = 1")),
+                 active);
+        QCOMPARE(m_dialog->currentTaskTid(), active);
+        const QList<QSqlRecord> rows = awayRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].value("tid").toInt(), 1);
+        QCOMPARE(rows[1].value("tid").toInt(), active);
+    }
+
+    // A task picked with the keyboard becomes active once the question is answered, and
+    // the next question starts at it.
+    void pickedByHandBecomesActive_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("picked"); // what the boxes show after the key
+        QTest::addColumn<int>("pickedTid");
+        // Newest first: one up from the active task is the newer task or project.
+        QTest::addRow("another task of its project") << "taskComboBox"
+                                                     << "Default project / Review" << 2;
+        QTest::addRow("another project") << "projectComboxBox"
+                                         << "Client B / Support" << 3;
+    }
+
+    void pickedByHandBecomesActive()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, picked);
+        QFETCH(int, pickedTid);
+        twoClients();
+        QString before, after, next;
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
+            before = shownTask();
+            QTest::keyClick(child<QComboBox>(qPrintable(box)), Qt::Key_Up);
+            after = shownTask();
+            click("btnBreak");
+        }));
+        QCOMPARE(before, QStringLiteral("Default project / Task #1"));
+        QCOMPARE(after, picked);
+        QCOMPARE(awayRows().value(0).value("tid").toInt(), 1); // the task that ran
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT tid FROM tasks WHERE active = 1")),
+                 pickedTid);
+        QVERIFY(showAndAnswer(m_end.addSecs(100), m_end.addSecs(200), [&] {
+            next = shownTask();
+            click("btnWork");
+        }));
+        QCOMPARE(next, picked);
+        QCOMPARE(awayRows().value(1).value("tid").toInt(), pickedTid);
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT tid FROM tasks WHERE active = 1")),
+                 pickedTid);
+    }
+
+    // Minimized and brought back, the question is the one the user left: what was picked
+    // and typed is still there.
+    void restoredFromMinimizedKeepsTheAnswer()
+    {
+        twoClients();
+        QString shown, typed;
+        QVERIFY(showAndAnswer(m_begin, m_end, [&] {
+            QTest::keyClick(child<QComboBox>("taskComboBox"), Qt::Key_Up);
+            child<QPlainTextEdit>("description")->setPlainText(QStringLiteral("Call with Anna"));
+            m_dialog->setWindowState(Qt::WindowMinimized);
+            m_dialog->setWindowState(Qt::WindowNoState);
+            shown = shownTask();
+            typed = child<QPlainTextEdit>("description")->toPlainText();
+            click("btnWork");
+        }));
+        QCOMPARE(shown, QStringLiteral("Default project / Review"));
+        QCOMPARE(typed, QStringLiteral("Call with Anna"));
+        QCOMPARE(awayRows().value(0).value("description").toString(), typed);
+        QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT tid FROM tasks WHERE active = 1")), 2);
     }
 
     // The absence goes to the task that was active, or, ticked, to the one picked; either
@@ -488,7 +634,6 @@ private Q_SLOTS:
         QCOMPARE(awayRows().size(), 2);
     }
 
-    // The user came back, worked 30 s with the dialog up, left again and came back: two
     // The button that answered went away under the pointer; at the next question it
     // looks like the others, not chosen.
     void answeredButtonLooksNormalNextTime()
@@ -505,6 +650,7 @@ private Q_SLOTS:
         QVERIFY(!underMouse);
     }
 
+    // The user came back, worked 30 s with the dialog up, left again and came back: two
     // absences, each its own row with the answer, and the 30 s of use in neither.
     void secondAbsenceWhileShownIsItsOwnRow_data()
     {
