@@ -88,8 +88,8 @@ std::optional<ActivityRecorder::Range> ActivityRecorder::running() const
 {
     if (!m_started || m_finished || !m_tracker.active())
         return std::nullopt;
-    const Range range{m_tracker.begin(), nowSecs()};
-    return range.length() > 0 ? std::optional(range) : std::nullopt;
+    // Just back, the interval holds no second yet, yet it runs.
+    return Range{m_tracker.begin(), std::max(m_tracker.begin(), nowSecs())};
 }
 
 void ActivityRecorder::tick()

@@ -42,7 +42,8 @@ public:
     // Books the running interval; nothing more is recorded after it. For every way out.
     void finish();
     bool finished() const { return m_finished; }
-    // The interval of use not booked yet, up to this second; none while the user is away.
+    // The interval of use not booked yet, up to this second (maybe none of it yet); none
+    // while the user is away.
     std::optional<Range> running() const;
 
     // Each range its own "Away" row for tid, all or none. The ids of the rows, in order;

@@ -330,6 +330,22 @@ private Q_SLOTS:
         }
         // Nothing is stored until the interval ends.
         QCOMPARE(Rows::value("SELECT Count(*) FROM activity").toInt(), 0);
+
+        // Away past the threshold, then back: the new interval runs from its first second.
+        const QString task = QStringLiteral("Default project \u25B8 Task #1 \u2014 ");
+        const auto tick = [&](qint64 secs, qint64 idle) {
+            f.clock.advanceSecs(secs);
+            f.ws->idleMs = idle * 1000;
+            f.invoke("activity");
+        };
+        tick(25, 25);
+        QVERIFY2(label->text().startsWith(task + QStringLiteral("away (today ")),
+                 qPrintable(label->text()));
+        QCOMPARE(Rows::value("SELECT Count(*) FROM activity").toInt(), 1);
+        tick(60, 85);
+        tick(1, 0);
+        QVERIFY2(label->text().startsWith(task + QStringLiteral("0:00 (today ")),
+                 qPrintable(label->text()));
     }
 
     void exportFromTheMenu_data()
