@@ -1,5 +1,7 @@
 #include "core/dialogs.h"
 
+#include "core/displaytext.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
@@ -63,11 +65,15 @@ void record(const Shown &shown)
 
 // The box the user sees, built also when a test answers it, so the test meets its texts as
 // shown. On the heap: a parent that goes while the box is open takes the box with it.
+// Questions name tasks and projects, messages quote errors and files: all are shown as
+// typed. The box's text format leaves its informative label guessing (Qt 6.4), so the
+// detail goes as rich text made from it.
 QMessageBox *messageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                         const QString &text, const QString &detail)
 {
     auto *box = new QMessageBox(icon, title, text, QMessageBox::NoButton, parent);
-    box->setInformativeText(detail);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(DisplayText::asRichText(detail));
     return box;
 }
 
