@@ -71,6 +71,7 @@ IntervalDialog::IntervalDialog(QWidget *parent, const QString &title, const Inte
     form->addRow(tr("&Description:"), m_description);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("intervalError"));
+    m_error->setTextFormat(Qt::PlainText); // a refusal quotes the titles the user typed
     m_error->setWordWrap(true);
     m_error->setStyleSheet(QStringLiteral("color: #b00000"));
     m_error->hide();

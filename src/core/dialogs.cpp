@@ -1,11 +1,15 @@
 #include "core/dialogs.h"
 
+#include "core/displaytext.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <deque>
 #include <utility>
@@ -59,6 +63,20 @@ void record(const Shown &shown)
         p.shown.append(shown);
 }
 
+// The box the user sees, built also when a test answers it, so the test meets its texts as
+// shown. On the heap: a parent that goes while the box is open takes the box with it.
+// Questions name tasks and projects, messages quote errors and files: all are shown as
+// typed. The box's text format leaves its informative label guessing (Qt 6.4), so the
+// detail goes as rich text made from it.
+QMessageBox *messageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                        const QString &text, const QString &detail)
+{
+    auto *box = new QMessageBox(icon, title, text, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(DisplayText::asRichText(detail));
+    return box;
+}
+
 } // namespace
 
 QString existingDirectory(QWidget *parent, const QString &caption, const QString &start)
@@ -109,6 +127,17 @@ QString ask(QWidget *parent, QMessageBox::Icon icon, const QString &title, const
             const QStringList &buttons, const QString &defaultButton)
 {
     record({title, text, QString(), buttons, defaultButton});
+    const QPointer<QMessageBox> question = messageBox(parent, icon, title, text, QString());
+    const auto done = qScopeGuard([&question] { delete question.data(); });
+    // Action roles keep the buttons in this order on every desktop, and Escape chooses none.
+    QList<QAbstractButton *> added;
+    for (const QString &button : buttons) {
+        added << question->addButton(button, QMessageBox::ActionRole);
+        if (button == defaultButton)
+            question->setDefaultButton(static_cast<QPushButton *>(added.last()));
+    }
+    question->setEscapeButton(static_cast<QAbstractButton *>(nullptr));
+
     Answer primedAnswer;
     if (takeNext(primed().answers, &primedAnswer, "question", title)) {
         if (primedAnswer.meanwhile)
@@ -120,18 +149,11 @@ QString ask(QWidget *parent, QMessageBox::Icon icon, const QString &title, const
         return buttons.contains(answer) ? answer : QString();
     }
 
-    QMessageBox question(icon, title, text, QMessageBox::NoButton, parent);
-    // Action roles keep the buttons in this order on every desktop, and Escape chooses none.
-    QList<QAbstractButton *> added;
-    for (const QString &button : buttons) {
-        added << question.addButton(button, QMessageBox::ActionRole);
-        if (button == defaultButton)
-            question.setDefaultButton(static_cast<QPushButton *>(added.last()));
-    }
-    question.setEscapeButton(static_cast<QAbstractButton *>(nullptr));
-    question.exec();
+    question->exec();
+    if (!question)
+        return QString(); // gone with its parent
     // By the button, not its text: a desktop may add accelerators to the text it shows.
-    const int clicked = int(added.indexOf(question.clickedButton()));
+    const int clicked = int(added.indexOf(question->clickedButton()));
     return clicked >= 0 ? buttons.at(clicked) : QString();
 }
 
@@ -140,15 +162,16 @@ void tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const Q
 {
     const QString ok = QCoreApplication::translate("QPlatformTheme", "OK");
     record({title, text, detail, {ok}, ok});
+    const QPointer<QMessageBox> box = messageBox(parent, icon, title, text, detail);
+    const auto done = qScopeGuard([&box] { delete box.data(); });
+    box->setStandardButtons(QMessageBox::Ok);
     Answer answer;
     if (takeNext(primed().answers, &answer, "message", title)) {
         if (answer.meanwhile)
             answer.meanwhile();
         return;
     }
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.setInformativeText(detail);
-    box.exec();
+    box->exec();
 }
 
 bool askDeletion(QWidget *parent, const QString &title, const QString &text)

@@ -65,7 +65,8 @@ void setNextDirectory(const QString &folder);
 // An empty name cancels the chooser.
 void setNextSaveFile(const QString &path);
 // The text of the button to press; meanwhile, when given, runs while the question is
-// open, before the press, as the program's timers would.
+// open, before the press, as the program's timers would. Meanwhile the box is there as the
+// user would get it, though not shown: a top-level QMessageBox.
 void setNextAnswer(const QString &button, std::function<void()> meanwhile = {});
 // Acts on the dialog as the user would (fills it in, presses a button); a dialog still
 // open afterwards is rejected.

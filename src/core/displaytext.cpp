@@ -24,6 +24,26 @@ QString oneLine(const QString &text)
     return line;
 }
 
+QString asRichText(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    QString kept;
+    kept.reserve(text.size());
+    // Noncharacters are no text, and Qt's rich text takes two of them for frames.
+    for (const QChar c : text) {
+        if (!c.isNonCharacter())
+            kept += c;
+    }
+    // Line breaks as plain text has them: CR LF is one, and a last one is kept.
+    QString html = kept.toHtmlEscaped();
+    html.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    html.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    // Rich text on purpose, so no guess is made; pre-wrap keeps the spaces.
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(html);
+}
+
 QString cut(const QString &text, int max)
 {
     if (text.size() <= max)

@@ -13,6 +13,11 @@ namespace DisplayText {
 // nor turn the text after it around.
 QString oneLine(const QString &text);
 
+// Rich text that Qt draws as text typed, its line breaks kept, for a tool tip or a label
+// whose format Qt guesses: a window title or a description may look like HTML, with images
+// and links. Empty text stays empty, so a tool tip stays unshown.
+QString asRichText(const QString &text);
+
 // The first max UTF-16 units of text or fewer, cut where a character ends: a split
 // surrogate pair would show as a broken glyph, a split sequence as a different emoji.
 QString cut(const QString &text, int max);

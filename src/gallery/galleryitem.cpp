@@ -27,9 +27,11 @@ QListWidgetItem *makeItem(const Screenshot &shot, bool withTimeInToolTip)
     auto *item = new QListWidgetItem;
     item->setText(caption(shot.windowName, shot.dateCreated));
     item->setIcon(thumbnailIcon(shot.thumbnailFilename));
-    item->setToolTip(withTimeInToolTip ? DisplayText::oneLine(shot.windowName) +
-                                             QStringLiteral(" - ") + timeText(shot.dateCreated)
-                                       : shot.windowName);
+    // Any program names its own window: its title is shown, never rendered.
+    item->setToolTip(DisplayText::asRichText(
+        withTimeInToolTip ? DisplayText::oneLine(shot.windowName) + QStringLiteral(" - ") +
+                                timeText(shot.dateCreated)
+                          : shot.windowName));
     item->setData(SidRole, QString::number(shot.sid));
     item->setData(FileRole, shot.filename);
     item->setData(ThumbnailRole, shot.thumbnailFilename);

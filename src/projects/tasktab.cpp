@@ -136,7 +136,7 @@ QTreeWidgetItem *tasktab::makeTaskItem(int tid, const QString &title, const QStr
     auto *item = new QTreeWidgetItem();
     item->setData(TaskColumn, TidRole, tid);
     item->setText(TaskColumn, title);
-    item->setToolTip(TaskColumn, description);
+    item->setToolTip(TaskColumn, DisplayText::asRichText(description));
     item->setCheckState(TaskColumn, complete ? Qt::Checked : Qt::Unchecked);
     return item;
 }
@@ -331,7 +331,7 @@ void tasktab::editSelectedTask()
     query.bindValue(QStringLiteral(":tid"), tid);
     if (Storage::execQuery(query) && query.next()) {
         item->setText(TaskColumn, query.value(0).toString());
-        item->setToolTip(TaskColumn, query.value(1).toString());
+        item->setToolTip(TaskColumn, DisplayText::asRichText(query.value(1).toString()));
     }
 }
 

@@ -319,7 +319,7 @@ void TimesheetTab::fillTree()
                 row->setData(0, AidRole, entry.row.aid);
                 row->setData(0, TidRole, entry.row.tid);
                 if (!entry.row.running)
-                    row->setToolTip(0, entry.row.description);
+                    row->setToolTip(0, DisplayText::asRichText(entry.row.description));
             }
             if (grouping == Timesheet::ByProjectTask)
                 inner->setData(0, TidRole, child.id);

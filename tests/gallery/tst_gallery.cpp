@@ -1,6 +1,7 @@
 #include "gallery/galleryitem.h"
 #include "gallery/screenshotlist.h"
 #include "gallery/thumbnailicon.h"
+#include "shown.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
@@ -66,14 +67,15 @@ private Q_SLOTS:
         Gallery::Screenshot shot{7, title, "/x/f.jpg", "/x/t.jpg", 1400000000};
         std::unique_ptr<QListWidgetItem> item(Gallery::makeItem(shot, true));
         QCOMPARE(item->text(), expected);
-        QVERIFY(item->toolTip().endsWith(" - " + Gallery::timeText(1400000000)));
-        QCOMPARE(item->toolTip().count(QLatin1Char('\n')), 1); // the one before the time
+        const QString tip = shownText(item->toolTip());
+        QVERIFY(tip.endsWith(" - " + Gallery::timeText(1400000000)));
+        QCOMPARE(tip.count(QLatin1Char('\n')), 1); // the one before the time
         QCOMPARE(item->data(Qt::UserRole).toString(), QStringLiteral("7"));
         QCOMPARE(item->data(Qt::UserRole + 1).toString(), QStringLiteral("/x/f.jpg"));
         QCOMPARE(item->data(Qt::UserRole + 2).toString(), QStringLiteral("/x/t.jpg"));
         QCOMPARE(item->data(Qt::UserRole + 3).toString(), title);
         std::unique_ptr<QListWidgetItem> listed(Gallery::makeItem(shot, false));
-        QCOMPARE(listed->toolTip(), title);
+        QCOMPARE(shownText(listed->toolTip()), shownText(title, Qt::PlainText));
     }
 
     void nextPage_data()
@@ -189,7 +191,7 @@ private Q_SLOTS:
         f.invoke("shootScreen");
         QCOMPARE(list->count(), 6);
         QCOMPARE(sidAt(list, 0), QStringLiteral("7"));
-        QVERIFY(list->item(0)->toolTip().startsWith(QStringLiteral("New one - \n")));
+        QVERIFY(shownText(list->item(0)->toolTip()).startsWith(QStringLiteral("New one - \n")));
         QCOMPARE(sidAt(list, list->currentRow()), selected); // the selection stays put
     }
 
@@ -235,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(caption.count(QLatin1Char('\n')), 1);
         QVERIFY(caption.section(QLatin1Char('\n'), 0, 0).size() <= 24);
         f.trigger("actionReload");
-        QCOMPARE(list->item(0)->toolTip(), title);
+        QCOMPARE(shownText(list->item(0)->toolTip()), shownText(title, Qt::PlainText));
         QCOMPARE(list->item(0)->data(Gallery::WindowNameRole).toString(), title);
     }
 

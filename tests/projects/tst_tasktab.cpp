@@ -5,6 +5,7 @@
 #include "projects/task.h"
 #include "projects/tasktab.h"
 #include "projects/tasktabwidget.h"
+#include "shown.h"
 #include "testmain.h"
 
 #include <QApplication>
@@ -216,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(t->topLevelItemCount(), 2);
         QTreeWidgetItem *first = t->topLevelItem(0), *second = t->topLevelItem(1);
         QCOMPARE(first->text(0), QStringLiteral("Invoice"));
-        QCOMPARE(first->toolTip(0), QStringLiteral("Send it"));
+        QCOMPARE(shownText(first->toolTip(0)), QStringLiteral("Send it"));
         QCOMPARE(first->checkState(0), Qt::Checked);
         QCOMPARE(first->text(1), QStringLiteral("0:00"));
         QCOMPARE(first->childCount(), 1);
