@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <utility>
+
 namespace {
 
 bool insertRow(int tid, const ActivityRecorder::Range &range, const QVariant &title,
@@ -81,6 +83,7 @@ void ActivityRecorder::start(int activeTid)
     const qint64 now = nowSecs();
     m_tracker = ActivityTracker(now);
     m_checkpointDue = now + CheckpointSeconds;
+    m_retryDue = now;
     m_started = true;
 }
 
@@ -101,6 +104,7 @@ void ActivityRecorder::tick()
         qCInfo(lcActivity) << "The wall clock was set by" << step.wallStep
                            << "s: the running interval follows it";
         m_checkpointDue += step.wallStep;
+        m_retryDue += step.wallStep;
     }
     if (step.used)
         bookDesktop(*step.used, m_tid);
@@ -113,7 +117,12 @@ void ActivityRecorder::tick()
                                QDateTime::fromSecsSinceEpoch(step.absence->end));
     }
     const qint64 now = nowSecs();
-    if (m_tracker.active() && now >= m_checkpointDue)
+    if (!m_unsaved.isEmpty() && now >= m_retryDue) {
+        QString error;
+        if (!storeUnsaved(now, &error))
+            m_retryDue = now + RetrySeconds;
+    }
+    if ((m_tracker.active() || !m_unsaved.isEmpty()) && now >= m_checkpointDue)
         writeCheckpoint(now);
 }
 
@@ -151,8 +160,15 @@ void ActivityRecorder::finish()
 {
     if (!m_started || m_finished)
         return;
-    if (const auto used = m_tracker.cut(nowSecs()))
+    const qint64 now = nowSecs();
+    if (const auto used = m_tracker.cut(now)) {
         bookDesktop(*used, m_tid);
+    } else if (!m_unsaved.isEmpty()) {
+        // Once more; else the next start books them from the checkpoint.
+        QString error;
+        if (!storeUnsaved(now, &error))
+            writeCheckpoint(now);
+    }
     m_finished = true;
 }
 
@@ -160,27 +176,72 @@ void ActivityRecorder::bookDesktop(const Range &used, int tid)
 {
     if (used.length() <= 0)
         return;
-    QString error;
-    int aid = 0;
     if (!Storage::taskExists(tid)) {
         // A row for no task shows in no tab and is billed to no one.
-        error = tr("no task is active");
-    } else {
-        Storage::ScopedTransaction transaction;
-        if (transaction.begun() &&
-            insertRow(tid, used, QVariant(), QVariant(), QStringLiteral("Desktop"), &aid, &error) &&
-            clearCheckpoint(&error) && transaction.commit(&error)) {
-            m_checkpointDue = nowSecs() + CheckpointSeconds;
-            Q_EMIT booked(aid);
-            return;
-        }
-        if (!transaction.begun())
-            error = transaction.error();
+        const QString error = tr("no task is active");
+        qCWarning(lcActivity).noquote()
+            << "Interval not booked:" << shown(used.begin) << "to" << shown(used.end) << error;
+        Q_EMIT bookingFailed(tr("The time at the computer from %1 to %2 was not saved: %3")
+                                 .arg(shown(used.begin), shown(used.end), error));
+        return;
     }
-    qCWarning(lcActivity).noquote()
-        << "Interval not booked:" << shown(used.begin) << "to" << shown(used.end) << error;
-    Q_EMIT bookingFailed(tr("The time at the computer from %1 to %2 was not saved: %3")
-                             .arg(shown(used.begin), shown(used.end), error));
+    m_unsaved.append({tid, used});
+    const qint64 now = nowSecs();
+    QString error;
+    if (storeUnsaved(now, &error))
+        return;
+    qCWarning(lcActivity).noquote() << "Interval not booked yet, kept:" << shown(used.begin) << "to"
+                                    << shown(used.end) << error;
+    m_retryDue = now + RetrySeconds;
+    // Over a crash too, when the checkpoint can be written where the row could not.
+    writeCheckpoint(now);
+}
+
+// Every interval kept, in order, and the running one's checkpoint: all or none, so that
+// the kept rows leave the checkpoint as they come into the table.
+bool ActivityRecorder::storeUnsaved(qint64 now, QString *error)
+{
+    QList<int> aids;
+    QList<Unsaved> kept;
+    bool ok = false;
+    {
+        Storage::ScopedTransaction transaction;
+        ok = transaction.begun();
+        if (!ok)
+            *error = transaction.error();
+        for (const Unsaved &interval : std::as_const(m_unsaved)) {
+            if (!ok)
+                break;
+            if (!Storage::taskExists(interval.tid)) {
+                qCWarning(lcActivity).noquote() << "Interval of task" << interval.tid
+                                                << "dropped:" << shown(interval.range.begin) << "to"
+                                                << shown(interval.range.end) << "no such task";
+                continue;
+            }
+            int aid = 0;
+            ok = insertRow(interval.tid, interval.range, QVariant(), QVariant(),
+                           QStringLiteral("Desktop"), &aid, error);
+            aids << aid;
+        }
+        kept = std::exchange(m_unsaved, {});
+        ok = ok && insertCheckpointRows(now, error) && transaction.commit(error);
+        if (!ok)
+            m_unsaved = kept;
+    }
+    // Told once the transaction is over: whoever hears it may read the record.
+    if (!ok) {
+        setNotSaved(*error);
+        return false;
+    }
+    m_checkpointDue = now + CheckpointSeconds;
+    if (!m_notSaved.isEmpty() && !aids.isEmpty()) {
+        qCInfo(lcActivity).noquote() << "Booked the" << aids.size() << "intervals kept since"
+                                     << shown(kept.first().range.begin);
+    }
+    setNotSaved(QString());
+    for (int aid : std::as_const(aids))
+        Q_EMIT booked(aid);
+    return true;
 }
 
 QList<int> ActivityRecorder::bookAbsences(const QList<Range> &absences, int tid,
@@ -226,17 +287,60 @@ void ActivityRecorder::writeCheckpoint(qint64 now)
 {
     m_checkpointDue = now + CheckpointSeconds;
     QString error;
-    Storage::ScopedTransaction transaction;
-    QSqlQuery insert;
-    insert.prepare(QStringLiteral(
-        "INSERT INTO activity_checkpoint (tid, begin, end) VALUES (:tid, :begin, :end)"));
-    insert.bindValue(QStringLiteral(":tid"), m_tid);
-    insert.bindValue(QStringLiteral(":begin"), m_tracker.begin());
-    insert.bindValue(QStringLiteral(":end"), now);
-    if (!transaction.begun() || !clearCheckpoint(&error) || !Storage::execQuery(insert, &error) ||
-        !transaction.commit(&error)) {
-        qCWarning(lcActivity).noquote() << "No checkpoint of the running interval:" << error;
+    bool ok = false;
+    {
+        Storage::ScopedTransaction transaction;
+        if (!transaction.begun())
+            error = transaction.error();
+        else
+            ok = insertCheckpointRows(now, &error) && transaction.commit(&error);
     }
+    if (ok) {
+        if (m_unsaved.isEmpty())
+            setNotSaved(QString());
+        return;
+    }
+    qCWarning(lcActivity).noquote() << "No checkpoint of the running interval:" << error;
+    setNotSaved(error);
+    m_checkpointDue = now + RetrySeconds;
+}
+
+// The checkpoint replaced by what is not in the table: the intervals kept, then the
+// running one as far as it has come.
+bool ActivityRecorder::insertCheckpointRows(qint64 now, QString *error)
+{
+    if (!clearCheckpoint(error))
+        return false;
+    QList<Unsaved> rows = m_unsaved;
+    if (m_started && !m_finished && m_tracker.active() && now > m_tracker.begin())
+        rows.append({m_tid, Range{m_tracker.begin(), now}});
+    for (const Unsaved &row : std::as_const(rows)) {
+        QSqlQuery insert;
+        insert.prepare(QStringLiteral(
+            "INSERT INTO activity_checkpoint (tid, begin, end) VALUES (:tid, :begin, :end)"));
+        insert.bindValue(QStringLiteral(":tid"), row.tid);
+        insert.bindValue(QStringLiteral(":begin"), row.range.begin);
+        insert.bindValue(QStringLiteral(":end"), row.range.end);
+        if (!Storage::execQuery(insert, error))
+            return false;
+    }
+    return true;
+}
+
+void ActivityRecorder::setNotSaved(const QString &error)
+{
+    // SQLite's words for SQLITE_FULL; the user's words for it.
+    const QString reason = error.isEmpty()                                 ? QString()
+                           : error.contains(QLatin1String("disk is full")) ? tr("the disk is full")
+                                                                           : error;
+    if (reason == m_notSaved)
+        return;
+    m_notSaved = reason;
+    if (reason.isEmpty())
+        qCInfo(lcActivity) << "The time at the computer is saved again";
+    else
+        qCWarning(lcActivity).noquote() << "The time at the computer is not being saved:" << reason;
+    Q_EMIT savingChanged(reason);
 }
 
 void ActivityRecorder::recoverCheckpoint()
@@ -255,28 +359,42 @@ void ActivityRecorder::recoverCheckpoint()
 
     // The interval a crash cut short is booked up to its checkpoint, once.
     QString error;
-    Storage::ScopedTransaction transaction;
-    bool ok = transaction.begun();
+    bool ok = false;
     QList<int> aids;
-    for (const auto &[tid, range] : std::as_const(left)) {
-        if (!ok || range.length() <= 0)
-            continue;
-        if (!Storage::taskExists(tid)) {
-            qCWarning(lcActivity) << "Checkpoint of task" << tid << "dropped: no such task";
-            continue;
+    QList<Unsaved> kept;
+    {
+        Storage::ScopedTransaction transaction;
+        ok = transaction.begun();
+        if (!ok)
+            error = transaction.error();
+        for (const auto &[tid, range] : std::as_const(left)) {
+            if (range.length() <= 0)
+                continue;
+            if (!Storage::taskExists(tid)) {
+                qCWarning(lcActivity) << "Checkpoint of task" << tid << "dropped: no such task";
+                continue;
+            }
+            kept.append({tid, range});
+            int aid = 0;
+            ok = ok && insertRow(tid, range, QVariant(), QVariant(), QStringLiteral("Desktop"),
+                                 &aid, &error);
+            aids << aid;
         }
-        int aid = 0;
-        ok = insertRow(tid, range, QVariant(), QVariant(), QStringLiteral("Desktop"), &aid, &error);
-        aids << aid;
-        qCInfo(lcActivity).noquote()
-            << "Booked the interval left by the last run:" << shown(range.begin) << "to"
-            << shown(range.end);
+        ok = ok && clearCheckpoint(&error) && transaction.commit(&error);
     }
-    ok = ok && clearCheckpoint(&error) && transaction.commit(&error);
     if (!ok) {
+        // Kept as any other interval not written yet: the checkpoint that still holds them
+        // is rewritten with them, and the table gets them when it can.
         qCWarning(lcActivity).noquote()
-            << "The checkpoint of the last run was not booked:" << error;
+            << "The checkpoint of the last run was not booked yet:" << error;
+        m_unsaved = kept;
+        setNotSaved(error);
         return;
+    }
+    for (const Unsaved &row : std::as_const(kept)) {
+        qCInfo(lcActivity).noquote()
+            << "Booked the interval left by the last run:" << shown(row.range.begin) << "to"
+            << shown(row.range.end);
     }
     for (int aid : std::as_const(aids))
         Q_EMIT booked(aid);

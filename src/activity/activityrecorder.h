@@ -15,7 +15,8 @@ class WindowSystem;
 
 // The one writer of the record: every "Desktop" and "Away" row, the running interval of
 // use and its checkpoint. Every second of the run is in at most one row; the rows' ranges
-// touch but never overlap.
+// touch but never overlap. An interval whose row cannot be written (a full disk) is kept,
+// in memory and in the checkpoint, and written again until it is stored, in order.
 class ActivityRecorder : public QObject
 {
     Q_OBJECT
@@ -45,6 +46,16 @@ public:
     // The interval of use not booked yet, up to this second (maybe none of it yet); none
     // while the user is away.
     std::optional<Range> running() const;
+    // Ended intervals of use whose rows could not be written yet, oldest first; each is
+    // apart from running() and from the rows stored.
+    struct Unsaved
+    {
+        int tid;
+        Range range;
+    };
+    const QList<Unsaved> &unsaved() const { return m_unsaved; }
+    // Why the time at the computer is not being saved; empty while it is.
+    const QString &notSaved() const { return m_notSaved; }
 
     // Each range its own "Away" row for tid, all or none. The ids of the rows, in order;
     // empty with error set when nothing was booked.
@@ -62,8 +73,11 @@ public:
     int threshold() const { return m_threshold; }
     // The away threshold is kept, not read every second: read again when it changes.
     void reloadThreshold();
-    // Where the checkpoint is written from the running interval, at most this often.
-    static constexpr int CheckpointSeconds = 60;
+    // Where the checkpoint is written from the running interval, at most this often: what a
+    // power cut can lose.
+    static constexpr int CheckpointSeconds = 10;
+    // How often rows that could not be written are tried again.
+    static constexpr int RetrySeconds = 5;
 
     const ActivityTracker &tracker() const { return m_tracker; }
 
@@ -73,14 +87,20 @@ Q_SIGNALS:
     void booked(int aid);
     // The interval of use was closed at the threshold: the user is away.
     void wentAway();
-    // Time the user bills was not booked; the text says what and why.
+    // Time the user bills was not booked yet; the text says what and why.
     void bookingFailed(const QString &text);
+    // The time at the computer cannot be saved, for the reason given ("the disk is full"),
+    // or is saved again (reason empty): see notSaved().
+    void savingChanged(const QString &reason);
 
 private:
     ActivityTracker::Reading read() const;
     qint64 nowSecs() const;
     void bookDesktop(const Range &used, int tid);
+    bool storeUnsaved(qint64 nowSecs, QString *error);
     void writeCheckpoint(qint64 nowSecs);
+    bool insertCheckpointRows(qint64 nowSecs, QString *error);
+    void setNotSaved(const QString &error);
     void recoverCheckpoint();
     void watchSettings();
 
@@ -90,6 +110,9 @@ private:
     int m_tid = -1;
     int m_threshold = 20;
     qint64 m_checkpointDue = 0;
+    qint64 m_retryDue = 0;
+    QList<Unsaved> m_unsaved;
+    QString m_notSaved;
     bool m_started = false;
     bool m_finished = false;
     QFileSystemWatcher *m_settingsWatcher = nullptr;

@@ -169,6 +169,8 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     createTrayIcon();
     setTrayIconImage();
     connect(captureHealth, &Capture::Health::changed, this, &MainWindow::setTrayIconImage);
+    connect(captureHealth, &Capture::Health::changed, this,
+            [this] { qCDebug(lcApp).noquote() << "Tray:" << captureHealth->description(); });
     trayIcon->setVisible(true);
 
     auto *snapMenu = new QMenu(this);
@@ -524,8 +526,11 @@ void MainWindow::shootScreen()
         Capture::decideNow(*windowSystem, ui->actionCapture->isChecked(),
                            Capture::Exclusions::fromPreferences(), recorder->threshold(), &front);
     captureHealth->attempted(skip);
-    if (skip == Capture::Skip::PrivateWindowInFront)
-        ui->statusBar->showMessage(tr("Not captured: a private window is in front"));
+    if (skip == Capture::Skip::PrivateWindowInFront) {
+        ui->statusBar->showMessage(activityError.isEmpty()
+                                       ? tr("Not captured: a private window is in front")
+                                       : activityError);
+    }
     if (skip != Capture::Skip::None) {
         qCDebug(lcCapture) << "No capture:"
                            << (skip == Capture::Skip::Disabled   ? "switched off"
@@ -565,7 +570,7 @@ void MainWindow::screenshotStored(const Capture::Stored &stored)
     }
     if (!stored.ok) {
         qCWarning(lcApp).noquote() << "Screenshot not stored:" << stored.error;
-        ui->statusBar->showMessage(stored.error);
+        ui->statusBar->showMessage(activityError.isEmpty() ? stored.error : activityError);
         return;
     }
     addScreenshotItem(stored.sid);
@@ -734,10 +739,23 @@ std::optional<RunningInterval> MainWindow::runningInterval() const
     return RunningInterval{recorder->activeTask(), running->begin, running->end};
 }
 
+QList<RunningInterval> MainWindow::keptIntervals() const
+{
+    QList<RunningInterval> kept;
+    for (const ActivityRecorder::Unsaved &interval : recorder->unsaved())
+        kept << RunningInterval{interval.tid, interval.range.begin, interval.range.end};
+    return kept;
+}
+
 void MainWindow::setUpTaskClock(Clock &clock)
 {
     taskClockClock = &clock;
-    const RunningSource running = [this] { return runningInterval(); };
+    const RunningSource running = [this] {
+        QList<RunningInterval> notBooked = keptIntervals();
+        if (const std::optional<RunningInterval> interval = runningInterval())
+            notBooked << *interval;
+        return notBooked;
+    };
     timesheetTab->setRunning(running);
     ui->tabWidget->setRunning(running);
     taskClockLabel = new QLabel(this);
@@ -769,8 +787,8 @@ void MainWindow::updateTaskClock(bool recordChanged)
     if (!recordChanged && shown == taskClockShown)
         return;
     taskClockShown = shown;
-    taskClockText = TaskClock::text(
-        TaskClock::read(recorder->activeTask(), running, QDateTime::fromSecsSinceEpoch(nowSecs)));
+    taskClockText = TaskClock::text(TaskClock::read(
+        recorder->activeTask(), running, QDateTime::fromSecsSinceEpoch(nowSecs), keptIntervals()));
     taskClockLabel->setText(taskClockText);
     setTrayIconImage();
     // The totals that hold the running interval follow it, minute by minute.
@@ -808,6 +826,15 @@ void MainWindow::connectRecord()
     connect(recorder, &ActivityRecorder::bookingFailed, this, [this](const QString &text) {
         activityError = text;
         ui->statusBar->showMessage(activityError);
+    });
+    // Time that is not being saved is said before anything of the screenshots, until it is.
+    connect(recorder, &ActivityRecorder::savingChanged, this, [this](const QString &reason) {
+        captureHealth->setTimeNotSaved(reason);
+        activityError =
+            reason.isEmpty() ? QString() : tr("Your time is not being saved: %1").arg(reason);
+        ui->statusBar->showMessage(activityError.isEmpty() ? tr("Your time is saved again.")
+                                                           : activityError);
+        updateTaskClock(true);
     });
 
     // Every way out books the running interval while the database is still open.

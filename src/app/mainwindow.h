@@ -186,6 +186,8 @@ private:
     void setUpTaskClock(Clock &clock);
     void updateTaskClock(bool recordChanged = false);
     std::optional<RunningInterval> runningInterval() const;
+    // Ended intervals of use the recorder keeps until their rows can be written.
+    QList<RunningInterval> keptIntervals() const;
     void showTimesheet();
 
     // Reached from the project tree by an explicit connection; not a by-name slot, as

@@ -46,32 +46,47 @@ void Health::stored(bool ok, const QString &error, const QDateTime &when)
     const bool again = !ok && m_state == State::Failing;
     set(ok ? State::Capturing : State::Failing);
     if (again)
-        Q_EMIT changed(m_state);
+        Q_EMIT changed(state());
+}
+
+void Health::setTimeNotSaved(const QString &reason)
+{
+    if (reason == m_timeNotSaved)
+        return;
+    m_timeNotSaved = reason;
+    Q_EMIT changed(state());
 }
 
 void Health::set(State state)
 {
     if (state == m_state)
         return;
+    const State before = this->state();
     m_state = state;
-    Q_EMIT changed(m_state);
+    // Behind a record that is not saved the captures' state changes only the description.
+    if (this->state() != before || !m_timeNotSaved.isEmpty())
+        Q_EMIT changed(this->state());
 }
 
 QString Health::description() const
 {
     QString text;
+    if (!m_timeNotSaved.isEmpty())
+        text = tr("Your time is not being saved: %1").arg(m_timeNotSaved) + QLatin1Char('\n');
     switch (m_state) {
     case State::Capturing:
-        text = tr("Capturing screenshots");
+        text += tr("Capturing screenshots");
         break;
     case State::Paused:
-        text = tr("Capturing is paused");
+        text += tr("Capturing is paused");
         break;
     case State::Blocked:
-        text = tr("Not captured: a private window is in front");
+        text += tr("Not captured: a private window is in front");
         break;
     case State::Failing:
-        text = tr("Screenshots are failing");
+        text += tr("Screenshots are failing");
+        break;
+    case State::TimeNotSaved:
         break;
     }
     if (!m_lastError.isEmpty()) {
@@ -85,12 +100,14 @@ QString Health::description() const
 
 QIcon Health::icon(const QIcon &base) const
 {
-    if (m_state == State::Capturing)
+    const State shown = state();
+    if (shown == State::Capturing)
         return base;
     // Paused grey, blocked orange, failing red: told apart at a glance, also in a small tray.
-    const QColor colour = m_state == State::Paused    ? QColor(0x70, 0x70, 0x70)
-                          : m_state == State::Blocked ? QColor(0xe0, 0x80, 0x00)
-                                                      : QColor(0xd0, 0x10, 0x10);
+    // Time not saved is failing's mark: the worst there is.
+    const QColor colour = shown == State::Paused    ? QColor(0x70, 0x70, 0x70)
+                          : shown == State::Blocked ? QColor(0xe0, 0x80, 0x00)
+                                                    : QColor(0xd0, 0x10, 0x10);
     QIcon marked;
     for (const int side : {16, 22, 24, 32, 48, 64}) {
         QPixmap pixmap = base.pixmap(side, side);
@@ -104,10 +121,10 @@ QIcon Health::icon(const QIcon &base) const
         painter.drawEllipse(badge);
         painter.setBrush(Qt::white);
         const qreal u = d / 8;
-        if (m_state == State::Paused) {
+        if (shown == State::Paused) {
             painter.drawRect(QRectF(badge.left() + 2.5 * u, badge.top() + 2 * u, u, 4 * u));
             painter.drawRect(QRectF(badge.left() + 4.5 * u, badge.top() + 2 * u, u, 4 * u));
-        } else if (m_state == State::Blocked) {
+        } else if (shown == State::Blocked) {
             painter.drawRect(QRectF(badge.left() + 2 * u, badge.top() + 3.4 * u, 4 * u, 1.2 * u));
         } else {
             painter.drawRect(QRectF(badge.left() + 3.4 * u, badge.top() + 1.6 * u, 1.2 * u, 3 * u));

@@ -10,7 +10,8 @@
 namespace Capture {
 
 // Whether captures are being taken, as the tray shows it: a program that silently records
-// nothing for hours is the worst fault of its kind. Follows each attempt and its outcome.
+// nothing for hours is the worst fault of its kind. Follows each attempt and its outcome,
+// and, before all of it, whether the time at the computer is being saved.
 class Health : public QObject
 {
     Q_OBJECT
@@ -19,9 +20,10 @@ public:
     enum class State
     {
         Capturing,
-        Paused,  // the capture switch is off
-        Blocked, // a window of the exclusion list is in front
-        Failing, // the last capture could not be stored
+        Paused,       // the capture switch is off
+        Blocked,      // a window of the exclusion list is in front
+        Failing,      // the last capture could not be stored
+        TimeNotSaved, // the record of the time cannot be written, whatever the captures do
     };
 
     explicit Health(QObject *parent = nullptr) : QObject(parent) {}
@@ -32,8 +34,10 @@ public:
     void setEnabled(bool enabled);
     // The outcome of a capture that was taken.
     void stored(bool ok, const QString &error, const QDateTime &when);
+    // Why the time at the computer is not being saved ("the disk is full"); empty once it is.
+    void setTimeNotSaved(const QString &reason);
 
-    State state() const { return m_state; }
+    State state() const { return m_timeNotSaved.isEmpty() ? m_state : State::TimeNotSaved; }
     // The state in words, with the last failure's time and reason when there was one.
     QString description() const;
     // base with a mark of the state in its corner; base itself while capturing.
@@ -45,7 +49,8 @@ Q_SIGNALS:
 private:
     void set(State state);
 
-    State m_state = State::Capturing;
+    State m_state = State::Capturing; // of the captures alone
+    QString m_timeNotSaved;
     QString m_lastError;
     QDateTime m_lastErrorAt;
 };

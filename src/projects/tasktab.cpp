@@ -212,8 +212,9 @@ void tasktab::addActivityItem(int aid)
 void tasktab::updateTotal(QTreeWidgetItem *taskItem)
 {
     // A break is part of the task's time, shown apart from what is billed.
-    const Timesheet::Billed time = Timesheet::taskTime(taskItem->data(TaskColumn, TidRole).toInt(),
-                                                       m_running ? m_running() : std::nullopt);
+    const Timesheet::Billed time =
+        Timesheet::taskTime(taskItem->data(TaskColumn, TidRole).toInt(),
+                            m_running ? m_running() : QList<RunningInterval>());
     taskItem->setText(TimeColumn, time.notBilled > 0 ? tr("%1 billed + %2 not billed")
                                                            .arg(formatDuration(time.billed),
                                                                 formatDuration(time.notBilled))

@@ -7,7 +7,8 @@
 
 namespace TaskClock {
 
-Reading read(int tid, const std::optional<RunningInterval> &running, const QDateTime &now)
+Reading read(int tid, const std::optional<RunningInterval> &running, const QDateTime &now,
+             const QList<RunningInterval> &kept)
 {
     Reading reading;
     const std::optional<Timesheet::TaskNames> names = Timesheet::taskNames(tid);
@@ -24,7 +25,9 @@ Reading read(int tid, const std::optional<RunningInterval> &running, const QDate
     TimesheetFilter filter;
     filter.pid = names->pid;
     filter.runningGiven = true;
-    filter.running = own;
+    filter.running = kept;
+    if (own)
+        filter.running << *own;
     const Timesheet today =
         Timesheet::load(ReportRange::of(ReportRange::Today, now, QLocale()), filter);
     for (const TimesheetEntry &entry : today.entries()) {

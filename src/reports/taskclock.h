@@ -20,8 +20,10 @@ struct Reading
     qint64 todaySeconds = 0;
 };
 
-// tid -1 when no task is active; running is the recorder's interval, of tid.
-Reading read(int tid, const std::optional<RunningInterval> &running, const QDateTime &now);
+// tid -1 when no task is active; running is the recorder's interval, of tid; kept are the
+// intervals that ended but are not in the table yet, counted in today's time.
+Reading read(int tid, const std::optional<RunningInterval> &running, const QDateTime &now,
+             const QList<RunningInterval> &kept = {});
 
 // "Client A ▸ Design — 0:42 (today 3:12)", on one line whatever the names hold.
 QString text(const Reading &reading);

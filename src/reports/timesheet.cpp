@@ -309,39 +309,47 @@ Timesheet Timesheet::load(const ReportRange &range, const TimesheetFilter &filte
     }
     query.finish();
 
-    // The interval still running counts as far as it has come: from the recorder that runs
-    // it, or from the checkpoint it writes for everyone else.
-    std::optional<RunningInterval> running = filter.running;
+    // The interval still running counts as far as it has come, and so does one whose row
+    // could not be written yet: from the recorder that keeps them, or from the checkpoint
+    // it writes for everyone else. Neither is in the table yet.
+    QList<RunningInterval> running = filter.running;
     if (!filter.runningGiven && hasTable(db, QStringLiteral("activity_checkpoint"))) {
         QSqlQuery checkpoint(db);
-        checkpoint.prepare(QStringLiteral("SELECT tid, begin, end FROM activity_checkpoint"));
-        if (Storage::execQuery(checkpoint) && checkpoint.next()) {
-            running = RunningInterval{checkpoint.value(0).toInt(), checkpoint.value(1).toLongLong(),
-                                      checkpoint.value(2).toLongLong()};
+        checkpoint.prepare(
+            QStringLiteral("SELECT tid, begin, end FROM activity_checkpoint ORDER BY begin"));
+        if (Storage::execQuery(checkpoint)) {
+            while (checkpoint.next()) {
+                running << RunningInterval{checkpoint.value(0).toInt(),
+                                           checkpoint.value(1).toLongLong(),
+                                           checkpoint.value(2).toLongLong()};
+            }
         }
     }
-    if (running && running->end > running->begin && running->begin < to && running->end > from) {
-        QSqlQuery task(db);
-        task.prepare(QStringLiteral("SELECT t.pid, p.name, t.title, %1 FROM tasks t "
-                                    "JOIN projects p ON p.pid = t.pid %2 WHERE t.tid = :tid %3")
-                         .arg(rateColumn, rateJoins, where));
-        task.bindValue(QStringLiteral(":tid"), running->tid);
+    QSqlQuery task(db);
+    task.prepare(QStringLiteral("SELECT t.pid, p.name, t.title, %1 FROM tasks t "
+                                "JOIN projects p ON p.pid = t.pid %2 WHERE t.tid = :tid %3")
+                     .arg(rateColumn, rateJoins, where));
+    for (const RunningInterval &interval : std::as_const(running)) {
+        if (interval.end <= interval.begin || interval.begin >= to || interval.end <= from)
+            continue;
+        task.bindValue(QStringLiteral(":tid"), interval.tid);
         bindFilter(task);
         if (Storage::execQuery(task, error) && task.next()) {
             TimesheetRow row;
-            row.tid = running->tid;
+            row.tid = interval.tid;
             row.pid = task.value(0).toInt();
             row.project = task.value(1).toString();
             row.task = task.value(2).toString();
-            row.begin = running->begin;
-            row.end = running->end;
-            row.length = running->end - running->begin;
+            row.begin = interval.begin;
+            row.end = interval.end;
+            row.length = interval.end - interval.begin;
             row.type = desktopType;
             row.running = true;
             if (!task.value(3).isNull())
                 row.rate = task.value(3).toDouble();
             rows << row;
         }
+        task.finish();
     }
     return compute(rows, range, rates ? Rates::billableTitles(db) : DefaultBillableTitles);
 }
@@ -372,11 +380,13 @@ QList<std::pair<int, QString>> Timesheet::projects(QSqlDatabase db)
     return result;
 }
 
-Timesheet::Billed Timesheet::taskTime(int tid, const std::optional<RunningInterval> &running)
+Timesheet::Billed Timesheet::taskTime(int tid, const QList<RunningInterval> &running)
 {
     Billed time;
-    if (running && running->tid == tid && running->end > running->begin)
-        time.billed += running->end - running->begin;
+    for (const RunningInterval &interval : running) {
+        if (interval.tid == tid && interval.end > interval.begin)
+            time.billed += interval.end - interval.begin;
+    }
     QSqlQuery query;
     query.prepare(QStringLiteral("SELECT type, title, Total(length) FROM activity WHERE tid = :tid "
                                  "GROUP BY type, title"));

@@ -50,11 +50,12 @@ struct TimesheetRow
     QString title;
     QString description;
     std::optional<double> rate; // per hour: the task's own, else its project's
-    bool running = false;       // the interval of use not booked yet; aid 0
+    bool running = false;       // an interval of use not booked yet; aid 0
 };
 
-// The interval of use not booked yet, as far as it goes. Another process knows it from its
-// checkpoint; the program that records it hands it in as it is this second.
+// An interval of use not booked yet: the running one as far as it goes, or one that ended
+// but whose row could not be written yet. Another process knows them from the checkpoint;
+// the program that records them hands them in as they are this second.
 struct RunningInterval
 {
     int tid = 0;
@@ -62,18 +63,18 @@ struct RunningInterval
     qint64 end = 0;
 };
 
-// Asked at each read: the running interval as it is now.
-using RunningSource = std::function<std::optional<RunningInterval>()>;
+// Asked at each read: the intervals not booked yet as they are now, oldest first.
+using RunningSource = std::function<QList<RunningInterval>()>;
 
 // Which rows a timesheet reads.
 struct TimesheetFilter
 {
     QString project; // a project by its name, as typed: exactly, with case; empty: all
     int pid = 0;     // a project by its id, as a list picks it; 0: all
-    // Whether the running interval comes from the checkpoint, or is the one given here
-    // (none while the user is away).
+    // Whether the intervals not booked yet come from the checkpoint, or are the ones given
+    // here (no running one while the user is away).
     bool runningGiven = false;
-    std::optional<RunningInterval> running;
+    QList<RunningInterval> running;
 };
 
 struct TimesheetEntry
@@ -146,8 +147,8 @@ public:
         qint64 billed = 0;
         qint64 notBilled = 0;
     };
-    // running is added when it is tid's.
-    static Billed taskTime(int tid, const std::optional<RunningInterval> &running = std::nullopt);
+    // Those of running that are tid's are added.
+    static Billed taskTime(int tid, const QList<RunningInterval> &running = {});
     static QString columnOf(const QString &type, const QString &title);
     struct TaskNames
     {

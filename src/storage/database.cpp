@@ -55,8 +55,9 @@ const TableDef tables[] = {
 // a file to version i + 1, its last statement saying so. Only new tables, and new columns
 // after ours: readers of the four tables take rows by position.
 const std::vector<const char *> migrationSteps[] = {
-    // 1: the running interval of use, rewritten about once a minute, so that a crash
-    // loses at most that minute; booked and emptied at the next start. One row at most.
+    // 1: the running interval of use, rewritten every few seconds, so that a crash loses
+    // at most those; booked and emptied at the next start. Before it, oldest first, the
+    // intervals that ended while their rows could not be written (a full disk).
     {"CREATE TABLE IF NOT EXISTS activity_checkpoint (tid INTEGER, begin INTEGER, end INTEGER)",
      "PRAGMA user_version = 1"},
     // 2: hourly rates, a project's and a task's own that overrides it, and the titles of
@@ -197,7 +198,7 @@ OpenResult fail(QSqlDatabase &db, OpenResult::Status status, const QString &deta
 }
 
 // A new database file is created empty and owner-only before SQLite opens it; SQLite
-// gives its journal the same permissions.
+// gives its journal, its write-ahead log and its shared-memory index the same permissions.
 bool createPrivateFile(const QString &path, QString *error)
 {
     QFile file(path);
@@ -207,6 +208,37 @@ bool createPrivateFile(const QString &path, QString *error)
         return false;
     }
     return true;
+}
+
+// The record is rewritten every few seconds (the running interval's checkpoint), and a
+// power cut must lose no more than that. In write-ahead-log mode a commit is an append to
+// the log and one sync of it, not two syncs of the journal and the file; synchronous FULL
+// keeps that sync: at NORMAL a commit waits in the page cache for the kernel's writeback,
+// which may be minutes. Readers in other processes (an export) read through the log. The
+// mode is kept in the file's header: it is set only on a file that is ours.
+void useWriteAheadLog(QSqlDatabase &db, const QString &path)
+{
+    QSqlQuery mode(db);
+    QString error;
+    if (!mode.prepare(QStringLiteral("PRAGMA journal_mode = WAL")) || !execQuery(mode, &error) ||
+        !mode.next() ||
+        mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive)) {
+        qCWarning(lcStorage).noquote() << "The database stays without its write-ahead log:"
+                                       << (error.isEmpty() ? mode.value(0).toString() : error);
+    }
+    mode.finish();
+    if (!run(db, "PRAGMA synchronous = FULL", &error))
+        qCWarning(lcStorage).noquote() << "No synchronous writes:" << error;
+    // SQLite gives them the file's mode, which a file from an older version may have wider;
+    // they hold the same rows as the file.
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QString file = path + QLatin1String(suffix);
+        if (QFileInfo::exists(file) &&
+            !QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                             QFile::WriteUser)) {
+            qCWarning(lcStorage).noquote() << "Cannot make" << file << "owner-only";
+        }
+    }
 }
 
 } // namespace
@@ -279,6 +311,7 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
         if (!migrate(db, version, &error))
             return fail(db, OpenResult::CannotOpen, error);
         addIndex(db);
+        useWriteAheadLog(db, path);
         return result;
     }
 
@@ -326,6 +359,7 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
     if (!migrate(db, version, &error))
         return fail(db, OpenResult::CannotOpen, error);
     addIndex(db);
+    useWriteAheadLog(db, path);
     return result;
 }
 

@@ -117,15 +117,15 @@ private Q_SLOTS:
         desktop.fill(Qt::gray);
         f.ws->desktop = desktop;
         useThenLeave(f);
-        QVERIFY(f.status().contains(QStringLiteral("not saved")));
+        QVERIFY(f.status().contains(QStringLiteral("Your time is not being saved")));
         f.invoke("shootScreen"); // a capture does not cover it up
-        QVERIFY(f.status().contains(QStringLiteral("not saved")));
+        QVERIFY(f.status().contains(QStringLiteral("Your time is not being saved")));
         // Away all the same: the return is still reported.
         f.clock.advanceSecs(2);
         f.ws->idleMs = 0;
         f.invoke("activity");
         QCOMPARE(reports.count(), 1);
-        QVERIFY(f.status().contains(QStringLiteral("not saved")));
+        QVERIFY(f.status().contains(QStringLiteral("Your time is not being saved")));
     }
 
     void taskChosenInTheDialogBecomesTheActiveOne()

@@ -1,5 +1,6 @@
 #include "activity/activityrecorder.h"
 #include "core/clock.h"
+#include "mounts.h"
 #include "platform/fakewindowsystem.h"
 #include "storage/database.h"
 #include "storage/preferences.h"
@@ -17,7 +18,8 @@
 // Whole days run through the record's owner on a fake clock, a fake idle counter and a
 // real database. Each day is a script of what the user and the machine do; whatever
 // happens, every second is in at most one row, and the booked lengths add up to the time
-// the program ran, within 1 s per row.
+// the program ran, within 1 s per row. A day may run on a small disk that fills up and
+// gets room again (under tests/common/privatemounts).
 class TestActivityRecorder : public QObject
 {
     Q_OBJECT
@@ -36,15 +38,19 @@ class TestActivityRecorder : public QObject
     FakeWindowSystem m_ws;
     std::unique_ptr<ActivityRecorder> m_recorder;
     std::unique_ptr<QSignalSpy> m_reports;
+    std::unique_ptr<QSignalSpy> m_saving;
     qint64 m_offset = 0; // wall minus true time: the sum of the steps
     QList<Row> m_rows;
     int m_tid = 1;
+    QString m_mount;  // the small disk the database is on, for a day that fills it
+    QString m_filler; // the file that fills it
 
     void startRecorder()
     {
         m_recorder = std::make_unique<ActivityRecorder>(&m_ws, m_clock);
         m_reports =
             std::make_unique<QSignalSpy>(m_recorder.get(), &ActivityRecorder::absenceReported);
+        m_saving = std::make_unique<QSignalSpy>(m_recorder.get(), &ActivityRecorder::savingChanged);
         m_recorder->start(m_tid);
         collect();
     }
@@ -108,9 +114,14 @@ private Q_SLOTS:
     void cleanup()
     {
         m_reports.reset();
+        m_saving.reset();
         m_recorder.reset();
         m_db.close();
         Prefs::store().clear();
+        if (!m_mount.isEmpty())
+            Mounts::unmount(m_mount);
+        m_mount.clear();
+        m_filler.clear();
     }
 
     void scriptedDay_data()
@@ -126,6 +137,8 @@ private Q_SLOTS:
         // suspend:n suspended n seconds, announced
         // threshold:n  the away threshold changes  task:n  task n is made active
         // exit      the program quits              crash   killed, started again later
+        // full      the disk fills to the last byte room    the filler is removed
+        // kept:n    n ended intervals wait to be written, none of them in the table
         QTest::addRow("a whole day")
             << "work:600 idle:10 work:300 idle:900 work:5 answer work:1200 "
                "idle:400 work:30 idle:100 work:60 answer "
@@ -145,6 +158,19 @@ private Q_SLOTS:
             << "work:300 idle:120 work:60 idle:120 work:60 step:900 work:60 answer work:60 "
                "exit"
             << 3 << 2 << 0;
+        // Nothing is lost on a full disk: what ends there is written once there is room,
+        // in order, each once.
+        QTest::addRow("three intervals end on a full disk")
+            << "threshold:5 work:100 full work:20 idle:9 kept:1 work:20 idle:9 kept:2 work:20 "
+               "idle:9 kept:3 work:5 task:2 kept:4 work:5 room work:5 kept:0 answer work:30 exit"
+            << 5 << 3 << 0;
+        QTest::addRow("the program quits before it tries again")
+            << "threshold:5 work:50 full work:20 idle:30 kept:1 work:20 room exit answer" << 2 << 1
+            << 0;
+        QTest::addRow("a crash, started again on a full disk")
+            << "threshold:5 work:35 full crash kept:1 work:20 idle:30 kept:2 room work:10 kept:0 "
+               "answer exit"
+            << 3 << 1 << ActivityRecorder::CheckpointSeconds;
     }
 
     void scriptedDay()
@@ -154,7 +180,24 @@ private Q_SLOTS:
         QFETCH(int, awayRows);
         QFETCH(int, lostAtMost);
 
+        if (script.contains(QLatin1String("full"))) {
+            if (!Mounts::allowed())
+                QSKIP(Mounts::NotAllowed);
+            m_db.close();
+            m_mount = m_dir.filePath(QStringLiteral("disk"));
+            QVERIFY(QDir().mkpath(m_mount));
+            const QString why = Mounts::tmpfs(m_mount, QStringLiteral("size=1m,mode=0700"));
+            if (!why.isEmpty()) {
+                m_mount.clear();
+                QSKIP(qPrintable(why));
+            }
+            QCOMPARE(Storage::openDatabase(m_db, m_mount + QStringLiteral("/tolvy.db")).status,
+                     Storage::OpenResult::Opened);
+            QVERIFY(QSqlQuery().exec(
+                QStringLiteral("INSERT INTO tasks (title, pid, active) VALUES ('Second', 1, 0)")));
+        }
         startRecorder();
+        int rowsWhenFull = 0;
         qint64 ran = 0; // true seconds the program ran
         for (const QString &command : script.split(' ')) {
             const QString what = command.section(':', 0, 0);
@@ -206,9 +249,41 @@ private Q_SLOTS:
                 collect();
             } else if (what == QLatin1String("crash")) {
                 m_reports.reset();
+                m_saving.reset();
                 m_recorder.reset(); // no way out: what the checkpoint holds is what is left
                 m_clock.advanceSecs(120);
                 startRecorder();
+            } else if (what == QLatin1String("full")) {
+                m_filler = Mounts::fill(m_mount);
+                rowsWhenFull = int(m_rows.size());
+            } else if (what == QLatin1String("room")) {
+                QVERIFY(QFile::remove(m_filler));
+            } else if (what == QLatin1String("kept")) {
+                QString kept;
+                for (const ActivityRecorder::Unsaved &interval : m_recorder->unsaved())
+                    kept += QStringLiteral(" %1+%2")
+                                .arg(interval.range.begin)
+                                .arg(interval.range.length());
+                QVERIFY2(m_recorder->unsaved().size() == n, qPrintable(command + ":" + kept));
+                if (n > 0) {
+                    QCOMPARE(int(m_rows.size()), rowsWhenFull);
+                    QCOMPARE(m_recorder->notSaved(), QStringLiteral("the disk is full"));
+                    QVERIFY(!m_saving->isEmpty());
+                    QCOMPARE(m_saving->last().value(0).toString(), m_recorder->notSaved());
+                } else {
+                    QVERIFY(m_recorder->notSaved().isEmpty());
+                    QVERIFY(!m_saving->isEmpty());
+                    QCOMPARE(m_saving->last().value(0).toString(), QString());
+                }
+                // Kept in order, apart from each other and from the running interval.
+                const auto running = m_recorder->running();
+                qint64 end = 0;
+                for (const ActivityRecorder::Unsaved &interval : m_recorder->unsaved()) {
+                    QVERIFY2(interval.range.begin >= end && interval.range.length() > 0,
+                             qPrintable(kept));
+                    end = interval.range.end;
+                }
+                QVERIFY2(!running || running->begin >= end, qPrintable(kept));
             } else {
                 QFAIL(qPrintable(QStringLiteral("unknown command ") + command));
             }

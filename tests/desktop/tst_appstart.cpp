@@ -1,3 +1,4 @@
+#include "activity/activityrecorder.h"
 #include "desktoptools.h"
 #include "program.h"
 #include "readonlyfile.h"
@@ -323,29 +324,30 @@ private Q_SLOTS:
     }
 
     // An invoice made while the program runs holds the time still running: the export of
-    // a second process reads it from the checkpoint written each minute, marked as running.
+    // a second process reads it from the checkpoint, marked as running, no more than
+    // CheckpointSeconds behind. It reads through the write-ahead log the program keeps,
+    // which is the user's alone, like the file.
     void exportWhileRunningHoldsTheRunningInterval()
     {
         QVERIFY(startWhileWorking());
+        QElapsedTimer running;
+        running.start();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
         env.remove(QStringLiteral("DISPLAY"));
         const QDate today = QDate::currentDate();
-        const QStringList arguments{"--export",
-                                    "csv",
-                                    "--from",
-                                    today.addDays(-1).toString(Qt::ISODate),
-                                    "--to",
-                                    today.addDays(1).toString(Qt::ISODate)};
+        const QStringList arguments{"--export", "csv",
+                                    "--from",   today.addDays(-1).toString(Qt::ISODate),
+                                    "--to",     today.addDays(1).toString(Qt::ISODate)};
         QByteArray csv;
-        QElapsedTimer working;
-        working.start();
-        while (!csv.contains(",yes\r\n") && working.elapsed() < 100000) {
+        qint64 ran = 0; // seconds the program ran, at least, when the export read
+        while (!csv.contains(",yes\r\n") && running.elapsed() < 60000) {
             for (int i = 0; i < 5; ++i) {
                 work();
                 QTest::qWait(1000);
             }
+            ran = running.elapsed() / 1000;
             QProcess exporter;
             exporter.setProcessEnvironment(env);
             exporter.start(qEnvironmentVariable("TOLVY_BINARY"), arguments);
@@ -357,11 +359,19 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 2);
         const QList<QByteArray> cells = lines.at(1).trimmed().split(',');
         QCOMPARE(cells.mid(3, 3), (QList<QByteArray>{"Default project", "Task #1", "Desktop"}));
-        QVERIFY2(cells.value(8).toInt() >= 55, lines.at(1).constData());
+        QVERIFY2(cells.value(8).toInt() >= ran - ActivityRecorder::CheckpointSeconds - 1,
+                 qPrintable(QStringLiteral("ran %1 s: ").arg(ran) + lines.at(1)));
         QCOMPARE(cells.value(9), QByteArray("yes"));
         QCOMPARE(cells.value(12), QByteArray("yes"));
         // Nothing was booked yet: the line is the running interval's alone.
         QCOMPARE(sql("SELECT Count(*) FROM activity"), QStringLiteral("0"));
+        const QString db = dataDir() + QStringLiteral("/tolvy.db");
+        QCOMPARE(sql("PRAGMA journal_mode"), QStringLiteral("wal"));
+        for (const QString &file : {db, db + QStringLiteral("-wal"), db + QStringLiteral("-shm")}) {
+            QVERIFY2(QFile::exists(file), qPrintable(file));
+            QCOMPARE(QFile::permissions(file),
+                     QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        }
     }
 
     // A shutdown or a kill from a terminal ends the program through its own exit: the time

@@ -4,6 +4,7 @@
 #include "testmain.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDirIterator>
 
 // The real program with one of its folders on a small file system that fills up. Runs
@@ -46,17 +47,29 @@ class TestFullDisk : public QObject
         return waitUntil([&] { return strays().isEmpty(); }, 15000);
     }
 
-    // The status bar's messages so far, in order.
-    QStringList statusMessages() const
+    // What the status bar said so far, in order; or with "Tray: ", the first line of each
+    // state the tray's tool tip showed.
+    QStringList statusMessages(const QString &mark = QStringLiteral("Status: ")) const
     {
         QStringList messages;
         for (const QString &line : m_app->errors().split(QLatin1Char('\n'))) {
-            const qsizetype at = line.indexOf(QLatin1String("Status: "));
+            const qsizetype at = line.indexOf(mark);
             if (at >= 0)
-                messages << line.mid(at + 8);
+                messages << line.mid(at + mark.size());
         }
         return messages;
     }
+
+    // The user at work for seconds: the pointer moves every half second.
+    void work(int seconds)
+    {
+        for (int i = 0; i < seconds * 2; ++i) {
+            runTool(QStringLiteral("xdotool"),
+                    {"mousemove", QString::number(200 + (m_moves++ % 50) * 5), "200"});
+            QTest::qWait(500);
+        }
+    }
+    int m_moves = 0;
 
 private Q_SLOTS:
     void initTestCase()
@@ -133,7 +146,85 @@ private Q_SLOTS:
         QVERIFY(m_app->running());
         QVERIFY2(m_app->brokenRows().isEmpty(), qPrintable(m_app->brokenRows().join(", ")));
         QVERIFY2(allClaimed(), qPrintable(strays().join(", ")));
-        QCOMPARE(statusMessages().last(), QStringLiteral("Screenshot saved."));
+        // The running interval's checkpoint, too, may have found the disk full; the time
+        // is said to be saved again at its next write.
+        QVERIFY2(waitUntil([&] { return statusMessages().last() == "Screenshot saved."; }, 10000),
+                 qPrintable(statusMessages().join(" | ")));
+    }
+
+    // Intervals of use that end while the disk is full are kept and written once there is
+    // room, each second once; meanwhile the status bar and the tray say that the time is
+    // not being saved, before anything the failing screenshots say.
+    void intervalsOnAFullDiskAreSavedWhenThereIsRoom()
+    {
+        m_app = std::make_unique<Program>();
+        QVERIFY(m_app->valid());
+        QVERIFY(m_app->writeSettings("screenshot_seconds_total=1\ninactive_seconds_total=5\n"));
+        m_mount = m_app->dataDir();
+        QVERIFY(QDir().mkpath(m_mount));
+        const QString why = Mounts::tmpfs(m_mount, QStringLiteral("size=3m,mode=0700"));
+        if (!why.isEmpty()) {
+            m_mount.clear();
+            QSKIP(qPrintable(why));
+        }
+        m_app->start({QStringLiteral("QT_LOGGING_RULES=tolvy.app.debug=true")}, true);
+        QVERIFY(waitUntil([&] {
+            work(1);
+            return Program::windows().size() == 1;
+        }));
+        QVERIFY(Program::putInFront(m_front));
+        work(2);
+        const QString filler = Mounts::fill(m_mount);
+
+        // Each interval ends at its last input; the first began before the disk filled.
+        QList<std::pair<qint64, qint64>> worked;
+        for (int i = 0; i < 3; ++i) {
+            const qint64 begin = QDateTime::currentSecsSinceEpoch();
+            work(20);
+            worked.append({begin, QDateTime::currentSecsSinceEpoch()});
+            QTest::qWait(9000);
+        }
+        QVERIFY2(m_app->running(), qPrintable(m_app->errors().right(3000)));
+        const QString desktopRows = QStringLiteral(
+            "SELECT begin || ' ' || end || ' ' || length FROM activity WHERE type = 'Desktop' "
+            "ORDER BY aid");
+        QCOMPARE(m_app->sql(desktopRows), QString());
+        const QString notSaved = QStringLiteral("Your time is not being saved: the disk is full");
+        QCOMPARE(statusMessages().last(), notSaved);
+        QVERIFY2(statusMessages(QStringLiteral("Tray: ")).last() == notSaved,
+                 qPrintable(statusMessages(QStringLiteral("Tray: ")).join(" | ")));
+
+        QVERIFY(QFile::remove(filler));
+        QStringList booked;
+        QVERIFY(waitUntil(
+            [&] {
+                booked = m_app->sql(desktopRows).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                return booked.size() >= 3;
+            },
+            15000));
+        QTest::qWait(2000); // and nothing more comes: each interval is written once
+        booked = m_app->sql(desktopRows).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(booked.size(), 3);
+        qint64 lastEnd = 0;
+        for (int i = 0; i < 3; ++i) {
+            const QStringList row = booked[i].split(QLatin1Char(' '));
+            const qint64 begin = row.value(0).toLongLong();
+            const qint64 end = row.value(1).toLongLong();
+            const QString shown = booked.join(" | ");
+            QCOMPARE(row.value(2).toLongLong(), end - begin);
+            // In order, and every second of the input in it: the pointer's last move may
+            // fall a moment before the second the test read.
+            QVERIFY2(begin >= lastEnd, qPrintable(shown));
+            QVERIFY2(begin <= worked[i].first + 1, qPrintable(shown));
+            QVERIFY2(end >= worked[i].second - 1, qPrintable(shown));
+            lastEnd = end;
+        }
+        QVERIFY(waitUntil([&] {
+            return !statusMessages(QStringLiteral("Tray: "))
+                        .last()
+                        .startsWith(QLatin1String("Your time is not"));
+        }));
+        QVERIFY(m_app->running());
     }
 };
 

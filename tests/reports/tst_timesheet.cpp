@@ -250,52 +250,69 @@ private Q_SLOTS:
         QCOMPARE(chart.lastKey(), period.to.addSecs(-1).date());
     }
 
-    // The interval not booked yet counts, marked as running: read from its checkpoint by
-    // another process, or handed in by the recorder, which knows it to the second.
+    // The intervals not booked yet count, marked as running: read from the checkpoint by
+    // another process, or handed in by the recorder, which knows them to the second. One
+    // that ended while its row could not be written is kept beside the running one.
     void runningIntervalCounts_data()
     {
         QTest::addColumn<bool>("given");
         QTest::addColumn<int>("givenEnd");   // minutes after 10:00; -1: none (away)
-        QTest::addColumn<qint64>("seconds"); // of the running entry; 0: none
-        QTest::addRow("from the checkpoint") << false << 0 << qint64(1500);
-        QTest::addRow("from the recorder") << true << 40 << qint64(2400);
-        QTest::addRow("the recorder says away") << true << -1 << qint64(0);
+        QTest::addColumn<bool>("kept");      // 9:40 to 9:45 is kept, not in the table
+        QTest::addColumn<qint64>("seconds"); // of the running entries; 0: none
+        QTest::addRow("from the checkpoint") << false << 0 << false << qint64(1500);
+        QTest::addRow("from the checkpoint, one kept") << false << 0 << true << qint64(1800);
+        QTest::addRow("from the recorder") << true << 40 << false << qint64(2400);
+        QTest::addRow("from the recorder, one kept") << true << 40 << true << qint64(2700);
+        QTest::addRow("the recorder says away") << true << -1 << false << qint64(0);
+        QTest::addRow("away, one kept") << true << -1 << true << qint64(300);
     }
 
     void runningIntervalCounts()
     {
         QFETCH(bool, given);
         QFETCH(int, givenEnd);
+        QFETCH(bool, kept);
         QFETCH(qint64, seconds);
         QVERIFY(Rates::setTaskRate(3, 60));
         const qint64 ten = berlin("2026-12-01T10:00:00");
+        const RunningInterval keptInterval{3, ten - 1200, ten - 900};
         QSqlQuery insert;
         insert.prepare("INSERT INTO activity_checkpoint (tid, begin, end) VALUES (3, :b, :e)");
+        // The recorder writes the kept ones first; the order of the rows is not relied on.
         insert.bindValue(":b", ten);
         insert.bindValue(":e", ten + 1500);
         QVERIFY(insert.exec());
+        if (kept) {
+            insert.bindValue(":b", keptInterval.begin);
+            insert.bindValue(":e", keptInterval.end);
+            QVERIFY(insert.exec());
+        }
         QVERIFY(QSqlQuery().exec("INSERT INTO activity (tid, begin, end, length, type) VALUES "
                                  "(3, " +
                                  QString::number(ten - 600) + ", " + QString::number(ten) +
                                  ", 600, 'Desktop')"));
         TimesheetFilter filter;
         filter.runningGiven = given;
+        if (given && kept)
+            filter.running << keptInterval;
         if (givenEnd >= 0)
-            filter.running = RunningInterval{3, ten, ten + givenEnd * 60};
+            filter.running << RunningInterval{3, ten, ten + givenEnd * 60};
         const Timesheet sheet =
             Timesheet::load(ReportRange::days(QDate(2026, 12, 1), QDate(2026, 12, 1)), filter);
         qint64 running = 0;
+        qint64 cents = 0;
         for (const TimesheetEntry &entry : sheet.entries()) {
             if (entry.row.running) {
                 QCOMPARE(entry.row.aid, 0);
                 QCOMPARE(entry.row.task, QStringLiteral("A2"));
                 QCOMPARE(entry.row.type, QStringLiteral("Desktop"));
                 QVERIFY(entry.billable);
-                QCOMPARE(entry.cents, seconds * 60 * 100 / 3600);
                 running += entry.seconds;
+                cents += entry.cents;
             }
         }
         QCOMPARE(running, seconds);
+        QCOMPARE(cents, seconds * 60 * 100 / 3600);
         QCOMPARE(sheet.totals().seconds, 600 + seconds);
         const Timesheet::Billed task = Timesheet::taskTime(3, filter.running);
         QCOMPARE(task.billed, 600 + (given ? seconds : 0));
