@@ -51,8 +51,20 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance guard(Storage::dataDirPath());
-    if (!guard.acquire(command.requests))
-        return 0; // the running instance has the requests
+    switch (guard.acquire(command.requests)) {
+    case SingleInstance::Running:
+        break;
+    case SingleInstance::HandedOver:
+        return 0;
+    case SingleInstance::Unreachable:
+        std::fputs(QStringLiteral("brisko-tolvy: the program is running already, but this "
+                                  "start cannot reach it: %1.\n")
+                       .arg(guard.problem())
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
+        return 1;
+    }
 
     int status = 0;
     {

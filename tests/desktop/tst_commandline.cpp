@@ -1,7 +1,10 @@
+#include "otheruser.h"
 #include "program.h"
 #include "testmain.h"
 
 #include <QCoreApplication>
+
+#include <sys/stat.h>
 
 using Starts = QList<QStringList>;
 Q_DECLARE_METATYPE(Starts)
@@ -138,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return screenshots() >= 1; }));
         for (const QStringList &arguments : later) {
             const Program::Run run = m_program->runAgain(arguments);
-            QCOMPARE(run.status, 0);
+            QVERIFY2(run.status == 0, qPrintable(run.err));
             QVERIFY(m_program->running());
         }
         const auto done = [&] {
@@ -154,6 +157,37 @@ private Q_SLOTS:
                                                  "ORDER BY sid DESC LIMIT 1")),
                      QStringLiteral("Work of the command line test"));
         }
+    }
+
+    // With no runtime folder, the socket's folder is in the shared temporary folder, where
+    // another user has made it first. The program runs all the same; a later start does
+    // not hand the other user its request, says why it cannot reach the program, and fails.
+    void laterStartThatCannotReachItSaysSo()
+    {
+        if (!m_tray)
+            QSKIP("needs no tray: run once, on the desktop with one");
+        if (geteuid() != 0)
+            QSKIP("needs root, to run a process of another user");
+        QTemporaryDir shared;
+        QVERIFY(chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+        const QString folder = shared.filePath(QStringLiteral("BriskoTolvy-0"));
+        Squatter squatter;
+        QVERIFY(squatter.start(folder + QLatin1Char('/') + guessableName(m_program->dataDir()),
+                               folder, shared.path()));
+        const QStringList environment{QStringLiteral("XDG_RUNTIME_DIR="),
+                                      QStringLiteral("TMPDIR=") + shared.path()};
+        QVERIFY(m_program->writeSettings("screenshot_seconds_total=3600\n"));
+        m_program->start(environment, true);
+        QVERIFY(waitUntil([] { return !Program::windows().isEmpty(); }));
+
+        const Program::Run run = m_program->runAgain({"--pause", "30"}, environment);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(folder + QStringLiteral(" belongs to another user")),
+                 qPrintable(run.err));
+        QVERIFY(m_program->running());
+        QVERIFY2(m_program->errors().contains(QStringLiteral("Cannot listen for other starts")),
+                 qPrintable(m_program->errors()));
+        QCOMPARE(QString::fromLatin1(squatter.heard()), QString());
     }
 
     void hiddenWithoutATray_data()
