@@ -3,6 +3,7 @@
 #include "app/singleinstance.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
+#include "storage/preferences.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -65,6 +66,13 @@ int main(int argc, char **argv)
                    stderr);
         return 1;
     }
+
+    // Earlier versions left the settings and the data open to other users. The files are
+    // gone through once, the folders at every start.
+    Prefs::keepStorePrivate();
+    const bool filesClosed = Prefs::store().value(QLatin1String(Prefs::DataFilesClosed)).toBool();
+    if (Storage::closeToOthers(Storage::dataDirPath(), !filesClosed) && !filesClosed)
+        Prefs::store().setValue(QLatin1String(Prefs::DataFilesClosed), true);
 
     int status = 0;
     {

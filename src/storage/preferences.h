@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QString>
 
@@ -56,6 +59,10 @@ inline constexpr bool BlurScreenshotsDefault = false;
 inline constexpr char Guid[] = "guid";
 inline constexpr char GuidDefault[] = "";
 
+// Whether the files in the data folder have been closed to other users, as earlier
+// versions left them open; the program writes its own for the user alone.
+inline constexpr char DataFilesClosed[] = "data_files_closed";
+
 // Whether the user has answered the offer to start the program at login (the answer
 // itself is the autostart entry, which the settings dialog also changes).
 inline constexpr char AutostartAsked[] = "autostart_asked";
@@ -76,6 +83,21 @@ inline constexpr char SplitterState[] = "splitter_state";
 inline QSettings store()
 {
     return QSettings(QString::fromLatin1(Organization), QString::fromLatin1(Application));
+}
+
+// The store holds this installation's identity and the service addresses: it is for the
+// user alone, also when an earlier version left it open to others. A missing one is made
+// empty, as the store's own writes keep the permissions of the file they replace.
+inline void keepStorePrivate()
+{
+    const QString path = store().fileName();
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    QFile file(path);
+    if (file.exists()) {
+        file.setPermissions(ownerOnly);
+    } else if (QDir().mkpath(QFileInfo(path).path())) {
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly);
+    }
 }
 
 // A value edited by hand into something that is no whole number counts as unset: "often"
