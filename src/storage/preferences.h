@@ -73,6 +73,11 @@ inline constexpr char ServiceUrlDefault[] = TOLVY_SERVICE_URL;
 inline constexpr char MakerUrl[] = "maker_url";
 inline constexpr char MakerUrlDefault[] = TOLVY_MAKER_URL;
 
+// The upload addresses without encryption (http) that the user agreed to send pictures to,
+// and the ones refused: each asked about once.
+inline constexpr char PlainUploadsAllowed[] = "plain_upload_allowed";
+inline constexpr char PlainUploadsRefused[] = "plain_upload_refused";
+
 // The main window as the user left it: QMainWindow's saveGeometry() and saveState(),
 // and the state of the splitter between the tree and the screenshots.
 inline constexpr char WindowGeometry[] = "window_geometry";
