@@ -95,6 +95,8 @@ inline QSettings store()
 // empty, as the store's own writes keep the permissions of the file they replace.
 inline void keepStorePrivate()
 {
+    // On Windows the store is a registry key of the user's own.
+#ifndef Q_OS_WIN
     const QString path = store().fileName();
     const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
     QFile file(path);
@@ -103,6 +105,7 @@ inline void keepStorePrivate()
     } else if (QDir().mkpath(QFileInfo(path).path())) {
         file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly);
     }
+#endif
 }
 
 // A value edited by hand into something that is no whole number counts as unset: "often"
