@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <sys/stat.h>
@@ -117,6 +119,47 @@ private Q_SLOTS:
         SingleInstance later(dir.path());
         QCOMPARE(later.acquire({show()}), SingleInstance::HandedOver);
         QTRY_COMPARE_WITH_TIMEOUT(received, InstanceRequests{show()}, 5000);
+    }
+
+    // A kill leaves the socket file behind, in the runtime folder or, from an earlier
+    // version, in the temporary folder. The next start replaces or removes it.
+    void socketLeftByAKill_data()
+    {
+        QTest::addColumn<bool>("earlierVersion");
+        QTest::addRow("in the runtime folder") << false;
+        QTest::addRow("in the temporary folder, by an earlier version") << true;
+    }
+
+    void socketLeftByAKill()
+    {
+        QFETCH(bool, earlierVersion);
+        QTemporaryDir dir;
+        const QString dataDir = dir.filePath(QStringLiteral("data"));
+        const EnvironmentChange tmp("TMPDIR", dir.path());
+        const QString left =
+            (earlierVersion ? dir.path() : qEnvironmentVariable("XDG_RUNTIME_DIR")) +
+            QLatin1Char('/') + guessableName(dataDir);
+        QProcess killed;
+        killed.start(QStringLiteral("/usr/bin/python3"),
+                     {"-c",
+                      "import os, socket, sys\n"
+                      "socket.socket(socket.AF_UNIX).bind(sys.argv[1])\n"
+                      "os.kill(os.getpid(), 9)\n",
+                      left});
+        QVERIFY(killed.waitForFinished());
+        QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFileInfo::exists(left));
+
+        SingleInstance next(dataDir);
+        QCOMPARE(next.acquire(), SingleInstance::Running);
+        InstanceRequests received;
+        connect(&next, &SingleInstance::requested, this,
+                [&](const InstanceRequest &request) { received << request; });
+        SingleInstance later(dataDir);
+        QCOMPARE(later.acquire({resume()}), SingleInstance::HandedOver);
+        QTRY_COMPARE_WITH_TIMEOUT(received, InstanceRequests{resume()}, 5000);
+        if (earlierVersion)
+            QVERIFY(!QFileInfo::exists(left));
     }
 
     void laterStartHandsOverItsRequests_data()
