@@ -3,6 +3,7 @@
 #include "app/singleinstance.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
+#include "storage/preferences.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -51,8 +52,27 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance guard(Storage::dataDirPath());
-    if (!guard.acquire(command.requests))
-        return 0; // the running instance has the requests
+    switch (guard.acquire(command.requests)) {
+    case SingleInstance::Running:
+        break;
+    case SingleInstance::HandedOver:
+        return 0;
+    case SingleInstance::Unreachable:
+        std::fputs(QStringLiteral("brisko-tolvy: the program is running already, but this "
+                                  "start cannot reach it: %1.\n")
+                       .arg(guard.problem())
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
+        return 1;
+    }
+
+    // Earlier versions left the settings and the data open to other users. The files are
+    // gone through once, the folders at every start.
+    Prefs::keepStorePrivate();
+    const bool filesClosed = Prefs::store().value(QLatin1String(Prefs::DataFilesClosed)).toBool();
+    if (Storage::closeToOthers(Storage::dataDirPath(), !filesClosed) && !filesClosed)
+        Prefs::store().setValue(QLatin1String(Prefs::DataFilesClosed), true);
 
     int status = 0;
     {

@@ -972,7 +972,13 @@ void MainWindow::uploadScreenshot()
         ui->statusBar->showMessage(tr("No network: the screenshot was not uploaded."));
         return;
     }
-    QNetworkRequest request(Upload::address(Upload::machineId(), shot.windowName));
+    const QUrl address = Upload::address(Upload::machineId(), shot.windowName);
+    if (!Upload::mayUploadTo(this, address)) {
+        ui->statusBar->showMessage(
+            tr("The screenshot was not uploaded: the upload address is not encrypted."));
+        return;
+    }
+    QNetworkRequest request(address);
     request.setRawHeader("Content-Type",
                          QByteArray("multipart/form-data; boundary=") + Upload::Boundary);
     const QByteArray body = Upload::buildBody(shot.filename, image.readAll(),

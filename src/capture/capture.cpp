@@ -5,6 +5,7 @@
 #include "platform/windowsystem.h"
 
 #include "storage/datadirs.h"
+#include "storage/savefile.h"
 #include "storage/sqlerror.h"
 
 #include <QBuffer>
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QThreadPool>
 #include <QVariant>
@@ -50,21 +50,12 @@ Skip decideNow(WindowSystem &windowSystem, bool enabled, const Exclusions &exclu
 
 namespace {
 
-// Written to a temporary file and renamed into place: a full disk or a crash never
-// leaves half a JPEG under the real name. Every step is checked: QSaveFile::commit() does
-// not see a failure to write out its buffer, so a small file on a full disk would
-// otherwise be "saved" empty.
+// Written whole or not at all, and for the user alone.
 QString writeFile(const QByteArray &bytes, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    return {};
+    const QString why =
+        Storage::saveFile(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return why.isEmpty() ? QString() : QStringLiteral("Cannot write %1: %2").arg(path, why);
 }
 
 QString encodeError(const QString &path, const QString &why)

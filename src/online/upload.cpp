@@ -1,8 +1,10 @@
 #include "online/upload.h"
 
+#include "core/dialogs.h"
 #include "online/weblinks.h"
 #include "storage/preferences.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -26,6 +28,37 @@ QUrl address(const QString &machine, const QString &windowName)
     return WebLinks::withQuery(
         WebLinks::serviceUrl(QStringLiteral("/upload")),
         {{QStringLiteral("machine"), machine}, {QStringLiteral("window_name"), windowName}});
+}
+
+bool mayUploadTo(QWidget *parent, const QUrl &address)
+{
+    if (address.scheme() == QLatin1String("https"))
+        return true;
+    const QString place = address.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    QSettings store = Prefs::store();
+    const auto listed = [&](const char *key) {
+        return store.value(QLatin1String(key)).toStringList().contains(place);
+    };
+    if (listed(Prefs::PlainUploadsAllowed))
+        return true;
+    if (listed(Prefs::PlainUploadsRefused))
+        return false;
+    const QString send = QCoreApplication::translate("Upload", "Upload Unencrypted");
+    const QString cancel = QCoreApplication::translate("Upload", "Cancel");
+    const QString answer = Dialogs::ask(
+        parent, QMessageBox::Warning, QCoreApplication::translate("Upload", "Unencrypted Upload"),
+        QCoreApplication::translate("Upload",
+                                    "The upload address %1 is not encrypted: the screenshot and "
+                                    "its window title would travel in the clear, readable on "
+                                    "the way.\n\nUpload to this address without encryption? "
+                                    "The answer is kept for this address.")
+            .arg(place),
+        {send, cancel}, cancel);
+    if (answer.isEmpty())
+        return false; // no answer: asked again next time
+    const char *key = answer == send ? Prefs::PlainUploadsAllowed : Prefs::PlainUploadsRefused;
+    store.setValue(QLatin1String(key), store.value(QLatin1String(key)).toStringList() << place);
+    return answer == send;
 }
 
 QString machineId()

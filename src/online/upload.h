@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+class QWidget;
+
 namespace Upload {
 
 inline constexpr char Boundary[] = "-----------------------------7d935033608e2";
@@ -17,6 +19,11 @@ QByteArray buildBody(const QString &imagePath, const QByteArray &image,
 
 // POST address: service_url + "/upload" with the machine and window_name query items.
 QUrl address(const QString &machine, const QString &windowName);
+
+// Whether a picture may go to address: always over https; to any other address only as
+// the user agreed. The first upload to such an address asks, naming it (without its query)
+// and saying that the picture travels unencrypted; the answer is kept for that address.
+bool mayUploadTo(QWidget *parent, const QUrl &address);
 
 // The installation identity, made and stored at the first use or when stored empty.
 QString machineId();

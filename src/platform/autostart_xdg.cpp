@@ -1,9 +1,10 @@
 #include "platform/autostart.h"
 
+#include "storage/savefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -55,9 +56,8 @@ bool Autostart::setEnabled(bool on, QString *error)
     if (!QDir().mkpath(dir))
         return fail(
             QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(dir)));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry) < 0 || !file.commit())
-        return fail(QStringLiteral("Cannot write %1: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+    const QString why = Storage::saveFile(path, entry);
+    if (!why.isEmpty())
+        return fail(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), why));
     return true;
 }

@@ -3,6 +3,7 @@
 #include "core/displaytext.h"
 #include "core/money.h"
 #include "reports/timesheet.h"
+#include "storage/savefile.h"
 #include "storage/sqlerror.h"
 
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -292,17 +292,8 @@ bool write(const Timesheet &sheet, Format format, const QString &path, QString *
 {
     if (format == Pdf)
         return writePdf(sheet, path, error);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    file.write(format == Csv ? toCsv(sheet) : toJson(sheet));
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    *error = Storage::saveFile(path, format == Csv ? toCsv(sheet) : toJson(sheet));
+    return error->isEmpty();
 }
 
 int run(const Request &request, const QString &databasePath)

@@ -15,6 +15,12 @@ QString subDirPath(const QString &dataDir, const QString &name);
 // (with their usual permissions). True when the directory exists afterwards.
 bool createPrivateDir(const QString &path, bool withParents);
 
+// Closes the data folder and its folders to other users, as earlier versions left them
+// open; with files, also every file in them, which takes a while in a large collection.
+// Links are left as they are: what they point at may not be ours. False when something
+// could not be closed.
+bool closeToOthers(const QString &dataDir, bool files);
+
 // File names of one capture at epoch millisecond ms.
 QString screenshotFileName(qint64 ms);
 QString thumbnailFileName(qint64 ms);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QString>
 
@@ -56,6 +59,10 @@ inline constexpr bool BlurScreenshotsDefault = false;
 inline constexpr char Guid[] = "guid";
 inline constexpr char GuidDefault[] = "";
 
+// Whether the files in the data folder have been closed to other users, as earlier
+// versions left them open; the program writes its own for the user alone.
+inline constexpr char DataFilesClosed[] = "data_files_closed";
+
 // Whether the user has answered the offer to start the program at login (the answer
 // itself is the autostart entry, which the settings dialog also changes).
 inline constexpr char AutostartAsked[] = "autostart_asked";
@@ -65,6 +72,11 @@ inline constexpr char ServiceUrl[] = "service_url";
 inline constexpr char ServiceUrlDefault[] = TOLVY_SERVICE_URL;
 inline constexpr char MakerUrl[] = "maker_url";
 inline constexpr char MakerUrlDefault[] = TOLVY_MAKER_URL;
+
+// The upload addresses without encryption (http) that the user agreed to send pictures to,
+// and the ones refused: each asked about once.
+inline constexpr char PlainUploadsAllowed[] = "plain_upload_allowed";
+inline constexpr char PlainUploadsRefused[] = "plain_upload_refused";
 
 // The main window as the user left it: QMainWindow's saveGeometry() and saveState(),
 // and the state of the splitter between the tree and the screenshots.
@@ -76,6 +88,24 @@ inline constexpr char SplitterState[] = "splitter_state";
 inline QSettings store()
 {
     return QSettings(QString::fromLatin1(Organization), QString::fromLatin1(Application));
+}
+
+// The store holds this installation's identity and the service addresses: it is for the
+// user alone, also when an earlier version left it open to others. A missing one is made
+// empty, as the store's own writes keep the permissions of the file they replace.
+inline void keepStorePrivate()
+{
+    // On Windows the store is a registry key of the user's own.
+#ifndef Q_OS_WIN
+    const QString path = store().fileName();
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    QFile file(path);
+    if (file.exists()) {
+        file.setPermissions(ownerOnly);
+    } else if (QDir().mkpath(QFileInfo(path).path())) {
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly);
+    }
+#endif
 }
 
 // A value edited by hand into something that is no whole number counts as unset: "often"

@@ -1,10 +1,17 @@
 #include "app/singleinstance.h"
+#include "otheruser.h"
 #include "testmain.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(InstanceRequests)
 
@@ -28,7 +35,7 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_running = std::make_unique<SingleInstance>(m_dir->path());
-        QVERIFY(m_running->acquire());
+        QCOMPARE(m_running->acquire(), SingleInstance::Running);
         m_received.clear();
         connect(m_running.get(), &SingleInstance::requested, this,
                 [this](const InstanceRequest &request) { m_received << request; });
@@ -105,13 +112,54 @@ private Q_SLOTS:
         QCOMPARE(lock.write(contents), contents.size());
         lock.close();
         SingleInstance next(dir.path());
-        QVERIFY(next.acquire());
+        QCOMPARE(next.acquire(), SingleInstance::Running);
         InstanceRequests received;
         connect(&next, &SingleInstance::requested, this,
                 [&](const InstanceRequest &request) { received << request; });
         SingleInstance later(dir.path());
-        QVERIFY(!later.acquire({show()}));
+        QCOMPARE(later.acquire({show()}), SingleInstance::HandedOver);
         QTRY_COMPARE_WITH_TIMEOUT(received, InstanceRequests{show()}, 5000);
+    }
+
+    // A kill leaves the socket file behind, in the runtime folder or, from an earlier
+    // version, in the temporary folder. The next start replaces or removes it.
+    void socketLeftByAKill_data()
+    {
+        QTest::addColumn<bool>("earlierVersion");
+        QTest::addRow("in the runtime folder") << false;
+        QTest::addRow("in the temporary folder, by an earlier version") << true;
+    }
+
+    void socketLeftByAKill()
+    {
+        QFETCH(bool, earlierVersion);
+        QTemporaryDir dir;
+        const QString dataDir = dir.filePath(QStringLiteral("data"));
+        const EnvironmentChange tmp("TMPDIR", dir.path());
+        const QString left =
+            (earlierVersion ? dir.path() : qEnvironmentVariable("XDG_RUNTIME_DIR")) +
+            QLatin1Char('/') + guessableName(dataDir);
+        QProcess killed;
+        killed.start(QStringLiteral("/usr/bin/python3"),
+                     {"-c",
+                      "import os, socket, sys\n"
+                      "socket.socket(socket.AF_UNIX).bind(sys.argv[1])\n"
+                      "os.kill(os.getpid(), 9)\n",
+                      left});
+        QVERIFY(killed.waitForFinished());
+        QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFileInfo::exists(left));
+
+        SingleInstance next(dataDir);
+        QCOMPARE(next.acquire(), SingleInstance::Running);
+        InstanceRequests received;
+        connect(&next, &SingleInstance::requested, this,
+                [&](const InstanceRequest &request) { received << request; });
+        SingleInstance later(dataDir);
+        QCOMPARE(later.acquire({resume()}), SingleInstance::HandedOver);
+        QTRY_COMPARE_WITH_TIMEOUT(received, InstanceRequests{resume()}, 5000);
+        if (earlierVersion)
+            QVERIFY(!QFileInfo::exists(left));
     }
 
     void laterStartHandsOverItsRequests_data()
@@ -127,8 +175,103 @@ private Q_SLOTS:
     {
         QFETCH(InstanceRequests, requests);
         SingleInstance later(m_dir->path());
-        QVERIFY(!later.acquire(requests));
+        QCOMPARE(later.acquire(requests), SingleInstance::HandedOver);
         QTRY_COMPARE_WITH_TIMEOUT(m_received, requests, 5000);
+    }
+
+    // Peers that connect and say nothing hold no descriptor for long: a few seconds each,
+    // and only a few at once. Once they are gone, a later start is heard again.
+    void silentPeersAreLetGo()
+    {
+        const auto descriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+        const qsizetype before = descriptors();
+        constexpr int flood = 300;
+        std::vector<std::unique_ptr<QLocalSocket>> peers;
+        for (int i = 0; i < flood; ++i) {
+            peers.push_back(std::make_unique<QLocalSocket>());
+            peers.back()->connectToServer(m_running->serverName());
+        }
+        QTest::qWait(1000); // the server has taken what it takes
+        // Each peer's own end, and a handful on the server's side.
+        QVERIFY2(descriptors() - before <= flood + 20,
+                 qPrintable(QString::number(descriptors() - before)));
+        QTRY_VERIFY_WITH_TIMEOUT(peers.front()->state() == QLocalSocket::UnconnectedState, 10000);
+        peers.clear();
+        // The server takes and lets go of the ones still queued; this test's later start
+        // blocks the server's loop, as no real one does.
+        QTRY_VERIFY_WITH_TIMEOUT(descriptors() <= before, 10000);
+        SingleInstance later(m_dir->path());
+        QCOMPARE(later.acquire({capture()}), SingleInstance::HandedOver);
+        QTRY_COMPARE_WITH_TIMEOUT(m_received, InstanceRequests{capture()}, 10000);
+    }
+
+    // Another local user takes the place where the user's instance would listen, before it
+    // starts. The user's instance runs all the same, and no later start of the user talks
+    // to the other user.
+    void anotherUserTakesThePlaceFirst_data()
+    {
+        QTest::addColumn<QString>("taken");  // "old name", "own folder", "runtime folder"
+        QTest::addColumn<bool>("reachable"); // whether a later start reaches the instance
+        QTest::addRow("the name in the temporary folder") << "old name" << true;
+        QTest::addRow("the runtime folder is another user's") << "runtime folder" << true;
+        QTest::addRow("no runtime folder; the program's own folder made first")
+            << "own folder" << false;
+    }
+
+    void anotherUserTakesThePlaceFirst()
+    {
+        QFETCH(QString, taken);
+        QFETCH(bool, reachable);
+        if (geteuid() != 0)
+            QSKIP("needs root, to run processes of two other users");
+        constexpr uid_t user = 65533;
+        // A shared temporary folder as /tmp is: anyone may make files in it, and only
+        // remove their own.
+        QTemporaryDir shared;
+        QVERIFY(chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+        const EnvironmentChange tmp("TMPDIR", shared.path());
+        const QString dataDir = shared.filePath(QStringLiteral("data"));
+        const QString ownRuntime = shared.filePath(QStringLiteral("run-user"));
+        const QString othersRuntime = shared.filePath(QStringLiteral("run-other"));
+        QVERIFY(mkdir(QFile::encodeName(othersRuntime).constData(), 0700) == 0);
+        QVERIFY(chown(QFile::encodeName(othersRuntime).constData(), Squatter::Uid, Squatter::Uid) ==
+                0);
+        const EnvironmentChange runtime("XDG_RUNTIME_DIR",
+                                        taken == QLatin1String("own folder")       ? QString()
+                                        : taken == QLatin1String("runtime folder") ? othersRuntime
+                                                                                   : ownRuntime);
+
+        Squatter squatter;
+        const QString name = guessableName(dataDir);
+        if (taken == QLatin1String("old name")) {
+            QVERIFY(squatter.start(shared.filePath(name), {}, shared.path()));
+        } else if (taken == QLatin1String("runtime folder")) {
+            QVERIFY(squatter.start(othersRuntime + QLatin1Char('/') + name, {}, shared.path()));
+        } else {
+            const QString folder = shared.filePath(QStringLiteral("BriskoTolvy-%1").arg(user));
+            QVERIFY(squatter.start(folder + QLatin1Char('/') + name, folder, shared.path()));
+        }
+
+        InstanceRequests received;
+        {
+            ActingAs as(user);
+            QVERIFY(as.acting());
+            QVERIFY(mkdir(QFile::encodeName(ownRuntime).constData(), 0700) == 0);
+            SingleInstance running(dataDir);
+            QCOMPARE(running.acquire(), SingleInstance::Running);
+            connect(&running, &SingleInstance::requested, this,
+                    [&](const InstanceRequest &request) { received << request; });
+            SingleInstance later(dataDir);
+            QCOMPARE(later.acquire({pause(30)}),
+                     reachable ? SingleInstance::HandedOver : SingleInstance::Unreachable);
+            if (!reachable)
+                QVERIFY2(later.problem().contains(QLatin1String("belongs to another user")),
+                         qPrintable(later.problem()));
+            if (reachable) // judged below, once the other user's process has told its part
+                static_cast<void>(QTest::qWaitFor([&] { return !received.isEmpty(); }, 5000));
+        }
+        QCOMPARE(QString::fromLatin1(squatter.heard()), QString());
+        QCOMPARE(received, reachable ? InstanceRequests{pause(30)} : InstanceRequests{});
     }
 };
 

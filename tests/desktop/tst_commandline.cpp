@@ -1,7 +1,10 @@
+#include "otheruser.h"
 #include "program.h"
 #include "testmain.h"
 
 #include <QCoreApplication>
+
+#include <sys/stat.h>
 
 using Starts = QList<QStringList>;
 Q_DECLARE_METATYPE(Starts)
@@ -138,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return screenshots() >= 1; }));
         for (const QStringList &arguments : later) {
             const Program::Run run = m_program->runAgain(arguments);
-            QCOMPARE(run.status, 0);
+            QVERIFY2(run.status == 0, qPrintable(run.err));
             QVERIFY(m_program->running());
         }
         const auto done = [&] {
@@ -154,6 +157,84 @@ private Q_SLOTS:
                                                  "ORDER BY sid DESC LIMIT 1")),
                      QStringLiteral("Work of the command line test"));
         }
+    }
+
+    // With no runtime folder, the socket's folder is in the shared temporary folder, where
+    // another user has made it first. The program runs all the same; a later start does
+    // not hand the other user its request, says why it cannot reach the program, and fails.
+    void laterStartThatCannotReachItSaysSo()
+    {
+        if (!m_tray)
+            QSKIP("needs no tray: run once, on the desktop with one");
+        if (geteuid() != 0)
+            QSKIP("needs root, to run a process of another user");
+        QTemporaryDir shared;
+        QVERIFY(chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+        const QString folder = shared.filePath(QStringLiteral("BriskoTolvy-0"));
+        Squatter squatter;
+        QVERIFY(squatter.start(folder + QLatin1Char('/') + guessableName(m_program->dataDir()),
+                               folder, shared.path()));
+        const QStringList environment{QStringLiteral("XDG_RUNTIME_DIR="),
+                                      QStringLiteral("TMPDIR=") + shared.path()};
+        QVERIFY(m_program->writeSettings("screenshot_seconds_total=3600\n"));
+        m_program->start(environment, true);
+        QVERIFY(waitUntil([] { return !Program::windows().isEmpty(); }));
+
+        const Program::Run run = m_program->runAgain({"--pause", "30"}, environment);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(folder + QStringLiteral(" belongs to another user")),
+                 qPrintable(run.err));
+        QVERIFY(m_program->running());
+        QVERIFY2(m_program->errors().contains(QStringLiteral("Cannot listen for other starts")),
+                 qPrintable(m_program->errors()));
+        QCOMPARE(QString::fromLatin1(squatter.heard()), QString());
+    }
+
+    // Earlier versions left the settings, the data folder and the pictures open to other
+    // users; a start closes them, and what it writes itself is closed from the first.
+    void startClosesWhatOthersCouldRead()
+    {
+        if (!m_tray)
+            QSKIP("needs no tray: run once, on the desktop with one");
+        QVERIFY(m_program->writeSettings("screenshot_seconds_total=3600\n"
+                                         "inactive_seconds_total=3600\n"));
+        const QString settings =
+            m_program->home() + QStringLiteral("/config/Corvane/Brisko-Tolvy.conf");
+        const QStringList folders{m_program->dataDir(), m_program->screenshotDir(),
+                                  m_program->thumbnailDir()};
+        const QStringList old{m_program->screenshotDir() + QStringLiteral("/1-screenshot.jpg"),
+                              m_program->thumbnailDir() + QStringLiteral("/1-t-screenshot.jpg")};
+        for (const QString &folder : folders)
+            QVERIFY(QDir().mkpath(folder) && chmod(QFile::encodeName(folder), 0755) == 0);
+        for (const QString &path : old + QStringList{settings}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append) && file.write("x") == 1);
+            file.close();
+            QVERIFY(chmod(QFile::encodeName(path), 0644) == 0);
+        }
+        WorkWindow work(QStringLiteral("Work of the file mode test"));
+        QVERIFY(work.open());
+        QString why;
+        QVERIFY2(work.inFront(&why), qPrintable(why));
+
+        m_program->start();
+        QVERIFY(waitUntil([&] { return screenshots() >= 1; }));
+        const auto mode = [](const QString &path) {
+            struct stat info;
+            return lstat(QFile::encodeName(path).constData(), &info) == 0
+                       ? QString::number(info.st_mode & 07777, 8)
+                       : QStringLiteral("missing");
+        };
+        QStringList files = old + QStringList{settings};
+        for (const QString &folder : {m_program->screenshotDir(), m_program->thumbnailDir()}) {
+            for (const QString &name : QDir(folder).entryList(QDir::Files))
+                files << folder + QLatin1Char('/') + name;
+        }
+        QVERIFY(files.size() >= old.size() + 3); // the new capture's two files are there
+        for (const QString &folder : folders)
+            QCOMPARE(folder + QLatin1Char(' ') + mode(folder), folder + QStringLiteral(" 700"));
+        for (const QString &file : files)
+            QCOMPARE(file + QLatin1Char(' ') + mode(file), file + QStringLiteral(" 600"));
     }
 
     void hiddenWithoutATray_data()

@@ -30,6 +30,9 @@ struct Outside
     Outside()
     {
         Prefs::store().setValue(QLatin1String(Prefs::ServiceUrl), server.base());
+        // The test server speaks plain http: as a user who agreed to that before.
+        Prefs::store().setValue(QLatin1String(Prefs::PlainUploadsAllowed),
+                                QStringList{server.base() + QStringLiteral("/upload")});
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
         QApplication::clipboard()->clear();
     }

@@ -248,6 +248,9 @@ private Q_SLOTS:
         HttpServer server;
         QVERIFY(server.isListening());
         Prefs::store().setValue(QLatin1String(Prefs::ServiceUrl), server.base());
+        // The test server speaks plain http: as a user who agreed to that before.
+        Prefs::store().setValue(QLatin1String(Prefs::PlainUploadsAllowed),
+                                QStringList{server.base() + QStringLiteral("/upload")});
         QImage desktop(32, 24, QImage::Format_RGB32);
         desktop.fill(Qt::red);
         WindowFixture f(desktop);

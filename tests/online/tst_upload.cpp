@@ -1,3 +1,4 @@
+#include "answers.h"
 #include "browser.h"
 #include "httpserver.h"
 #include "online/upload.h"
@@ -62,11 +63,18 @@ private Q_SLOTS:
         m_server = std::make_unique<HttpServer>();
         QVERIFY(m_server->isListening());
         Prefs::store().setValue(QLatin1String(Prefs::ServiceUrl), m_server->base());
+        // The test server speaks plain http: as a user who agreed to that before.
+        Prefs::store().setValue(QLatin1String(Prefs::PlainUploadsAllowed),
+                                QStringList{m_server->base() + QStringLiteral("/upload")});
         m_browser.opened.clear();
         QApplication::clipboard()->clear();
     }
 
-    void cleanup() { Prefs::store().clear(); }
+    void cleanup()
+    {
+        Prefs::store().clear();
+        QCOMPARE(forgetAnswers(), 0); // each primed answer was taken
+    }
 
     void bodyHasItsFixedLayout()
     {
@@ -146,6 +154,66 @@ private Q_SLOTS:
         QTRY_COMPARE(progress(f)->value(), 0);
         QCOMPARE(progress(f)->maximum(), r.body.size()); // the bar followed the upload
         QVERIFY(progress(f)->isHidden());
+    }
+
+    // An address without encryption: the first upload to it asks, naming it; the answer
+    // holds for that address, and another address is asked about anew.
+    void plainAddressIsAskedAboutOnce_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("sent"); // uploads, of two
+        QTest::addRow("agreed") << "Upload Unencrypted" << 2;
+        QTest::addRow("refused") << "Cancel" << 0;
+    }
+
+    void plainAddressIsAskedAboutOnce()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, sent);
+        Prefs::store().remove(QLatin1String(Prefs::PlainUploadsAllowed));
+        WindowFixture f(desktop());
+        f.trigger("actionReload");
+        m_server->answer = "http://pics.example/abc";
+        Dialogs::Testing::takeShown();
+        Dialogs::Testing::setNextAnswer(answer);
+        f.trigger("actionUploadImage");
+        const Dialogs::Shown asked = lastQuestion();
+        QVERIFY2(asked.text.contains(m_server->base() + QStringLiteral("/upload ")),
+                 qPrintable(asked.text));
+        QVERIFY2(asked.text.contains(QStringLiteral("not encrypted")), qPrintable(asked.text));
+        QVERIFY(!asked.text.contains(QStringLiteral("machine="))); // the query stays out of it
+        QCOMPARE(asked.defaultButton, QStringLiteral("Cancel"));
+        if (sent)
+            QVERIFY(QTest::qWaitFor([&] { return uploads().size() == 1; }, 5000));
+
+        f.trigger("actionUploadImage"); // the answer holds
+        QCOMPARE(Dialogs::Testing::takeShown().size(), 0);
+        QVERIFY(QTest::qWaitFor([&] { return uploads().size() == sent; }, 5000));
+        QTest::qWait(300); // what should not be sent has had its time to
+        QCOMPARE(uploads().size(), sent);
+        if (!sent)
+            QVERIFY2(f.status().contains(QStringLiteral("not encrypted")), qPrintable(f.status()));
+
+        HttpServer other;
+        Prefs::store().setValue(QLatin1String(Prefs::ServiceUrl), other.base());
+        Dialogs::Testing::setNextAnswer(QStringLiteral("Cancel"));
+        f.trigger("actionUploadImage");
+        QVERIFY2(lastQuestion().text.contains(other.base()), qPrintable(lastQuestion().text));
+        QCOMPARE(other.requests.size(), 0);
+    }
+
+    // Over https nothing is asked: the upload goes its way (here to nothing that answers).
+    void encryptedAddressIsNotAsked()
+    {
+        Prefs::store().remove(QLatin1String(Prefs::PlainUploadsAllowed));
+        Prefs::store().setValue(QLatin1String(Prefs::ServiceUrl),
+                                QStringLiteral("https://127.0.0.1:1"));
+        WindowFixture f(desktop());
+        f.trigger("actionReload");
+        Dialogs::Testing::takeShown();
+        f.trigger("actionUploadImage");
+        QTRY_VERIFY_WITH_TIMEOUT(f.status().startsWith(QStringLiteral("The upload failed")), 10000);
+        QCOMPARE(Dialogs::Testing::takeShown().size(), 0);
     }
 
     void answers_data()

@@ -2,6 +2,7 @@
 #include "testmain.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 class TestPreferences : public QObject
@@ -9,6 +10,41 @@ class TestPreferences : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { QFile::remove(Prefs::store().fileName()); }
+
+    void storeIsTheUsersAlone_data()
+    {
+        QTest::addColumn<bool>("existing"); // a file open to others is there from before
+        QTest::addRow("made new") << false;
+        QTest::addRow("left open by an earlier version") << true;
+    }
+
+    // Also after the store's own writes, which replace the file.
+    void storeIsTheUsersAlone()
+    {
+        QFETCH(bool, existing);
+        const QString path = Prefs::store().fileName();
+        QVERIFY(!QFile::exists(path));
+        if (existing) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QVERIFY(old.write("[General]\nguid=abc\n") > 0);
+            old.close();
+            QVERIFY(old.setPermissions(old.permissions() | QFile::ReadGroup | QFile::ReadOther));
+        }
+        Prefs::keepStorePrivate();
+        Prefs::store().setValue(QLatin1String(Prefs::ServiceUrl), "https://service.example");
+        const auto open = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QFileInfo file(path);
+        QVERIFY(file.exists());
+        QCOMPARE(file.permissions() & open, QFile::Permissions());
+        QVERIFY(file.permissions() & QFile::ReadOwner);
+        QCOMPARE(Prefs::readString(Prefs::Guid, ""), existing ? "abc" : "");
+        QCOMPARE(Prefs::readString(Prefs::ServiceUrl, ""), "https://service.example");
+    }
+
     void emptyStoreReadsDefaults_data()
     {
         QTest::addColumn<QString>("key");
