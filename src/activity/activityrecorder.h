@@ -75,7 +75,7 @@ public:
     void reloadThreshold();
     // Where the checkpoint is written from the running interval, at most this often: what a
     // power cut can lose.
-    static constexpr int CheckpointSeconds = 10;
+    static constexpr int CheckpointSeconds = 5;
     // How often rows that could not be written are tried again.
     static constexpr int RetrySeconds = 5;
 
