@@ -3,9 +3,12 @@
 #include "core/displaytext.h"
 #include "gallery/thumbnailicon.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QListWidgetItem>
 #include <QLocale>
+#include <QStyle>
 
 namespace Gallery {
 
@@ -18,8 +21,39 @@ QString timeText(qint64 secsSinceEpoch)
 
 QString caption(const QString &windowName, qint64 secsSinceEpoch)
 {
-    return DisplayText::cut(DisplayText::oneLine(windowName).trimmed(), 20) +
-           QStringLiteral(" ...") + timeText(secsSinceEpoch);
+    // Far more than an item has room for, and the strip elides each one as it draws it.
+    return DisplayText::cut(DisplayText::oneLine(windowName).trimmed(), 256) +
+           timeText(secsSinceEpoch);
+}
+
+QString fittedCaption(const QString &caption, const QFontMetrics &metrics, int width)
+{
+    const qsizetype lineEnd = caption.indexOf(QLatin1Char('\n'));
+    if (lineEnd < 0)
+        return metrics.elidedText(caption, Qt::ElideRight, width);
+    const QString rest = caption.mid(lineEnd);
+    // The time is never cut, and a title may use all of its width.
+    const int room = qMax(width, metrics.horizontalAdvance(rest.mid(1)));
+    return metrics.elidedText(caption.left(lineEnd), Qt::ElideRight, room) + rest;
+}
+
+void StripDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    // The view's icon size, before the icon's own size replaces it.
+    const QSize full = option->decorationSize;
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->features & QStyleOptionViewItem::HasDecoration)
+        option->decorationSize = full;
+    // The style would elide the two lines as one: the title alone is elided here, to the
+    // room the style leaves for text. The delegate hands the lines over apart with a line
+    // separator.
+    const QStyle *style = option->widget ? option->widget->style() : QApplication::style();
+    const int margin =
+        style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+    QString text = option->text;
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    option->text = fittedCaption(text, option->fontMetrics, full.width() - 2 * margin)
+                       .replace(QLatin1Char('\n'), QChar::LineSeparator);
 }
 
 QListWidgetItem *makeItem(const Screenshot &shot, bool withTimeInToolTip)

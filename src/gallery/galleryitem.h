@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStyledItemDelegate>
 #include <Qt>
 
+class QFontMetrics;
 class QListWidgetItem;
 
 namespace Gallery {
@@ -28,9 +30,26 @@ struct Screenshot
 // "\nddd MMM d, yyyy hh:mm:ss" in local time: the time on a caption's second line.
 QString timeText(qint64 secsSinceEpoch);
 
-// The title on one line, trimmed and cut to 20 characters, " ...", then the time on the
-// next line. Line breaks in the title become spaces; bidirectional controls are dropped.
+// The title on one line and trimmed (its first 256 UTF-16 units at most), then the time on
+// the next line. Line breaks in the
+// title become spaces; bidirectional controls are dropped.
 QString caption(const QString &windowName, qint64 secsSinceEpoch);
+
+// A caption as the strip draws it in width: the title elided only when it does not fit in
+// width or in the width of the time under it, whichever is wider.
+QString fittedCaption(const QString &caption, const QFontMetrics &metrics, int width);
+
+// Draws the strip's items. Each takes the room of a full icon, with or without a picture:
+// with uniform item sizes the view sizes every item like one of them, and a smaller one
+// would squash the rest.
+class StripDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
 
 // An item for the strip. A new capture's item has the longer tool tip (title - time, the
 // title on one line as in the caption).
