@@ -37,6 +37,41 @@ QString fittedCaption(const QString &caption, const QFontMetrics &metrics, int w
     return metrics.elidedText(caption.left(lineEnd), Qt::ElideRight, room) + rest;
 }
 
+namespace {
+
+int textMargin(const QStyleOptionViewItem &option)
+{
+    const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+}
+
+// The widest a time on a caption gets in the user's language: each name of a day and of a
+// month, with wide digits.
+int widestTime(const QFontMetrics &metrics)
+{
+    int widest = 0;
+    const auto measure = [&](const QDate &date) {
+        const qint64 secs = QDateTime(date, QTime(23, 58, 58)).toSecsSinceEpoch();
+        widest = qMax(widest, metrics.horizontalAdvance(timeText(secs).mid(1)));
+    };
+    for (int month = 1; month <= 12; ++month)
+        measure(QDate(2026, month, 28));
+    for (int day = 21; day < 28; ++day)
+        measure(QDate(2026, 12, day));
+    return widest;
+}
+
+} // namespace
+
+QSize StripDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // The view gives every item the size of its last one: as wide as any time, so that none
+    // is cut for being wider than that one's.
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setWidth(qMax(size.width(), widestTime(option.fontMetrics) + 2 * textMargin(option)));
+    return size;
+}
+
 void StripDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     // The view's icon size, before the icon's own size replaces it.
@@ -47,12 +82,9 @@ void StripDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIn
     // The style would elide the two lines as one: the title alone is elided here, to the
     // room the style leaves for text. The delegate hands the lines over apart with a line
     // separator.
-    const QStyle *style = option->widget ? option->widget->style() : QApplication::style();
-    const int margin =
-        style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
     QString text = option->text;
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    option->text = fittedCaption(text, option->fontMetrics, full.width() - 2 * margin)
+    option->text = fittedCaption(text, option->fontMetrics, full.width() - 2 * textMargin(*option))
                        .replace(QLatin1Char('\n'), QChar::LineSeparator);
 }
 

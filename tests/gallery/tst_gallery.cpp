@@ -52,7 +52,10 @@ public:
     }
 };
 
-// n captures a second apart, newest last, each a 64 KiB image and a thumbnail that is a
+// Ten minutes apart, a page spans days of every name: times of different widths.
+constexpr qint64 CaptureStep = 600;
+
+// n captures CaptureStep apart, newest last, each a 64 KiB image and a thumbnail that is a
 // real picture, in the window's own folders: what a day of captures leaves.
 void writeCaptures(int n, qint64 first)
 {
@@ -73,7 +76,7 @@ void writeCaptures(int n, qint64 first)
                                  "thumbnail_filename, filename, date_created, date_modified, "
                                  "size) VALUES ('1', :name, :thumb, :file, :date, :date, :size)"));
     for (int i = 0; i < n; ++i) {
-        const qint64 ms = (first + i) * 1000;
+        const qint64 ms = (first + i * CaptureStep) * 1000;
         const QString file =
             Storage::subDirPath(data, "screenshots") + Storage::screenshotFileName(ms);
         const QString thumb =
@@ -85,7 +88,7 @@ void writeCaptures(int n, qint64 first)
         query.bindValue(QStringLiteral(":name"), titleOf(i));
         query.bindValue(QStringLiteral(":thumb"), thumb);
         query.bindValue(QStringLiteral(":file"), file);
-        query.bindValue(QStringLiteral(":date"), first + i);
+        query.bindValue(QStringLiteral(":date"), first + i * CaptureStep);
         query.bindValue(QStringLiteral(":size"), image.size() + thumbnail.size());
         QVERIFY(query.exec());
     }
@@ -400,6 +403,8 @@ private Q_SLOTS:
         const QFontMetrics metrics(list->font());
         const int labelLines = 2 * metrics.height();
         const ShownCaption shown;
+        const int textMargin =
+            list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
         QSize itemSize;
         for (const int expected : {1000, 100}) {
             if (expected == 100)
@@ -430,12 +435,15 @@ private Q_SLOTS:
                 const int capture = 1099 - row - (expected == 100 ? 1000 : 0);
                 const QStringList lines = shown(list, row).split(QChar::LineSeparator);
                 QVERIFY2(lines.size() == 2, qPrintable(where + ": " + lines.join('|')));
-                QCOMPARE(lines.at(1), Gallery::timeText(first + capture).mid(1));
+                QCOMPARE(lines.at(1), Gallery::timeText(first + capture * CaptureStep).mid(1));
                 const QString title = titleOf(capture);
                 QVERIFY2(lines.at(0) == title || (lines.at(0).endsWith(QChar(0x2026)) &&
                                                   title.startsWith(lines.at(0).chopped(1))),
                          qPrintable(where + ": " + lines.at(0)));
-                QVERIFY2(metrics.horizontalAdvance(lines.at(0)) <= rect.width(), qPrintable(where));
+                for (const QString &line : lines) {
+                    QVERIFY2(metrics.horizontalAdvance(line) <= rect.width() - 2 * textMargin,
+                             qPrintable(where + ": " + line));
+                }
             }
         }
     }
