@@ -102,6 +102,7 @@ QListWidgetItem *makeItem(const Screenshot &shot, bool withTimeInToolTip)
     item->setData(FileRole, shot.filename);
     item->setData(ThumbnailRole, shot.thumbnailFilename);
     item->setData(WindowNameRole, shot.windowName);
+    item->setData(DateRole, shot.dateCreated);
     return item;
 }
 
@@ -112,6 +113,7 @@ Screenshot screenshotOf(const QListWidgetItem *item)
     shot.windowName = item->data(WindowNameRole).toString();
     shot.filename = item->data(FileRole).toString();
     shot.thumbnailFilename = item->data(ThumbnailRole).toString();
+    shot.dateCreated = item->data(DateRole).toLongLong();
     return shot;
 }
 

@@ -12,10 +12,11 @@ namespace Gallery {
 // Data roles of a gallery list item, read by the viewer, the item actions and task tabs.
 enum Role
 {
-    SidRole = Qt::UserRole,           // the row's sid, as text
-    FileRole = Qt::UserRole + 1,      // full-size JPEG
-    ThumbnailRole = Qt::UserRole + 2, // thumbnail JPEG
-    WindowNameRole = Qt::UserRole + 3 // window title as stored
+    SidRole = Qt::UserRole,            // the row's sid, as text
+    FileRole = Qt::UserRole + 1,       // full-size JPEG
+    ThumbnailRole = Qt::UserRole + 2,  // thumbnail JPEG
+    WindowNameRole = Qt::UserRole + 3, // window title as stored
+    DateRole = Qt::UserRole + 4        // date_created, seconds since the epoch
 };
 
 struct Screenshot
@@ -57,7 +58,7 @@ protected:
 // title on one line as in the caption).
 QListWidgetItem *makeItem(const Screenshot &shot, bool withTimeInToolTip);
 
-// What an item of the strip stands for (date_created is not kept in an item).
+// What an item of the strip stands for.
 Screenshot screenshotOf(const QListWidgetItem *item);
 
 } // namespace Gallery
