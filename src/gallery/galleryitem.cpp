@@ -79,9 +79,8 @@ void StripDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIn
     QStyledItemDelegate::initStyleOption(option, index);
     if (option->features & QStyleOptionViewItem::HasDecoration)
         option->decorationSize = full;
-    // The style would elide the two lines as one: the title alone is elided here, to the
-    // room the style leaves for text. The delegate hands the lines over apart with a line
-    // separator.
+    // The style would elide the caption's two lines as one; the title alone is elided here,
+    // to the room the style leaves for text. The lines come apart with a line separator.
     QString text = option->text;
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     option->text = fittedCaption(text, option->fontMetrics, full.width() - 2 * textMargin(*option))

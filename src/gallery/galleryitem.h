@@ -32,8 +32,7 @@ struct Screenshot
 QString timeText(qint64 secsSinceEpoch);
 
 // The title on one line and trimmed (its first 256 UTF-16 units at most), then the time on
-// the next line. Line breaks in the
-// title become spaces; bidirectional controls are dropped.
+// the next line. Line breaks in the title become spaces; bidirectional controls are dropped.
 QString caption(const QString &windowName, qint64 secsSinceEpoch);
 
 // A caption as the strip draws it in width: the title elided only when it does not fit in

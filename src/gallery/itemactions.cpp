@@ -100,8 +100,9 @@ QString saveName(const Screenshot &shot)
         if (refused.contains(c) || c.category() == QChar::Other_Control)
             c = QLatin1Char('_');
     }
-    // A name is at most 255 bytes on most file systems: room for the time and the suffix.
-    title = DisplayText::cut(title, 80);
+    // A name is at most 255 bytes on most file systems, and a UTF-16 unit takes up to three
+    // in UTF-8: room for the time and the suffix.
+    title = DisplayText::cut(title, 70);
     while (title.endsWith(QLatin1Char('.')) || title.endsWith(QLatin1Char(' ')))
         title.chop(1); // Windows drops them, and a name would then differ from the one shown
     const QString time = QDateTime::fromSecsSinceEpoch(shot.dateCreated)

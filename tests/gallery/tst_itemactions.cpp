@@ -466,7 +466,7 @@ private Q_SLOTS:
                                                      << " Notes Draft.jpg";
         QTest::addRow("no title") << ""
                                   << ".jpg";
-        QTest::addRow("long, two bytes a character") << QString(300, QChar(0xe9)) << QString();
+        QTest::addRow("long, three bytes a character") << QString(300, QChar(0x4e2d)) << QString();
     }
 
     void saveNamesTheCopyByTimeAndTitle()
