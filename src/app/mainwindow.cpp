@@ -1213,22 +1213,23 @@ void MainWindow::copyScreenshotToClipboard()
 
 void MainWindow::saveListItems()
 {
-    QStringList paths;
-    for (const Gallery::Screenshot &shot : Gallery::selectedScreenshots(ui->listView))
-        paths << shot.filename;
-    if (paths.isEmpty())
+    const QList<Gallery::Screenshot> shots = Gallery::selectedScreenshots(ui->listView);
+    if (shots.isEmpty())
         return;
     const QString folder = Dialogs::existingDirectory(
         this, tr("Select Directory to Save Screenshots"),
         QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     if (folder.isEmpty())
         return;
-    const Gallery::SaveResult result = Gallery::saveImages(paths, folder);
-    ui->statusBar->showMessage(
-        tr("%1 screenshot(s) saved, %2 skipped: a file of that name was there or the image "
-           "is missing.")
-            .arg(result.saved)
-            .arg(result.skipped));
+    const Gallery::SaveResult result = Gallery::saveImages(shots, folder);
+    if (result.notSaved == 0) {
+        ui->statusBar->showMessage(tr("%1 screenshot(s) saved.").arg(result.saved));
+        return;
+    }
+    ui->statusBar->showMessage(tr("%1 screenshot(s) saved, %2 not saved: %3.")
+                                   .arg(result.saved)
+                                   .arg(result.notSaved)
+                                   .arg(result.reasons.join(QStringLiteral("; "))));
 }
 
 void MainWindow::deleteListItems()

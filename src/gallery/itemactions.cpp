@@ -1,10 +1,12 @@
 #include "gallery/itemactions.h"
 
+#include "core/displaytext.h"
 #include "storage/sqlerror.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,13 +34,13 @@ ItemMenu buildItemMenu(int selectedCount)
     items.menu = std::make_unique<QMenu>();
     QMenu *menu = items.menu.get();
     if (selectedCount == 1) {
-        items.upload = menu->addAction(tr("Upload and copy URL to clipboard"));
+        items.upload = menu->addAction(tr("Upload and Copy URL to Clipboard"));
         menu->addSeparator();
         items.open = menu->addAction(tr("Open"));
-        items.copy = menu->addAction(tr("Copy to clipboard"));
+        items.copy = menu->addAction(tr("Copy to Clipboard"));
     }
     items.remove = menu->addAction(tr("Delete"));
-    items.save = menu->addAction(tr("Save image"));
+    items.save = menu->addAction(tr("Save Image"));
     return items;
 }
 
@@ -51,15 +53,82 @@ bool copyImageToClipboard(const QString &path)
     return !image.isNull();
 }
 
-SaveResult saveImages(const QStringList &paths, const QString &folder)
+namespace {
+
+// Copies from to a new file to, as private as from; empty when done, else why not. A file
+// already there is left alone.
+QString copyNew(const QString &from, const QString &to)
+{
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        return out.exists() ? tr("a file of that name is already in the folder")
+                            : tr("the folder cannot be written: ") + out.errorString();
+    }
+    QFile in(from);
+    QString error;
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = tr("the full-size image cannot be read: ") + in.errorString();
+    } else {
+        out.setPermissions(in.permissions());
+        char buffer[64 * 1024];
+        for (qint64 n; error.isEmpty() && (n = in.read(buffer, sizeof buffer)) != 0;) {
+            if (n < 0)
+                error = tr("the full-size image cannot be read: ") + in.errorString();
+            else if (out.write(buffer, n) != n)
+                error = tr("the copy cannot be written: ") + out.errorString();
+        }
+    }
+    if (error.isEmpty() && !out.flush())
+        error = tr("the copy cannot be written: ") + out.errorString();
+    out.close();
+    if (error.isEmpty() && out.error() != QFile::NoError)
+        error = tr("the copy cannot be written: ") + out.errorString();
+    if (!error.isEmpty())
+        out.remove(); // no half a picture under a name that looks whole
+    return error;
+}
+
+} // namespace
+
+QString saveName(const Screenshot &shot)
+{
+    QString title = DisplayText::oneLine(shot.windowName).simplified();
+    // Refused by Windows, and a slash anywhere; control characters are gone with oneLine's
+    // line breaks or here.
+    static const QString refused = QStringLiteral("<>:\"/\\|?*");
+    for (QChar &c : title) {
+        if (refused.contains(c) || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    // A name is at most 255 bytes on most file systems, and a UTF-16 unit takes up to three
+    // in UTF-8: room for the time and the suffix.
+    title = DisplayText::cut(title, 70);
+    while (title.endsWith(QLatin1Char('.')) || title.endsWith(QLatin1Char(' ')))
+        title.chop(1); // Windows drops them, and a name would then differ from the one shown
+    const QString time = QDateTime::fromSecsSinceEpoch(shot.dateCreated)
+                             .toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    return (title.isEmpty() ? time : time + QLatin1Char(' ') + title) + QStringLiteral(".jpg");
+}
+
+SaveResult saveImages(const QList<Screenshot> &shots, const QString &folder)
 {
     SaveResult result;
-    for (const QString &path : paths) {
-        const QString target = folder + QDir::separator() + QFileInfo(path).fileName();
-        if (QFile::copy(path, target))
-            ++result.saved;
+    for (const Screenshot &shot : shots) {
+        const QString target = folder + QDir::separator() + saveName(shot);
+        QString reason;
+        if (shot.filename.isEmpty())
+            reason = tr("the full-size image was removed to stay within the disk budget");
+        else if (!QFileInfo::exists(shot.filename))
+            reason = tr("the full-size image is missing from the disk");
         else
-            ++result.skipped;
+            reason = copyNew(shot.filename, target);
+        if (reason.isEmpty()) {
+            ++result.saved;
+            continue;
+        }
+        ++result.notSaved;
+        if (!result.reasons.contains(reason))
+            result.reasons << reason;
     }
     return result;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "gallery/galleryitem.h"
+
+#include <QList>
 #include <QMenu>
 #include <QString>
 #include <QStringList>
@@ -32,11 +35,18 @@ bool copyImageToClipboard(const QString &path);
 struct SaveResult
 {
     int saved = 0;
-    int skipped = 0; // a file of that name was already there: left alone
+    int notSaved = 0;
+    QStringList reasons; // why those were not saved, each reason once
 };
 
-// Copies the full-size images into folder under their own names.
-SaveResult saveImages(const QStringList &paths, const QString &folder);
+// The name a saved copy gets: "yyyy-MM-dd HH-mm-ss title.jpg", the capture's local time and
+// its title on one line, without the characters that file systems refuse, and short enough
+// for any of them. The stored files keep their own names.
+QString saveName(const Screenshot &shot);
+
+// Copies the full-size images into folder under their save names; a file of that name
+// already there is left alone.
+SaveResult saveImages(const QList<Screenshot> &shots, const QString &folder);
 
 // Removes a screenshot's image, then its thumbnail, then its row, stopping at the first
 // step that fails. A file that is already gone counts as removed, and a file another row

@@ -63,6 +63,11 @@ void bindRange(QSqlQuery &query, qint64 begin, qint64 end)
 
 } // namespace
 
+ScreenshotList::ScreenshotList(QListWidget *list) : m_list(list)
+{
+    m_list->setItemDelegate(new StripDelegate(m_list));
+}
+
 bool ScreenshotList::load(int page, qint64 begin, qint64 end)
 {
     const qint64 offset = qint64(page) * PageSize;

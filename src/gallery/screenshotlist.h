@@ -36,7 +36,8 @@ void step(QListWidget *list, int delta);
 class ScreenshotList
 {
 public:
-    explicit ScreenshotList(QListWidget *list) : m_list(list) {}
+    // Gives list the strip's way of drawing its items.
+    explicit ScreenshotList(QListWidget *list);
 
     // A page of the whole collection, or the first page of a range when begin and end are
     // both set (both bounds exclusive). A failing query leaves the list as it was.

@@ -19,6 +19,17 @@ QCache<QString, QImage> &recentlyPainted()
     return cache;
 }
 
+// A light frame where the picture would be.
+QImage placeholder(const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(PlaceholderFill);
+    QPainter painter(&image);
+    painter.setPen(PlaceholderFrame);
+    painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
+    return image;
+}
+
 class ThumbnailIconEngine : public QIconEngine
 {
 public:
@@ -28,7 +39,7 @@ public:
     {
         const QSize own = fileSize();
         if (!own.isValid())
-            return {};
+            return size; // the placeholder fills what it is given
         return own.width() <= size.width() && own.height() <= size.height()
                    ? own
                    : own.scaled(size, Qt::KeepAspectRatio);
@@ -46,7 +57,7 @@ public:
         if (pixels.isEmpty())
             return {};
         const QString key = QStringLiteral("tolvy-thumbnail:%1:%2x%3:%4")
-                                .arg(m_path)
+                                .arg(fileSize().isValid() ? m_path : QString()) // one placeholder
                                 .arg(pixels.width())
                                 .arg(pixels.height())
                                 .arg(int(mode));
@@ -56,8 +67,8 @@ public:
         } else {
             QImage image(m_path);
             if (image.isNull())
-                return {};
-            if (image.size() != pixels)
+                image = placeholder(pixels);
+            else if (image.size() != pixels)
                 image = image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             pixmap = QPixmap::fromImage(image);
             // Selected and disabled items look as with any other icon.
@@ -85,7 +96,9 @@ public:
         painter->drawPixmap(target, pixmap);
     }
 
-    bool isNull() override { return !fileSize().isValid(); }
+    // A thumbnail the disk budget removed, or one that cannot be read, still takes the
+    // room of one: the strip sizes every item alike, and the label stays under it.
+    bool isNull() override { return false; }
     QString key() const override { return QStringLiteral("tolvy-thumbnail"); }
     QIconEngine *clone() const override { return new ThumbnailIconEngine(*this); }
 

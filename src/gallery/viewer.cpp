@@ -45,21 +45,30 @@ void ScreenshotViewer::show(const QString &path)
 
 void ScreenshotViewer::show(const QString &path, const QString &thumbnail)
 {
-    const QPixmap small =
-        path.isEmpty() || !QFileInfo::exists(path) ? QPixmap(thumbnail) : QPixmap();
-    if (small.isNull()) {
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
         show(path);
         return;
     }
     auto *scene = new QGraphicsScene(m_view);
-    const QPixmap large = small.scaledToHeight(small.height() * 8, Qt::SmoothTransformation);
-    scene->addPixmap(large);
-    QGraphicsSimpleTextItem *note = scene->addSimpleText(QCoreApplication::translate(
-        "MainWindow", "Full-size image removed to stay within the disk budget"));
+    const QPixmap small(thumbnail);
+    qreal below = 0;
+    if (!small.isNull()) {
+        const QPixmap large = small.scaledToHeight(small.height() * 8, Qt::SmoothTransformation);
+        scene->addPixmap(large);
+        below = large.height() + 8;
+    }
+    // The budget empties the name of a file it removes; a name still there is a file that
+    // went some other way.
+    QGraphicsSimpleTextItem *note = scene->addSimpleText(
+        path.isEmpty()
+            ? QCoreApplication::translate("MainWindow",
+                                          "Full-size image removed to stay within the disk budget")
+            : QCoreApplication::translate("MainWindow", "Full-size image missing from the disk: ") +
+                  path);
     QFont font = note->font();
     font.setPointSizeF(font.pointSizeF() * 3);
     note->setFont(font);
-    note->setPos(0, large.height() + 8);
+    note->setPos(0, below);
     m_view->setAlignment(Qt::AlignCenter);
     replaceScene(scene);
 }

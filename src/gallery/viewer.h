@@ -27,8 +27,9 @@ public:
     explicit ScreenshotViewer(QGraphicsView *view);
 
     void show(const QString &path);
-    // The full-size image, or where it was removed for the disk budget, the thumbnail
-    // scaled up with a line that says so.
+    // The full-size image; without it, the thumbnail scaled up (when there is one) and a
+    // line that says whether the disk budget removed the image (an empty path) or it is
+    // missing from the disk.
     void show(const QString &path, const QString &thumbnail);
     void clear();     // no scene; the pixmap cache emptied too
     void showEmpty(); // an empty scene

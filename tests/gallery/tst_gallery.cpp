@@ -2,23 +2,110 @@
 #include "gallery/screenshotlist.h"
 #include "gallery/thumbnailicon.h"
 #include "shown.h"
+#include "storage/datadirs.h"
+#include "storage/preferences.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCalendarWidget>
 #include <QDateTime>
 #include <QListWidget>
 #include <QLocale>
 #include <QPixmapCache>
+#include <QScopeGuard>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTextCharFormat>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 QString sidAt(QListWidget *list, int row)
 {
     return list->item(row) ? list->item(row)->data(Gallery::SidRole).toString() : QString();
+}
+
+// Titles short and long, and none.
+QString titleOf(int capture)
+{
+    const char *titles[] = {"Work terminal", "Invoice 2026-12 for the client - LibreOffice Writer",
+                            "Inbox (3) - Mail", ""};
+    return QString::fromUtf8(titles[capture % 4]);
+}
+
+// What the strip's delegate hands the style to draw for an item.
+class ShownCaption : public Gallery::StripDelegate
+{
+public:
+    QString operator()(const QListWidget *list, int row) const
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.widget = list;
+        option.decorationSize = list->iconSize();
+        option.decorationPosition = QStyleOptionViewItem::Top;
+        initStyleOption(&option, list->model()->index(row, 0));
+        return option.text;
+    }
+};
+
+// Ten minutes apart, a page spans days of every name: times of different widths.
+constexpr qint64 CaptureStep = 600;
+
+// n captures CaptureStep apart, newest last, each a 64 KiB image and a thumbnail that is a
+// real picture, in the window's own folders: what a day of captures leaves.
+void writeCaptures(int n, qint64 first)
+{
+    QImage picture(160, 90, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (y * 53) % 256));
+    }
+    QByteArray thumbnail;
+    QBuffer buffer(&thumbnail);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "jpg", 95));
+    const QByteArray image(64 * 1024, 'x');
+    const QString data = Storage::dataDirPath();
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
+    QSqlQuery query;
+    query.prepare(QStringLiteral("INSERT INTO screenshots (window_id, window_name, "
+                                 "thumbnail_filename, filename, date_created, date_modified, "
+                                 "size) VALUES ('1', :name, :thumb, :file, :date, :date, :size)"));
+    for (int i = 0; i < n; ++i) {
+        const qint64 ms = (first + i * CaptureStep) * 1000;
+        const QString file =
+            Storage::subDirPath(data, "screenshots") + Storage::screenshotFileName(ms);
+        const QString thumb =
+            Storage::subDirPath(data, "thumbnails") + Storage::thumbnailFileName(ms);
+        for (const auto &[path, bytes] : {std::pair{file, image}, std::pair{thumb, thumbnail}}) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        }
+        query.bindValue(QStringLiteral(":name"), titleOf(i));
+        query.bindValue(QStringLiteral(":thumb"), thumb);
+        query.bindValue(QStringLiteral(":file"), file);
+        query.bindValue(QStringLiteral(":date"), first + i * CaptureStep);
+        query.bindValue(QStringLiteral(":size"), image.size() + thumbnail.size());
+        QVERIFY(query.exec());
+    }
+    QVERIFY(db.commit());
+}
+
+// The rects the strip draws its items in, once its batched layout has reached the last.
+QList<QRect> itemRects(QListWidget *list)
+{
+    QList<QRect> rects;
+    if (list->count() == 0 || !QTest::qWaitFor([&] {
+            return list->visualItemRect(list->item(list->count() - 1)).isValid();
+        }))
+        return rects;
+    for (int row = 0; row < list->count(); ++row)
+        rects << list->visualItemRect(list->item(row));
+    return rects;
 }
 } // namespace
 
@@ -36,26 +123,52 @@ private Q_SLOTS:
         // 1400000000 is Tue May 13 2014 16:53:20 UTC; the tests run in UTC.
         const QString time = QStringLiteral("\nTue May 13, 2014 16:53:20");
         QTest::addRow("spaces trimmed") << "  Terminal \t"
-                                        << "Terminal ..." + time;
-        QTest::addRow("cut at 20") << "0123456789abcdefghijKLMNOPQRST"
-                                   << "0123456789abcdefghij ..." + time;
-        QTest::addRow("exactly 20") << "0123456789abcdefghij"
-                                    << "0123456789abcdefghij ..." + time;
-        QTest::addRow("trimmed before cut") << "   0123456789abcdefghijXYZ"
-                                            << "0123456789abcdefghij ..." + time;
-        QTest::addRow("empty title") << ""
-                                     << " ..." + time;
-        QTest::addRow("not ASCII") << u"Ζωή – 🙂"_qs << u"Ζωή – 🙂 ..."_qs + time;
-        QTest::addRow("emoji across the cut")
-            << u"0123456789abcdefghi🙂 and more"_qs << "0123456789abcdefghi ..." + time;
-        QTest::addRow("emoji sequence across the cut")
-            << u"0123456789abcdefg👍🏽 and more"_qs << "0123456789abcdefg ..." + time;
-        QTest::addRow("right-to-left") << u"שלום עולם"_qs << u"שלום עולם ..."_qs + time;
+                                        << "Terminal" + time;
+        QTest::addRow("long title whole") << "0123456789abcdefghijKLMNOPQRST"
+                                          << "0123456789abcdefghijKLMNOPQRST" + time;
+        QTest::addRow("empty title") << "" << time;
+        QTest::addRow("not ASCII") << u"Ζωή – 🙂"_qs << u"Ζωή – 🙂"_qs + time;
+        QTest::addRow("right-to-left") << u"שלום עולם"_qs << u"שלום עולם"_qs + time;
         // A title cannot add a line with a time of its own, nor turn the real one around.
         QTest::addRow("line breaks") << "Invoice\nMon Jan 1, 2001\r\n"
-                                     << "Invoice Mon Jan 1, 2 ..." + time;
+                                     << "Invoice Mon Jan 1, 2001" + time;
         QTest::addRow("bidirectional controls")
-            << u"abc\u202edef\u2066\u2069"_qs << "abcdef ..." + time;
+            << u"abc\u202edef\u2066\u2069"_qs << "abcdef" + time;
+    }
+
+    // The strip cuts a title only where it does not fit, and never the time.
+    void fittedCaptions_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("cut");
+        QTest::addRow("short") << "Terminal" << false;
+        QTest::addRow("empty") << "" << false;
+        QTest::addRow("long") << "Invoice 2026-12 for the client - LibreOffice Writer" << true;
+        QTest::addRow("emoji")
+            << u"Chat 🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂 and more"_qs
+            << true;
+    }
+
+    void fittedCaptions()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, cut);
+        const QFontMetrics metrics(QApplication::font());
+        const int width = 160;
+        const QString time = Gallery::timeText(1400000000);
+        const QString fitted =
+            Gallery::fittedCaption(Gallery::caption(title, 1400000000), metrics, width);
+        QVERIFY2(fitted.endsWith(time), qPrintable(fitted));
+        const QString shown = fitted.chopped(time.size());
+        // A title may use the width of a wider time.
+        const int room = qMax(width, metrics.horizontalAdvance(time.mid(1)));
+        QVERIFY2(metrics.horizontalAdvance(shown) <= room, qPrintable(shown));
+        QCOMPARE(shown == title, !cut);
+        QVERIFY(!shown.contains(QStringLiteral("...")));
+        if (cut) {
+            QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+            QVERIFY(title.startsWith(shown.chopped(1)));
+        }
     }
 
     void captions()
@@ -232,10 +345,15 @@ private Q_SLOTS:
 
         auto *list = f.child<QListWidget>("listView");
         QCOMPARE(list->item(0)->data(Gallery::WindowNameRole).toString(), title);
-        // Its caption is two lines whatever the title: the title's start, then the time.
+        // Its caption is two lines whatever the title: as much of the title as fits, then
+        // the time.
         const QString caption = list->item(0)->text();
         QCOMPARE(caption.count(QLatin1Char('\n')), 1);
-        QVERIFY(caption.section(QLatin1Char('\n'), 0, 0).size() <= 24);
+        const QFontMetrics metrics(list->font());
+        const QString drawn = Gallery::fittedCaption(caption, metrics, list->iconSize().width());
+        QCOMPARE(drawn.count(QLatin1Char('\n')), 1);
+        QVERIFY(metrics.horizontalAdvance(drawn.section(QLatin1Char('\n'), 0, 0)) <=
+                list->iconSize().width());
         f.trigger("actionReload");
         QCOMPARE(shownText(list->item(0)->toolTip()), shownText(title, Qt::PlainText));
         QCOMPARE(list->item(0)->data(Gallery::WindowNameRole).toString(), title);
@@ -262,6 +380,74 @@ private Q_SLOTS:
             QVERIFY(sidAt(list, row) != secondOldest);
     }
 
+    // Past the budget the oldest items have lost their full-size images, then their
+    // thumbnails too. Every page still draws each item whole: the picture or a
+    // placeholder the size of one, and under it the title and the time.
+    void everyPageDrawsWholeItemsPastTheBudget()
+    {
+        WindowFixture f;
+        const qint64 first = 1797600000;
+        writeCaptures(1100, first);
+        Prefs::store().setValue(QLatin1String(Prefs::StorageLimitMb), 20);
+        const auto unlimited =
+            qScopeGuard([] { Prefs::store().remove(QLatin1String(Prefs::StorageLimitMb)); });
+        f.restart(); // the budget is kept at the start
+        QVERIFY(WindowFixture::rows("SELECT Count(*) FROM screenshots WHERE filename = ''") > 800);
+        const int thumbnails =
+            WindowFixture::rows("SELECT Count(*) FROM screenshots WHERE thumbnail_filename <> ''");
+        QVERIFY2(thumbnails > 100 && thumbnails < 1000, qPrintable(QString::number(thumbnails)));
+
+        auto *list = f.child<QListWidget>("listView");
+        f.window->bringToFront(); // as a start from the menu shows it
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        const QFontMetrics metrics(list->font());
+        const int labelLines = 2 * metrics.height();
+        const ShownCaption shown;
+        const int textMargin =
+            list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        QSize itemSize;
+        for (const int expected : {1000, 100}) {
+            if (expected == 100)
+                f.trigger("actionNextPage");
+            QCOMPARE(list->count(), expected);
+            const QList<QRect> rects = itemRects(list);
+            QCOMPARE(rects.size(), expected);
+            if (!itemSize.isValid())
+                itemSize = rects.first().size();
+            for (int row = 0; row < expected; ++row) {
+                const QRect rect = rects.at(row);
+                const QString where = QStringLiteral("page of %1, row %2: %3,%4 %5x%6")
+                                          .arg(expected)
+                                          .arg(row)
+                                          .arg(rect.x())
+                                          .arg(rect.y())
+                                          .arg(rect.width())
+                                          .arg(rect.height());
+                QVERIFY2(rect.size() == itemSize, qPrintable(where));
+                QVERIFY2(rect.height() >= list->iconSize().height() + labelLines,
+                         qPrintable(where));
+                // One row across the strip, nothing cut at its foot.
+                QVERIFY2(rect.top() == rects.first().top(), qPrintable(where));
+                QVERIFY2(rect.bottom() < list->viewport()->height(), qPrintable(where));
+                const QListWidgetItem *item = list->item(row);
+                QVERIFY2(!item->icon().isNull(), qPrintable(where));
+                // The title as far as it fits, and the whole time under it.
+                const int capture = 1099 - row - (expected == 100 ? 1000 : 0);
+                const QStringList lines = shown(list, row).split(QChar::LineSeparator);
+                QVERIFY2(lines.size() == 2, qPrintable(where + ": " + lines.join('|')));
+                QCOMPARE(lines.at(1), Gallery::timeText(first + capture * CaptureStep).mid(1));
+                const QString title = titleOf(capture);
+                QVERIFY2(lines.at(0) == title || (lines.at(0).endsWith(QChar(0x2026)) &&
+                                                  title.startsWith(lines.at(0).chopped(1))),
+                         qPrintable(where + ": " + lines.at(0)));
+                for (const QString &line : lines) {
+                    QVERIFY2(metrics.horizontalAdvance(line) <= rect.width() - 2 * textMargin,
+                             qPrintable(where + ": " + line));
+                }
+            }
+        }
+    }
+
     void thumbnailIconsDrawTheirFile()
     {
         QTemporaryDir dir;
@@ -281,7 +467,6 @@ private Q_SLOTS:
             QVERIFY(drawn.pixelColor(40, 25).green() < 8);
             QPixmapCache::clear(); // and it is read again when the cache let it go
         }
-        QVERIFY(Gallery::thumbnailIcon(dir.filePath(QStringLiteral("missing.jpg"))).isNull());
     }
 
     void missingRowAddsNothing()

@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -118,13 +120,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("selected");
         QTest::addColumn<QStringList>("entries");
-        QTest::addRow("one") << 1 << QStringList{"Upload and copy URL to clipboard",
+        QTest::addRow("one") << 1 << QStringList{"Upload and Copy URL to Clipboard",
                                                  "-",
                                                  "Open",
-                                                 "Copy to clipboard",
+                                                 "Copy to Clipboard",
                                                  "Delete",
-                                                 "Save image"};
-        QTest::addRow("two") << 2 << QStringList{"Delete", "Save image"};
+                                                 "Save Image"};
+        QTest::addRow("two") << 2 << QStringList{"Delete", "Save Image"};
         QTest::addRow("none") << 0 << QStringList();
     }
 
@@ -150,8 +152,8 @@ private Q_SLOTS:
     void menuEntriesDoTheirWork_data()
     {
         QTest::addColumn<QString>("entry");
-        for (const char *entry : {"Upload and copy URL to clipboard", "Open", "Copy to clipboard",
-                                  "Delete", "Save image"})
+        for (const char *entry : {"Upload and Copy URL to Clipboard", "Open", "Copy to Clipboard",
+                                  "Delete", "Save Image"})
             QTest::addRow("%s", entry) << QString::fromLatin1(entry);
     }
 
@@ -165,9 +167,10 @@ private Q_SLOTS:
         capture(1);
         select({0});
         const QString image = roleOf(0, Gallery::FileRole);
+        const QString saved = Gallery::saveName(Gallery::screenshotOf(m_list->item(0)));
         if (entry == "Delete")
             Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
-        if (entry == "Save image")
+        if (entry == "Save Image")
             Dialogs::Testing::setNextDirectory(target.path());
 
         chooseInNextMenu(entry);
@@ -186,11 +189,10 @@ private Q_SLOTS:
         QCOMPARE(uploaded, entry.startsWith("Upload"));
         QCOMPARE(browser.opened,
                  entry == "Open" ? QList<QUrl>{QUrl::fromLocalFile(image)} : QList<QUrl>());
-        QCOMPARE(!QApplication::clipboard()->image().isNull(), entry == "Copy to clipboard");
+        QCOMPARE(!QApplication::clipboard()->image().isNull(), entry == "Copy to Clipboard");
         QCOMPARE(QFile::exists(image), entry != "Delete");
         QCOMPARE(WindowFixture::rows(), entry == "Delete" ? 1 : 2);
-        QCOMPARE(QFile::exists(target.filePath(QFileInfo(image).fileName())),
-                 entry == "Save image");
+        QCOMPARE(QFile::exists(target.filePath(saved)), entry == "Save Image");
     }
 
     void deleteThreeOfTen()
@@ -376,7 +378,7 @@ private Q_SLOTS:
         if (action == "upload") {
             m_f->trigger("actionUploadImage");
         } else if (action == "menu upload") {
-            chooseInNextMenu(QStringLiteral("Upload and copy URL to clipboard"));
+            chooseInNextMenu(QStringLiteral("Upload and Copy URL to Clipboard"));
             QVERIFY(rightClickStrip());
         } else if (action == "open") {
             chooseInNextMenu(QStringLiteral("Open"));
@@ -413,8 +415,7 @@ private Q_SLOTS:
         if (action == "copy")
             QVERIFY(near(QApplication::clipboard()->image().pixelColor(150, 100), colours[1]));
         if (action == "save")
-            QCOMPARE(QDir(target.path()).entryList(QDir::Files),
-                     QStringList{QFileInfo(a.filename).fileName()});
+            QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{Gallery::saveName(a)});
         if (action == "delete") {
             QCOMPARE(WindowFixture::rows(), 3);
             QCOMPARE(
@@ -451,30 +452,114 @@ private Q_SLOTS:
         QCOMPARE(m_list->count(), 3); // page 0 of the whole collection
     }
 
-    void saveLeavesExistingFilesAlone()
+    // A saved copy is named for a person: the capture's local time and its title, with
+    // what file systems refuse replaced. The stored file keeps its own name.
+    void saveNamesTheCopyByTimeAndTitle_data()
     {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("after"); // what follows the time; empty: see below
+        QTest::addRow("plain") << "Work terminal"
+                               << " Work terminal.jpg";
+        QTest::addRow("refused characters") << "a/b\\c: \"d\" <e>|f?*"
+                                            << " a_b_c_ _d_ _e__f__.jpg";
+        QTest::addRow("line break, dots at the end") << "Notes\nDraft..."
+                                                     << " Notes Draft.jpg";
+        QTest::addRow("no title") << ""
+                                  << ".jpg";
+        QTest::addRow("long, three bytes a character") << QString(300, QChar(0x4e2d)) << QString();
+    }
+
+    void saveNamesTheCopyByTimeAndTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, after);
+        m_f->ws->titles.insert(0, title);
+        capture(1);
+        QCOMPARE(m_list->item(0)->data(Gallery::WindowNameRole).toString(), title);
+        const QString stored = roleOf(0, Gallery::FileRole);
+        QSqlQuery taken(QStringLiteral("SELECT date_created FROM screenshots ORDER BY sid DESC"));
+        QVERIFY(taken.next());
+        const QString time = QDateTime::fromSecsSinceEpoch(taken.value(0).toLongLong())
+                                 .toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+
+        QTemporaryDir target;
+        select({0});
+        Dialogs::Testing::setNextDirectory(target.path());
+        chooseInNextMenu(QStringLiteral("Save Image"));
+        QVERIFY(rightClickStrip());
+        QCOMPARE(m_f->status(), QStringLiteral("1 screenshot(s) saved."));
+        const QStringList saved = QDir(target.path()).entryList(QDir::Files);
+        QCOMPARE(saved.size(), 1);
+        const QString name = saved.first();
+        if (after.isEmpty()) {
+            QVERIFY2(name.startsWith(time + " " + title.left(20)) && name.endsWith(".jpg"),
+                     qPrintable(name));
+            QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+        } else {
+            QCOMPARE(name, time + after);
+        }
+        QCOMPARE(QFileInfo(target.filePath(name)).size(), QFileInfo(stored).size());
+        QVERIFY(QFile::exists(stored));
+        QCOMPARE(roleOf(0, Gallery::FileRole), stored);
+    }
+
+    // What was not saved says why: the budget or the disk took the image, the name is
+    // taken, or the folder cannot be written.
+    void saveSaysWhyNot_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("removed by the budget")
+            << "budget"
+            << "the full-size image was removed to stay within the disk budget";
+        QTest::addRow("moved away") << "gone"
+                                    << "the full-size image is missing from the disk";
+        QTest::addRow("name taken") << "taken"
+                                    << "a file of that name is already in the folder";
+        QTest::addRow("read-only folder") << "readonly"
+                                          << "the folder cannot be written: Read-only file system";
+    }
+
+    void saveSaysWhyNot()
+    {
+        QFETCH(QString, why);
+        QFETCH(QString, reason);
         capture(1);
         QTemporaryDir target;
-        const QString kept = target.filePath(QFileInfo(roleOf(1, Gallery::FileRole)).fileName());
-        QFile existing(kept);
-        QVERIFY(existing.open(QIODevice::WriteOnly));
-        existing.write("mine");
-        existing.close();
+        const QString image = roleOf(0, Gallery::FileRole);
+        if (why == "budget") {
+            QSqlQuery emptied(QStringLiteral("UPDATE screenshots SET filename = ''"));
+            QVERIFY(emptied.isActive());
+            m_f->trigger("actionReload");
+        } else if (why == "gone") {
+            QVERIFY(QFile::remove(image));
+        } else if (why == "taken") {
+            select({0});
+            Dialogs::Testing::setNextDirectory(target.path());
+            m_f->trigger("actionImageSave");
+            QCOMPARE(m_f->status(), QStringLiteral("1 screenshot(s) saved."));
+            QFile mine(target.filePath(QDir(target.path()).entryList(QDir::Files).first()));
+            QVERIFY(mine.open(QIODevice::WriteOnly));
+            mine.write("mine");
+        } else if (const QString refused = Mounts::tmpfs(target.path(), QStringLiteral("ro"));
+                   !refused.isEmpty()) {
+            QSKIP(qPrintable(refused));
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (why == "readonly")
+                Mounts::unmount(target.path());
+        });
 
-        select({0, 1});
+        select({0});
         Dialogs::Testing::setNextDirectory(target.path());
         m_f->trigger("actionImageSave");
-        QCOMPARE(QFileInfo(kept).size(), 4);
-        const QString copied = target.filePath(QFileInfo(roleOf(0, Gallery::FileRole)).fileName());
-        QCOMPARE(QFileInfo(copied).size(), QFileInfo(roleOf(0, Gallery::FileRole)).size());
-        QVERIFY(m_f->status().startsWith(QStringLiteral("1 screenshot(s) saved, 1 skipped")));
-
-        // Cancelled: nothing copied, nothing said.
-        m_f->window->statusBar()->clearMessage();
-        Dialogs::Testing::setNextDirectory(QString());
-        QMetaObject::invokeMethod(m_f->window.get(), "saveListItems");
-        QCOMPARE(m_f->status(), QString());
-        QCOMPARE(QDir(target.path()).entryList(QDir::Files).size(), 2);
+        QCOMPARE(m_f->status(),
+                 QStringLiteral("0 screenshot(s) saved, 1 not saved: %1.").arg(reason));
+        if (why == "taken") {
+            const QStringList there = QDir(target.path()).entryList(QDir::Files);
+            QCOMPARE(there.size(), 1);
+            QCOMPARE(QFileInfo(target.filePath(there.first())).size(), 4); // left alone
+        }
     }
 
     // With no program on the desktop to open it (the test's platform has none), the user
@@ -488,11 +573,11 @@ private Q_SLOTS:
         QVERIFY(rightClickStrip());
         QCOMPARE(m_f->status(), QStringLiteral("Nothing on this desktop could open %1.")
                                     .arg(QDir::toNativeSeparators(image)));
-        chooseInNextMenu(QStringLiteral("Copy to clipboard"));
+        chooseInNextMenu(QStringLiteral("Copy to Clipboard"));
         QVERIFY(rightClickStrip());
         QCOMPARE(m_f->status(), QStringLiteral("The screenshot is on the clipboard."));
         QVERIFY(QFile::remove(image));
-        chooseInNextMenu(QStringLiteral("Copy to clipboard"));
+        chooseInNextMenu(QStringLiteral("Copy to Clipboard"));
         QVERIFY(rightClickStrip());
         QCOMPARE(m_f->status(),
                  QStringLiteral("The screenshot could not be read; nothing was copied."));

@@ -84,11 +84,25 @@ private Q_SLOTS:
         QCOMPARE(QColor(icon.pixmap(QSize(160, 90)).toImage().pixel(5, 5)), QColor(Qt::cyan));
     }
 
-    void missingFileIsNull()
+    // A thumbnail the disk budget removed (its row keeps an empty name) or one gone from the
+    // disk: the strip still gives the item the room of a picture.
+    void missingFileDrawsAPlaceholder_data()
     {
-        const QIcon icon = Gallery::thumbnailIcon(m_dir.filePath(QStringLiteral("gone.jpg")));
-        QVERIFY(icon.isNull());
-        QVERIFY(icon.pixmap(QSize(160, 100)).isNull());
+        QTest::addColumn<QString>("name");
+        QTest::addRow("removed by the budget") << QString();
+        QTest::addRow("gone from the disk") << QStringLiteral("gone.jpg");
+    }
+
+    void missingFileDrawsAPlaceholder()
+    {
+        QFETCH(QString, name);
+        const QIcon icon = Gallery::thumbnailIcon(name.isEmpty() ? name : m_dir.filePath(name));
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.actualSize(QSize(160, 100)), QSize(160, 100));
+        const QImage drawn = icon.pixmap(QSize(160, 100)).toImage();
+        QCOMPARE(drawn.size(), QSize(160, 100));
+        QCOMPARE(QColor(drawn.pixel(80, 50)), QColor(Gallery::PlaceholderFill));
+        QCOMPARE(QColor(drawn.pixel(0, 50)), QColor(Gallery::PlaceholderFrame));
     }
 };
 

@@ -234,6 +234,50 @@ private Q_SLOTS:
         QCOMPARE(shownPixmap(view), QSize(400, 250));
     }
 
+    // A full-size image the budget removed (its row keeps an empty name) and one moved
+    // away by hand (its row still names it) are told apart; the thumbnail shows when there
+    // is one.
+    void missingFullImageSaysWhy_data()
+    {
+        QTest::addColumn<bool>("byBudget");
+        QTest::addColumn<bool>("withThumbnail");
+        QTest::addRow("moved away, thumbnail kept") << false << true;
+        QTest::addRow("moved away with its thumbnail") << false << false;
+        QTest::addRow("removed by the budget, thumbnail too") << true << false;
+    }
+
+    void missingFullImageSaysWhy()
+    {
+        QFETCH(bool, byBudget);
+        QFETCH(bool, withThumbnail);
+        WindowFixture f(desktop());
+        auto *list = f.child<QListWidget>("listView");
+        QCOMPARE(list->count(), 1);
+        const QString file = list->item(0)->data(Gallery::FileRole).toString();
+        const QString thumb = list->item(0)->data(Gallery::ThumbnailRole).toString();
+        QVERIFY(QFile::remove(file));
+        if (!withThumbnail)
+            QVERIFY(QFile::remove(thumb));
+        if (byBudget) {
+            QSqlQuery emptied(QStringLiteral("UPDATE screenshots SET filename = '', "
+                                             "thumbnail_filename = ''"));
+            QVERIFY(emptied.isActive());
+        }
+        f.trigger("actionReload");
+        QCOMPARE(list->currentRow(), 0);
+
+        auto *view = f.child<QGraphicsView>("graphicsView");
+        QCOMPARE(shownPixmap(view), withThumbnail ? QSize(1280, 800) : QSize()); // eight times
+        QStringList texts;
+        for (QGraphicsItem *item : view->scene()->items()) {
+            if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+                texts << text->text();
+        }
+        QCOMPARE(texts, QStringList{byBudget ? QStringLiteral("Full-size image removed to stay "
+                                                              "within the disk budget")
+                                             : "Full-size image missing from the disk: " + file});
+    }
+
     void zoomStaysAcrossScreenshotsAndTabs()
     {
         WindowFixture f(desktop());
