@@ -526,6 +526,46 @@ private Q_SLOTS:
         QCOMPARE(Rows::activeTids(), QList<int>{tids[1]});
     }
 
+    // In the host's menu, read from D-Bus as it opens: "Working on" lists tasks worked on
+    // since the program started, and the keyboard switches to one.
+    void hostsMenuSwitchesTheTask()
+    {
+        if (!m_sni)
+            QSKIP("no StatusNotifierItem host on this desktop");
+        QRect bar, icon;
+        std::unique_ptr<WindowFixture> shown = shownInTheHostsBar(&bar, &icon);
+        if (!shown)
+            return;
+        WindowFixture &f = *shown;
+        const int active = Rows::activeTids().value(0);
+        QVERIFY(active > 0);
+        const int pid = Rows::project(QStringLiteral("Nordlicht"));
+        const int older = Rows::task(pid, QStringLiteral("Newsletter"));
+        const int latest = Rows::task(pid, QStringLiteral("Website"));
+        QVERIFY(Rows::activity(older, 1000, 1100, 100) > 0);
+        QVERIFY(Rows::activity(latest, 2000, 2100, 100) > 0);
+
+        hostTool(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                  QString::number(icon.center().y()), QStringLiteral("click"),
+                  QStringLiteral("3")});
+        QList<quint64> menus;
+        QVERIFY(waitUntil([&] { return (menus = hostWindows("POPUP_MENU")).size() == 1; }));
+        QVERIFY(waitUntil([&] { return geometryOf(menus.first()).height() > bar.height(); }));
+        const QString text = entry(f, "Working on")->text();
+        hostTool(
+            QStringLiteral("xdotool"),
+            {QStringLiteral("key"), text.mid(text.indexOf(QLatin1Char('&')) + 1, 1).toLower()});
+        QVERIFY(waitUntil([&] { return hostWindows("POPUP_MENU").size() == 2; }));
+        // The active task is the first entry, and selected: the next is the latest other.
+        hostTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down")});
+        QTest::qWait(300);
+        hostTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(waitUntil([&] { return Rows::activeTids() == QList<int>{latest}; }));
+        QVERIFY(waitUntil([] { return hostWindows("POPUP_MENU").isEmpty(); }));
+        QVERIFY(f.child<QLabel>("taskClockLabel")->text().contains(QLatin1String("Website")));
+    }
+
     // Under a StatusNotifierItem host the icon and its menu are the host's to draw, from what
     // the program exports over D-Bus: a real right-click on the icon in the host's bar maps
     // the host's menu, and the entry's mnemonic typed into it does what the entry says.
