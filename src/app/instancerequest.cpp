@@ -7,6 +7,8 @@ constexpr char showWord[] = "show";
 constexpr char captureWord[] = "capture-now";
 constexpr char pauseWord[] = "pause";
 constexpr char resumeWord[] = "resume";
+constexpr char doneWord[] = "done ";
+constexpr char notDoneWord[] = "not-done ";
 } // namespace
 
 QByteArray InstanceRequest::encode() const
@@ -46,4 +48,25 @@ std::optional<InstanceRequest> InstanceRequest::decode(const QByteArray &line)
     if (minutes < 1 || minutes > MaxPauseMinutes)
         return std::nullopt;
     return InstanceRequest{Pause, minutes};
+}
+
+QByteArray InstanceReply::encode() const
+{
+    // One line whatever the text: a reason may quote a file name.
+    QByteArray line = QByteArray(done ? doneWord : notDoneWord) +
+                      QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8();
+    line.truncate(MaxLineLength);
+    return line + '\n';
+}
+
+std::optional<InstanceReply> InstanceReply::decode(const QByteArray &line)
+{
+    if (line.size() > MaxLineLength)
+        return std::nullopt;
+    for (const bool done : {true, false}) {
+        const QByteArray word(done ? doneWord : notDoneWord);
+        if (line.startsWith(word))
+            return InstanceReply{done, QString::fromUtf8(line.mid(word.size()))};
+    }
+    return std::nullopt;
 }

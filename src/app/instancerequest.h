@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
+
+#include <functional>
 
 #include <optional>
 
@@ -30,10 +33,29 @@ struct InstanceRequest
     // A line without its line end; nothing for anything malformed.
     static std::optional<InstanceRequest> decode(const QByteArray &line);
 
+    // Whether the later start waits for the outcome: whether a screenshot was taken.
+    bool wantsReply() const { return kind == CaptureNow; }
+
     bool operator==(const InstanceRequest &other) const
     {
         return kind == other.kind && minutes == other.minutes;
     }
 };
+
+// The running instance's answer to a request that wants one, one line on the socket after
+// the requests: whether it was done, and in words what happened or why not.
+struct InstanceReply
+{
+    static constexpr int MaxLineLength = 1024;
+
+    bool done = false;
+    QString text; // "Screenshot taken", or the reason none was
+
+    QByteArray encode() const; // with its line end
+    static std::optional<InstanceReply> decode(const QByteArray &line);
+};
+
+// Sends the reply to the start that asked; empty when nobody waits for one.
+using InstanceReplier = std::function<void(const InstanceReply &reply)>;
 
 using InstanceRequests = QList<InstanceRequest>;

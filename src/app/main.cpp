@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -55,8 +56,24 @@ int main(int argc, char **argv)
     switch (guard.acquire(command.requests)) {
     case SingleInstance::Running:
         break;
-    case SingleInstance::HandedOver:
-        return 0;
+    case SingleInstance::HandedOver: {
+        const bool wantsReply =
+            std::any_of(command.requests.begin(), command.requests.end(),
+                        [](const InstanceRequest &r) { return r.wantsReply(); });
+        if (!wantsReply)
+            return 0;
+        // Said here, as in a script the running program's balloon may go unseen.
+        const std::optional<InstanceReply> reply = guard.reply();
+        if (reply && reply->done) {
+            std::fputs((reply->text + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+        const QString why = reply ? reply->text
+                                  : QStringLiteral("The running program did not say whether a "
+                                                   "screenshot was taken.");
+        std::fputs(QStringLiteral("brisko-tolvy: %1\n").arg(why).toLocal8Bit().constData(), stderr);
+        return 1;
+    }
     case SingleInstance::Unreachable:
         std::fputs(QStringLiteral("brisko-tolvy: the program is running already, but this "
                                   "start cannot reach it: %1.\n")

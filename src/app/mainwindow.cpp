@@ -44,6 +44,7 @@
 #include "storage/preferences.h"
 #include "storage/sqlerror.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -98,6 +99,17 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
         ui->actionPages->setText(QStringLiteral("8888888 / 8888888"));
         pages->setFixedWidth(pages->sizeHint().width());
         ui->actionPages->setText(QStringLiteral("0 / 0"));
+    }
+    // Paused, "Enabled" becomes "Enable": the buttons after it stay where they are.
+    if (QWidget *capture = ui->mainToolBar->widgetForAction(ui->actionCapture)) {
+        const QString shown = ui->actionCapture->text();
+        int width = 0;
+        for (const QString &text : {tr("&Enabled"), tr("&Enable")}) {
+            ui->actionCapture->setText(text);
+            width = qMax(width, capture->sizeHint().width());
+        }
+        ui->actionCapture->setText(shown);
+        capture->setFixedWidth(width);
     }
     // What the user is told goes to the diagnostics too, to tell later what went wrong.
     connect(ui->statusBar, &QStatusBar::messageChanged, this, [](const QString &text) {
@@ -211,6 +223,8 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
             });
     connect(ui->tabWidget, &TaskTabWidget::activateTask, this,
             &MainWindow::setActiveTaskFromTasktabSlot);
+    fillWorkingOnMenu();
+    connect(activeTask, &Projects::ActiveTask::changed, this, &MainWindow::fillWorkingOnMenu);
     connect(ui->tabWidget, &TaskTabWidget::taskMoved, this, &MainWindow::taskMovedSlot);
     connect(ui->tabWidget, &TaskTabWidget::message, ui->statusBar,
             [this](const QString &text) { ui->statusBar->showMessage(text); });
@@ -281,20 +295,20 @@ void MainWindow::bringToFront()
     activateWindow();
 }
 
-void MainWindow::carryOutRequest(const InstanceRequest &request)
+void MainWindow::carryOutRequest(const InstanceRequest &request, const InstanceReplier &reply)
 {
     switch (request.kind) {
     case InstanceRequest::Show:
         bringToFront();
         break;
     case InstanceRequest::CaptureNow:
-        screenshotTimerNow();
+        shoot(Capture::Trigger::User, reply);
         break;
     case InstanceRequest::Pause:
         pauseCaptureFor(request.minutes);
         break;
     case InstanceRequest::Resume:
-        ui->actionCapture->setChecked(true);
+        resumeCapture();
         break;
     }
 }
@@ -362,19 +376,33 @@ void MainWindow::createTrayIcon()
     QAction *now = entry(tr("Screenshot &now"), &MainWindow::screenshotTimerNow);
     QAction *five = entry(tr("Screenshot in &5 secs"), &MainWindow::screenshotTimerFive);
     QAction *ten = entry(tr("Screenshot in 1&0 secs"), &MainWindow::screenshotTimerTen);
-    QAction *pause = entry(tr("&Pause"), &MainWindow::pauseCapture);
+    pauseAction = entry(tr("&Pause"), &MainWindow::pauseCapture);
+    pauseAction->setCheckable(true);
+    resumeAction = entry(tr("&Resume"), &MainWindow::resumeCapture);
+    resumeAction->setVisible(false);
     QAction *pauseFive = entry(tr("Pause for 5 &mins"), &MainWindow::pauseCaptureFive);
     QAction *pauseTen = entry(tr("Pause for 10 m&ins"), &MainWindow::pauseCaptureTen);
+    const QString onlyScreenshots =
+        tr("Stops the screenshots only: your time is still booked to the active task.");
+    for (QAction *pausing : {pauseAction, pauseFive, pauseTen})
+        pausing->setToolTip(onlyScreenshots);
     quitAction = entry(tr("&Exit"), &MainWindow::quit);
 
     trayIconMenu = new QMenu;
+    trayIconMenu->setToolTipsVisible(true);
+    workingOnMenu = new QMenu(tr("&Working on"), trayIconMenu);
+    workingOnMenu->setToolTipsVisible(true);
     trayIconMenu->addAction(showAction);
+    trayIconMenu->addSeparator();
+    trayIconMenu->addMenu(workingOnMenu);
     trayIconMenu->addSeparator();
     trayIconMenu->addActions({now, five, ten});
     trayIconMenu->addSeparator();
-    trayIconMenu->addActions({pause, pauseFive, pauseTen});
+    trayIconMenu->addActions({pauseAction, resumeAction, pauseFive, pauseTen});
     trayIconMenu->addSeparator();
     trayIconMenu->addAction(quitAction);
+    // Tasks are added, renamed and deleted in the window: read again as the menu opens.
+    connect(trayIconMenu, &QMenu::aboutToShow, this, &MainWindow::fillWorkingOnMenu);
 
     trayIcon = new QSystemTrayIcon(this);
     trayIcon->setContextMenu(trayIconMenu);
@@ -416,15 +444,89 @@ void MainWindow::showHideWindow()
         bringToFront();
 }
 
+void MainWindow::fillWorkingOnMenu()
+{
+    if (!activeTask)
+        return;
+    workingOnMenu->clear();
+    auto *group = new QActionGroup(workingOnMenu);
+    QList<int> tids = activeTask->recent(8);
+    if (activeTask->tid() > 0)
+        tids.prepend(activeTask->tid());
+    for (const int tid : std::as_const(tids)) {
+        QSqlQuery query;
+        query.prepare(
+            QStringLiteral("SELECT tasks.title, projects.name FROM tasks LEFT JOIN "
+                           "projects ON projects.pid = tasks.pid WHERE tasks.tid = :tid"));
+        query.bindValue(QStringLiteral(":tid"), tid);
+        if (!Storage::execQuery(query) || !query.next())
+            continue;
+        const QString project = query.value(1).toString();
+        QString text = project.isEmpty() ? query.value(0).toString()
+                                         : tr("%1 (%2)").arg(query.value(0).toString(), project);
+        // The user's own names, not mnemonics.
+        QAction *task = workingOnMenu->addAction(text.replace(QLatin1Char('&'), "&&"));
+        task->setCheckable(true);
+        task->setChecked(activeTask->holds(tid));
+        task->setActionGroup(group);
+        connect(task, &QAction::triggered, this, [this, tid] {
+            moveActiveTask(tid);
+            // Under a StatusNotifierItem host the menu stays exported as it is.
+            fillWorkingOnMenu();
+        });
+    }
+    if (!tids.isEmpty())
+        workingOnMenu->addSeparator();
+    QAction *other = workingOnMenu->addAction(tr("&Other…"));
+    other->setToolTip(tr("Choose the task in the window's project tree"));
+    connect(other, &QAction::triggered, this, [this] {
+        bringToFront();
+        menuTree->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 void MainWindow::trayNotice(const QString &title, const QString &text)
 {
     if (trayUsable())
         trayIcon->showMessage(title, text, QSystemTrayIcon::Information, 10000);
 }
 
+// Paused already for a while, "Pause" makes the pause open-ended; it never resumes.
 void MainWindow::pauseCapture()
 {
-    ui->actionCapture->setChecked(!ui->actionCapture->isChecked());
+    if (captureResumeTimer)
+        captureResumeTimer->stop();
+    pausedUntil = QDateTime();
+    if (ui->actionCapture->isChecked())
+        ui->actionCapture->setChecked(false);
+    else
+        showPauseState();
+}
+
+void MainWindow::resumeCapture()
+{
+    if (ui->actionCapture->isChecked())
+        showPauseState(); // a checkable "Pause" was unchecked by its trigger
+    else
+        ui->actionCapture->setChecked(true);
+}
+
+void MainWindow::showPauseState()
+{
+    const bool paused = !ui->actionCapture->isChecked();
+    const QString until = QLocale().toString(pausedUntil.time(), DisplayText::timeFormat());
+    pauseAction->setChecked(paused);
+    pauseAction->setText(paused && pausedUntil.isValid() ? tr("&Paused until %1").arg(until)
+                                                         : tr("&Pause"));
+    resumeAction->setVisible(paused);
+    captureHealth->setEnabled(!paused, pausedUntil);
+    if (!paused)
+        return;
+    ui->statusBar->showMessage(
+        pausedUntil.isValid()
+            ? tr("Paused until %1: no screenshots are taken, and your time is still booked.")
+                  .arg(until)
+            : tr("Paused: no screenshots are taken, and your time is still booked."));
 }
 
 void MainWindow::pauseCaptureFive()
@@ -439,7 +541,6 @@ void MainWindow::pauseCaptureTen()
 
 void MainWindow::pauseCaptureFor(int minutes)
 {
-    ui->actionCapture->setChecked(false);
     if (!captureResumeTimer) {
         captureResumeTimer = new QTimer(this);
         captureResumeTimer->setSingleShot(true);
@@ -447,9 +548,14 @@ void MainWindow::pauseCaptureFor(int minutes)
                 [this] { ui->actionCapture->setChecked(true); });
     }
     captureResumeTimer->start(minutes * 60 * 1000);
-    const QString until =
-        QLocale().toString(QTime::currentTime().addSecs(minutes * 60), DisplayText::timeFormat());
-    trayNotice(tr("Capture paused"), tr("No screenshots will be taken until %1.").arg(until));
+    pausedUntil = QDateTime::currentDateTime().addSecs(minutes * 60);
+    if (ui->actionCapture->isChecked())
+        ui->actionCapture->setChecked(false);
+    else
+        showPauseState();
+    const QString until = QLocale().toString(pausedUntil.time(), DisplayText::timeFormat());
+    trayNotice(tr("Capture paused"),
+               tr("No screenshots will be taken until %1. Your time is still booked.").arg(until));
 }
 
 void MainWindow::screenshotTimerNow()
@@ -476,22 +582,26 @@ void MainWindow::scheduleScreenshot(int seconds)
     } else if (seconds == 10) {
         text = tr("Taking a screenshot in ten seconds. No screenshots will be taken if Brisko "
                   "Tolvy is focused as the top most window.");
-    } else if (seconds == 0) {
-        text = tr("Taking a screenshot now. No screenshots will be taken if Brisko Tolvy is "
-                  "focused as the top most window.");
     }
+    // "Now" says its outcome once there is one: a balloon before would be in the picture.
     if (!text.isEmpty())
         trayNotice(tr("Taking a screenshot"), text);
-    QTimer::singleShot(seconds * 1000, this, &MainWindow::shootScreen);
+    QTimer::singleShot(seconds * 1000, this, [this] { shoot(Capture::Trigger::User); });
 }
 
 void MainWindow::on_actionCapture_toggled(bool enabled)
 {
     ui->actionCapture->setText(enabled ? tr("&Enabled") : tr("&Enable"));
-    captureHealth->setEnabled(enabled);
     // Switched on by hand: a timed pause has nothing left to end.
-    if (enabled && captureResumeTimer)
-        captureResumeTimer->stop();
+    if (enabled) {
+        if (captureResumeTimer)
+            captureResumeTimer->stop();
+        pausedUntil = QDateTime();
+    }
+    if (pauseAction)
+        showPauseState();
+    else
+        captureHealth->setEnabled(enabled);
 }
 
 QString MainWindow::captureDeniedText()
@@ -515,17 +625,34 @@ void MainWindow::capturePermissionAnswered(WindowSystem::CapturePermission permi
 
 void MainWindow::shootScreen()
 {
+    shoot(Capture::Trigger::Timer);
+}
+
+void MainWindow::shoot(Capture::Trigger trigger, const InstanceReplier &reply)
+{
+    const bool asked = trigger == Capture::Trigger::User;
+    const auto notTaken = [&](const QString &why) {
+        if (!asked)
+            return;
+        if (reply)
+            reply({false, tr("No screenshot taken: %1.").arg(why)});
+        trayNotice(tr("No screenshot taken"), tr("No screenshot taken: %1.").arg(why));
+    };
     // Asking again every 30 s would not change the answer; the desktop keeps it.
     const WindowSystem::CapturePermission permission = windowSystem->capturePermission();
     if (permission != WindowSystem::CapturePermission::Granted) {
         capturePermissionAnswered(permission);
+        notTaken(tr("this desktop does not let Brisko Tolvy take screenshots"));
         return;
     }
     Capture::Front front;
-    const Capture::Skip skip =
-        Capture::decideNow(*windowSystem, ui->actionCapture->isChecked(),
-                           Capture::Exclusions::fromPreferences(), recorder->threshold(), &front);
-    captureHealth->attempted(skip);
+    const Capture::Skip skip = Capture::decideNow(*windowSystem, ui->actionCapture->isChecked(),
+                                                  Capture::Exclusions::fromPreferences(),
+                                                  recorder->threshold(), &front, trigger);
+    // Paused, the tray goes on saying so: one the user asks for tells its outcome in a
+    // balloon.
+    if (!asked || ui->actionCapture->isChecked())
+        captureHealth->attempted(skip);
     if (skip == Capture::Skip::PrivateWindowInFront) {
         ui->statusBar->showMessage(activityError.isEmpty()
                                        ? tr("Not captured: a private window is in front")
@@ -538,8 +665,13 @@ void MainWindow::shootScreen()
                                : skip == Capture::Skip::OwnWindowInFront
                                    ? "our window is in front"
                                    : "a private window is in front");
+        notTaken(Capture::reason(skip));
         return;
     }
+    if (asked)
+        qCDebug(lcCapture) << "Capture asked for by the user";
+    // The tray's "Screenshot now" has nobody waiting, but its balloon tells the outcome.
+    captureReplies.push_back(asked && !reply ? [](const InstanceReply &) {} : reply);
 
     Capture::Shot shot;
     shot.window = front.window;
@@ -558,6 +690,20 @@ void MainWindow::shootScreen()
 
 void MainWindow::screenshotStored(const Capture::Stored &stored)
 {
+    // Stored in the order they were taken.
+    InstanceReplier reply;
+    if (!captureReplies.empty()) {
+        reply = std::move(captureReplies.front());
+        captureReplies.pop_front();
+    }
+    if (reply) {
+        reply({stored.ok, stored.ok ? tr("Screenshot taken")
+                                    : tr("No screenshot taken: %1").arg(stored.error)});
+        if (stored.ok)
+            trayNotice(tr("Screenshot taken"), tr("It is in the strip of Brisko Tolvy's window."));
+        else
+            trayNotice(tr("No screenshot taken"), stored.error);
+    }
     if (!stored.ok &&
         windowSystem->capturePermission() == WindowSystem::CapturePermission::Denied) {
         capturePermissionAnswered(WindowSystem::CapturePermission::Denied);

@@ -10,11 +10,13 @@
 #include <QSystemTrayIcon>
 
 #include "app/instancerequest.h"
+#include "capture/capture.h"
 #include "gallery/screenshotlist.h"
 #include "platform/windowsystem.h"
 #include "reports/timesheet.h"
 
 #include <array>
+#include <deque>
 #include <memory>
 
 class ActivityRecorder;
@@ -81,7 +83,8 @@ public Q_SLOTS:
     void bringToFront();
     void shootScreen();
     // What a later start of the program (or this one's command line) asks for.
-    void carryOutRequest(const InstanceRequest &request);
+    // reply, when given, is told whether a screenshot asked for was taken.
+    void carryOutRequest(const InstanceRequest &request, const InstanceReplier &reply = {});
 
 Q_SIGNALS:
     void updateResume(const QDateTime &resumeBegin, const QDateTime &resumeEnd);
@@ -98,6 +101,7 @@ private Q_SLOTS:
     void trayIconClicked(QSystemTrayIcon::ActivationReason reason);
     void showHideWindow();
     void pauseCapture();
+    void resumeCapture();
     void pauseCaptureFive();
     void pauseCaptureTen();
 
@@ -218,7 +222,13 @@ private:
     void capturePermissionAnswered(WindowSystem::CapturePermission permission);
     static QString captureDeniedText();
     void scheduleScreenshot(int seconds);
+    // The timer's captures and the ones the user asks for; reply is told the outcome.
+    void shoot(Capture::Trigger trigger, const InstanceReplier &reply = {});
     void pauseCaptureFor(int minutes);
+    // The tray's entries, its tool tip and the status bar follow the capture switch.
+    void showPauseState();
+    // The active task and the ones before it, to switch between from the tray.
+    void fillWorkingOnMenu();
 
     Ui::MainWindow *ui = nullptr;
     QSqlDatabase db;
@@ -245,6 +255,12 @@ private:
     QMenu *trayIconMenu = nullptr;
     QAction *showAction = nullptr;
     QAction *quitAction = nullptr;
+    QAction *pauseAction = nullptr;
+    QAction *resumeAction = nullptr;
+    QMenu *workingOnMenu = nullptr;
+    QDateTime pausedUntil; // the end of a timed pause; invalid when there is none
+    // One per capture on its way, in the order they are stored; empty for the timer's.
+    std::deque<InstanceReplier> captureReplies;
     QProgressBar *progressBar = nullptr;
     QLabel *zoomLabel = nullptr;
     QLabel *taskClockLabel = nullptr;

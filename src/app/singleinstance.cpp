@@ -9,6 +9,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -24,6 +25,8 @@ namespace {
 constexpr int maxRequestsPerConnection = 8;
 // A later start writes its lines at once and goes; a peer that stays longer is let go.
 constexpr int connectionLifetimeMs = 3000;
+// Unless it waits for an outcome: a screenshot is grabbed, encoded and stored.
+constexpr int replyWaitMs = 15000;
 // Connections served at once; as many again wait in the server, and any more in the
 // system's queue, which costs this process nothing.
 constexpr int maxOpenConnections = 4;
@@ -213,11 +216,14 @@ void SingleInstance::serveWaiting()
             serveWaiting();
         });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(connectionLifetimeMs, socket, [socket] {
+        auto *lifetime = new QTimer(socket);
+        lifetime->setSingleShot(true);
+        connect(lifetime, &QTimer::timeout, socket, [socket] {
             socket->abort();
             socket->deleteLater();
         });
-        auto readRequests = [this, socket, count = 0]() mutable {
+        lifetime->start(connectionLifetimeMs);
+        auto readRequests = [this, socket, lifetime, count = 0]() mutable {
             while (socket->canReadLine()) {
                 const QByteArray line = socket->readLine(InstanceRequest::MaxLineLength + 2);
                 const auto request =
@@ -227,7 +233,17 @@ void SingleInstance::serveWaiting()
                     socket->abort();
                     return;
                 }
-                Q_EMIT requested(*request);
+                InstanceReplier reply;
+                if (request->wantsReply()) {
+                    lifetime->start(replyWaitMs);
+                    reply = [socket = QPointer<QLocalSocket>(socket)](const InstanceReply &answer) {
+                        if (socket && socket->state() == QLocalSocket::ConnectedState) {
+                            socket->write(answer.encode());
+                            socket->flush();
+                        }
+                    };
+                }
+                Q_EMIT requested(*request, reply);
             }
             // No line end within the longest request: not a request at all.
             if (socket->bytesAvailable() > InstanceRequest::MaxLineLength + 1) {
@@ -257,10 +273,26 @@ bool SingleInstance::askRunningInstance(const InstanceRequests &requests)
         QLocalSocket socket;
         socket.connectToServer(m_serverName);
         if (socket.waitForConnected(500)) {
-            for (const InstanceRequest &request : requests)
+            bool wantsReply = false;
+            for (const InstanceRequest &request : requests) {
                 socket.write(request.encode());
+                wantsReply = wantsReply || request.wantsReply();
+            }
             // A start at login (--hidden) asks for nothing: it only must not start again.
             const bool sent = socket.bytesToWrite() == 0 || socket.waitForBytesWritten(2000);
+            if (sent && wantsReply) {
+                // A little longer than the running instance waits for the outcome itself.
+                QDeadlineTimer answered(replyWaitMs + 2000);
+                while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState &&
+                       !answered.hasExpired() &&
+                       socket.bytesAvailable() <= InstanceReply::MaxLineLength)
+                    socket.waitForReadyRead(int(qMin<qint64>(answered.remainingTime(), 500)));
+                if (socket.canReadLine()) {
+                    const QByteArray line = socket.readLine(InstanceReply::MaxLineLength + 2);
+                    if (line.endsWith('\n'))
+                        m_reply = InstanceReply::decode(line.chopped(1));
+                }
+            }
             socket.disconnectFromServer();
             if (socket.state() != QLocalSocket::UnconnectedState)
                 socket.waitForDisconnected(1000);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 class QLockFile;
@@ -35,10 +36,14 @@ public:
     QString serverName() const { return m_serverName; }
     // Why the running instance cannot be reached, or why this one does not listen.
     QString problem() const { return m_problem; }
+    // After HandedOver: what the running instance answered a request that wants a reply;
+    // nothing when it did not answer in time (an older version answers none).
+    std::optional<InstanceReply> reply() const { return m_reply; }
 
 Q_SIGNALS:
     // A well-formed request from a later start; anything else on the socket is dropped.
-    void requested(const InstanceRequest &request);
+    // reply is set when the request wants one; it may be called later, or never.
+    void requested(const InstanceRequest &request, const InstanceReplier &reply);
 
 private:
     void listen();
@@ -51,6 +56,7 @@ private:
     QString m_socketName;
     QString m_serverName;
     QString m_problem;
+    std::optional<InstanceReply> m_reply;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
     int m_open = 0;

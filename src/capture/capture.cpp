@@ -9,6 +9,7 @@
 #include "storage/sqlerror.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -21,9 +22,9 @@
 namespace Capture {
 
 Skip decide(bool enabled, WId front, const QList<WId> &ownWindows, qint64 idleMs,
-            int thresholdSeconds)
+            int thresholdSeconds, Trigger trigger)
 {
-    if (!enabled)
+    if (!enabled && trigger == Trigger::Timer)
         return Skip::Disabled;
     if (front != 0 && ownWindows.contains(front))
         return Skip::OwnWindowInFront;
@@ -33,11 +34,11 @@ Skip decide(bool enabled, WId front, const QList<WId> &ownWindows, qint64 idleMs
 }
 
 Skip decideNow(WindowSystem &windowSystem, bool enabled, const Exclusions &exclusions,
-               int thresholdSeconds, Front *front)
+               int thresholdSeconds, Front *front, Trigger trigger)
 {
     front->window = windowSystem.activeWindow();
     const Skip skip = decide(enabled, front->window, windowSystem.ownWindows(),
-                             windowSystem.idleMilliseconds(), thresholdSeconds);
+                             windowSystem.idleMilliseconds(), thresholdSeconds, trigger);
     if (skip != Skip::None)
         return skip;
     front->title = windowSystem.windowTitle(front->window);
@@ -46,6 +47,23 @@ Skip decideNow(WindowSystem &windowSystem, bool enabled, const Exclusions &exclu
         return Skip::PrivateWindowInFront;
     }
     return Skip::None;
+}
+
+QString reason(Skip skip)
+{
+    switch (skip) {
+    case Skip::None:
+        break;
+    case Skip::Disabled:
+        return QCoreApplication::translate("Capture", "capturing is paused");
+    case Skip::OwnWindowInFront:
+        return QCoreApplication::translate("Capture", "a window of Brisko Tolvy is in front");
+    case Skip::UserAway:
+        return QCoreApplication::translate("Capture", "you are away from the computer");
+    case Skip::PrivateWindowInFront:
+        return QCoreApplication::translate("Capture", "a private window is in front");
+    }
+    return {};
 }
 
 namespace {

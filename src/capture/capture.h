@@ -23,12 +23,23 @@ enum class Skip
     PrivateWindowInFront, // the front window is on the exclusion list
 };
 
+// Who asks for the screenshot: the interval's timer, or the user ("Screenshot now",
+// --capture-now). What the user asks for is taken while capturing is switched off too.
+enum class Trigger
+{
+    Timer,
+    User,
+};
+
+// Why nothing was taken, in the user's words; empty for Skip::None.
+QString reason(Skip skip);
+
 // Whether an attempt goes ahead, before anything is grabbed. ownWindows: the native
 // handles of every window of the program; a dialog shows the API key or a question the
 // user is answering, and a capture then would only show the program itself. Equal idle
 // seconds still capture.
 Skip decide(bool enabled, WId front, const QList<WId> &ownWindows, qint64 idleMs,
-            int thresholdSeconds);
+            int thresholdSeconds, Trigger trigger = Trigger::Timer);
 
 class Exclusions;
 
@@ -43,7 +54,7 @@ struct Front
 // the class are read only when everything else lets the capture go ahead, and nothing is
 // grabbed for a window on the list.
 Skip decideNow(WindowSystem &windowSystem, bool enabled, const Exclusions &exclusions,
-               int thresholdSeconds, Front *front);
+               int thresholdSeconds, Front *front, Trigger trigger = Trigger::Timer);
 
 struct Shot
 {

@@ -28,12 +28,17 @@ void Health::attempted(Skip skip)
     }
 }
 
-void Health::setEnabled(bool enabled)
+void Health::setEnabled(bool enabled, const QDateTime &until)
 {
+    const bool newEnd = !enabled && m_state == State::Paused && until != m_pausedUntil;
+    m_pausedUntil = enabled ? QDateTime() : until;
     if (!enabled)
         set(State::Paused);
     else if (m_state == State::Paused)
         set(State::Capturing);
+    // Another end of the same pause changes only the description.
+    if (newEnd)
+        Q_EMIT changed(state());
 }
 
 void Health::stored(bool ok, const QString &error, const QDateTime &when)
@@ -42,6 +47,9 @@ void Health::stored(bool ok, const QString &error, const QDateTime &when)
         m_lastError = error;
         m_lastErrorAt = when;
     }
+    // One the user asked for while paused: the timer's captures are still off.
+    if (ok && m_state == State::Paused)
+        return;
     // A failure's reason changes the description even when the state stays.
     const bool again = !ok && m_state == State::Failing;
     set(ok ? State::Capturing : State::Failing);
@@ -78,7 +86,10 @@ QString Health::description() const
         text += tr("Capturing screenshots");
         break;
     case State::Paused:
-        text += tr("Capturing is paused");
+        text += m_pausedUntil.isValid()
+                    ? tr("Paused until %1")
+                          .arg(QLocale().toString(m_pausedUntil.time(), DisplayText::timeFormat()))
+                    : tr("Capturing is paused");
         break;
     case State::Blocked:
         text += tr("Not captured: a private window is in front");

@@ -30,8 +30,9 @@ public:
 
     // An attempt and what it decided; Skip::None is told again by stored().
     void attempted(Skip skip);
-    // The capture switch, at the moment it is switched.
-    void setEnabled(bool enabled);
+    // The capture switch, at the moment it is switched. until: the end of a timed pause;
+    // invalid for a pause without one.
+    void setEnabled(bool enabled, const QDateTime &until = {});
     // The outcome of a capture that was taken.
     void stored(bool ok, const QString &error, const QDateTime &when);
     // Why the time at the computer is not being saved ("the disk is full"); empty once it is.
@@ -53,6 +54,7 @@ private:
     QString m_timeNotSaved;
     QString m_lastError;
     QDateTime m_lastErrorAt;
+    QDateTime m_pausedUntil;
 };
 
 } // namespace Capture

@@ -1,6 +1,10 @@
 #include "projects/activetask.h"
 
 #include "storage/database.h"
+#include "storage/sqlerror.h"
+
+#include <QSqlQuery>
+#include <QVariant>
 
 namespace Projects {
 
@@ -22,6 +26,9 @@ bool ActiveTask::set(int tid, QString *error)
     const int oldPid = m_pid;
     m_tid = tid;
     m_pid = Storage::taskPid(tid);
+    m_before.removeAll(tid);
+    if (oldTid > 0 && oldTid != tid)
+        m_before.prepend(oldTid);
     if (oldTid != m_tid || oldPid != m_pid)
         Q_EMIT changed(oldTid, oldPid, m_tid, m_pid);
     return true;
@@ -35,6 +42,29 @@ void ActiveTask::reloadProject()
     m_pid = Storage::taskPid(m_tid);
     if (m_pid != oldPid)
         Q_EMIT changed(m_tid, oldPid, m_tid, m_pid);
+}
+
+QList<int> ActiveTask::recent(int count) const
+{
+    QList<int> candidates = m_before;
+    QSqlQuery query;
+    // An interval may be booked to a task by hand long after it ended: its end orders it.
+    query.prepare(QStringLiteral("SELECT activity.tid FROM activity JOIN tasks ON tasks.tid = "
+                                 "activity.tid GROUP BY activity.tid ORDER BY MAX(activity.end) "
+                                 "DESC LIMIT :count"));
+    query.bindValue(QStringLiteral(":count"), count + m_before.size() + 1);
+    if (Storage::execQuery(query)) {
+        while (query.next())
+            candidates << query.value(0).toInt();
+    }
+    QList<int> tids;
+    for (const int tid : std::as_const(candidates)) {
+        if (tids.size() == count)
+            break;
+        if (tid > 0 && tid != m_tid && !tids.contains(tid) && Storage::taskExists(tid))
+            tids << tid;
+    }
+    return tids;
 }
 
 } // namespace Projects

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -27,6 +28,10 @@ public:
     bool set(int tid, QString *error = nullptr);
     // The active task may have moved to another project: the project's views follow.
     void reloadProject();
+    // The tasks worked on before the active one, the latest first, at most count: those
+    // made active since the start, then those of the record by the end of their last
+    // interval. Tasks that are gone are left out.
+    QList<int> recent(int count) const;
 
 Q_SIGNALS:
     // Either may be the same as before: a task moved between projects changes only pid.
@@ -35,6 +40,7 @@ Q_SIGNALS:
 private:
     int m_tid = -1;
     int m_pid = 0;
+    QList<int> m_before; // active earlier in this run, the latest first
 };
 
 } // namespace Projects

@@ -4,11 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QMutex>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,8 +25,19 @@ class TestSingleInstance : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // On a thread of its own, as a running instance is another process: a later start
+    // that waits for an answer blocks this one.
+    QThread m_thread;
     std::unique_ptr<SingleInstance> m_running;
+    mutable QMutex m_lock;
     InstanceRequests m_received;
+    std::optional<InstanceReply> m_answer; // what the running instance replies, if anything
+
+    InstanceRequests received() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_received;
+    }
 
     static InstanceRequest show() { return {InstanceRequest::Show, 0}; }
     static InstanceRequest capture() { return {InstanceRequest::CaptureNow, 0}; }
@@ -37,11 +51,29 @@ private Q_SLOTS:
         m_running = std::make_unique<SingleInstance>(m_dir->path());
         QCOMPARE(m_running->acquire(), SingleInstance::Running);
         m_received.clear();
-        connect(m_running.get(), &SingleInstance::requested, this,
-                [this](const InstanceRequest &request) { m_received << request; });
+        m_answer.reset();
+        connect(
+            m_running.get(), &SingleInstance::requested, m_running.get(),
+            [this](const InstanceRequest &request, const InstanceReplier &reply) {
+                QMutexLocker locker(&m_lock);
+                m_received << request;
+                if (reply && m_answer)
+                    reply(*m_answer);
+            },
+            Qt::DirectConnection);
+        m_running->moveToThread(&m_thread);
+        m_thread.start();
+        // Its loop running, with the descriptors it holds for good.
+        QMetaObject::invokeMethod(
+            m_running.get(), [] {}, Qt::BlockingQueuedConnection);
     }
 
-    void cleanup() { m_running.reset(); }
+    void cleanup()
+    {
+        m_thread.quit();
+        m_thread.wait();
+        m_running.reset();
+    }
 
     void peerIsHeardUntilItSendsWhatNoStartWrites_data()
     {
@@ -91,7 +123,7 @@ private Q_SLOTS:
             QTest::qWait(300);
             QCOMPARE(peer.state(), QLocalSocket::ConnectedState);
         }
-        QCOMPARE(m_received, carriedOut);
+        QCOMPARE(received(), carriedOut);
     }
 
     // A crash can leave the lock behind: naming no owner (killed between its creation and
@@ -176,7 +208,49 @@ private Q_SLOTS:
         QFETCH(InstanceRequests, requests);
         SingleInstance later(m_dir->path());
         QCOMPARE(later.acquire(requests), SingleInstance::HandedOver);
-        QTRY_COMPARE_WITH_TIMEOUT(m_received, requests, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), requests, 5000);
+    }
+
+    // --capture-now waits for the outcome; without one (an older running version, or no
+    // reply in time) the later start has none to tell.
+    void laterStartIsToldTheOutcome_data()
+    {
+        QTest::addColumn<InstanceRequests>("requests");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("taken") << InstanceRequests{capture()} << true << true << "Screenshot taken";
+        QTest::addRow("not taken, with a reason over two lines")
+            << InstanceRequests{pause(5), capture()} << true << false
+            << "No screenshot taken: Cannot write\nthe file";
+        QTest::addRow("no answer") << InstanceRequests{capture()} << false << false << "";
+        QTest::addRow("nothing to answer") << InstanceRequests{show()} << true << true << "";
+    }
+
+    void laterStartIsToldTheOutcome()
+    {
+        QFETCH(InstanceRequests, requests);
+        QFETCH(bool, answered);
+        QFETCH(bool, done);
+        QFETCH(QString, text);
+        if (answered) {
+            QMutexLocker locker(&m_lock);
+            m_answer = InstanceReply{done, text};
+        }
+        SingleInstance later(m_dir->path());
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(later.acquire(requests), SingleInstance::HandedOver);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), requests, 5000);
+        const bool wantsReply = requests.contains(capture());
+        QCOMPARE(later.reply().has_value(), answered && wantsReply);
+        if (later.reply()) {
+            QCOMPARE(later.reply()->done, done);
+            QCOMPARE(later.reply()->text, QString(text).replace(QLatin1Char('\n'), ' '));
+        }
+        // Told at once when there is an answer.
+        if (answered)
+            QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
     }
 
     // Peers that connect and say nothing hold no descriptor for long: a few seconds each,
@@ -202,7 +276,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(descriptors() <= before, 10000);
         SingleInstance later(m_dir->path());
         QCOMPARE(later.acquire({capture()}), SingleInstance::HandedOver);
-        QTRY_COMPARE_WITH_TIMEOUT(m_received, InstanceRequests{capture()}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), InstanceRequests{capture()}, 10000);
     }
 
     // Another local user takes the place where the user's instance would listen, before it

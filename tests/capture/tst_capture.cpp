@@ -98,28 +98,39 @@ private Q_SLOTS:
         QTest::addColumn<quint64>("front");
         QTest::addColumn<qint64>("idleMs");
         QTest::addColumn<int>("threshold");
+        QTest::addColumn<bool>("byUser"); // "Screenshot now", not the timer
         QTest::addColumn<int>("skip");
         const quint64 main = 0x400001, dialog = 0x400077, other = 0x800003;
         using S = Capture::Skip;
-        QTest::addRow("switch off") << false << quint64(5) << qint64(0) << 20 << int(S::Disabled);
+        QTest::addRow("switch off")
+            << false << quint64(5) << qint64(0) << 20 << false << int(S::Disabled);
         QTest::addRow("main window in front")
-            << true << main << qint64(0) << 20 << int(S::OwnWindowInFront);
+            << true << main << qint64(0) << 20 << false << int(S::OwnWindowInFront);
         QTest::addRow("own dialog in front")
-            << true << dialog << qint64(0) << 20 << int(S::OwnWindowInFront);
+            << true << dialog << qint64(0) << 20 << false << int(S::OwnWindowInFront);
         QTest::addRow("another window in front")
-            << true << other << qint64(0) << 20 << int(S::None);
+            << true << other << qint64(0) << 20 << false << int(S::None);
         QTest::addRow("no window in front")
-            << true << quint64(0) << qint64(0) << 20 << int(S::None);
+            << true << quint64(0) << qint64(0) << 20 << false << int(S::None);
         QTest::addRow("20 idle seconds of 20")
-            << true << other << qint64(20999) << 20 << int(S::None);
+            << true << other << qint64(20999) << 20 << false << int(S::None);
         QTest::addRow("21 idle seconds of 20")
-            << true << other << qint64(21000) << 20 << int(S::UserAway);
+            << true << other << qint64(21000) << 20 << false << int(S::UserAway);
         QTest::addRow("threshold 0, 1 s idle")
-            << true << other << qint64(1000) << 0 << int(S::UserAway);
+            << true << other << qint64(1000) << 0 << false << int(S::UserAway);
         QTest::addRow("threshold 0, 0.9 s idle")
-            << true << other << qint64(999) << 0 << int(S::None);
+            << true << other << qint64(999) << 0 << false << int(S::None);
         QTest::addRow("negative threshold is 0")
-            << true << other << qint64(5000) << -3 << int(S::UserAway);
+            << true << other << qint64(5000) << -3 << false << int(S::UserAway);
+        // Paused stops the timer's captures, not the one the user asks for.
+        QTest::addRow("asked for while switched off")
+            << false << other << qint64(0) << 20 << true << int(S::None);
+        QTest::addRow("asked for while on")
+            << true << other << qint64(0) << 20 << true << int(S::None);
+        QTest::addRow("asked for, switched off, own window in front")
+            << false << main << qint64(0) << 20 << true << int(S::OwnWindowInFront);
+        QTest::addRow("asked for, switched off, away")
+            << false << other << qint64(21000) << 20 << true << int(S::UserAway);
     }
 
     void decide()
@@ -128,9 +139,11 @@ private Q_SLOTS:
         QFETCH(quint64, front);
         QFETCH(qint64, idleMs);
         QFETCH(int, threshold);
+        QFETCH(bool, byUser);
         QFETCH(int, skip);
         QCOMPARE(int(Capture::decide(enabled, WId(front), {WId(0x400001), WId(0x400077)}, idleMs,
-                                     threshold)),
+                                     threshold,
+                                     byUser ? Capture::Trigger::User : Capture::Trigger::Timer)),
                  skip);
     }
 

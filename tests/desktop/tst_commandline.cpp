@@ -108,12 +108,13 @@ private Q_SLOTS:
         QTest::addRow("--capture-now") << hidden << Starts{{"--capture-now"}} << 1 << false;
         QTest::addRow("--capture-now twice")
             << hidden << Starts{{"--capture-now"}, {"--capture-now"}} << 2 << false;
+        // Asked for, a screenshot is taken while paused too.
         QTest::addRow("--pause, then --capture-now")
-            << hidden << Starts{{"--pause", "10"}, {"--capture-now"}} << 0 << false;
+            << hidden << Starts{{"--pause", "10"}, {"--capture-now"}} << 1 << false;
         QTest::addRow("--resume after --pause")
             << hidden << Starts{{"--pause", "10"}, {"--resume"}, {"--capture-now"}} << 1 << false;
         QTest::addRow("--pause at the first start")
-            << QStringList{"--hidden", "--pause", "10"} << Starts{{"--capture-now"}} << 0 << false;
+            << QStringList{"--hidden", "--pause", "10"} << Starts{{"--capture-now"}} << 1 << false;
         QTest::addRow("--capture-now at the first start")
             << QStringList{"--hidden", "--capture-now"} << Starts{} << 1 << false;
         QTest::addRow("--resume with nothing paused")
@@ -157,6 +158,58 @@ private Q_SLOTS:
                                                  "ORDER BY sid DESC LIMIT 1")),
                      QStringLiteral("Work of the command line test"));
         }
+    }
+
+    void captureNowSaysWhatHappened_data()
+    {
+        QTest::addColumn<QString>("front");      // the title of the window in front
+        QTest::addColumn<QStringList>("before"); // a later start of its own, first
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString work = QStringLiteral("Work of the command line test");
+        QTest::addRow("taken") << work << QStringList() << 0 << "Screenshot taken\n"
+                               << "";
+        QTest::addRow("taken while paused")
+            << work << QStringList{"--pause", "10"} << 0 << "Screenshot taken\n"
+            << "";
+        QTest::addRow("a private window in front")
+            << QStringLiteral("KeePassXC - secrets") << QStringList() << 1 << ""
+            << "brisko-tolvy: No screenshot taken: a private window is in front.\n";
+        QTest::addRow("a private window in front, paused")
+            << QStringLiteral("KeePassXC - secrets") << QStringList{"--pause", "10"} << 1 << ""
+            << "brisko-tolvy: No screenshot taken: a private window is in front.\n";
+    }
+
+    // A later start with --capture-now says what the running one did, and its status tells
+    // a script whether there is a screenshot.
+    void captureNowSaysWhatHappened()
+    {
+        if (!m_tray)
+            QSKIP("--hidden needs a tray");
+        QFETCH(QString, front);
+        QFETCH(QStringList, before);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QVERIFY(m_program->writeSettings("screenshot_seconds_total=3600\n"
+                                         "inactive_seconds_total=3600\n"));
+        WorkWindow work(front);
+        QVERIFY(work.open());
+        QString why;
+        QVERIFY2(work.inFront(&why), qPrintable(why));
+        m_program->start({}, false, {QStringLiteral("--hidden")});
+        // Up, and its own first attempt made: taken, or not for the private window.
+        QVERIFY(waitUntil([&] { return QFile::exists(m_program->database()); }));
+        QTest::qWait(2000);
+        const int taken = screenshots();
+        if (!before.isEmpty())
+            QCOMPARE(m_program->runAgain(before).status, 0);
+        const Program::Run run = m_program->runAgain({"--capture-now"});
+        QCOMPARE(run.status, status);
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.err, err);
+        QCOMPARE(screenshots(), taken + (status == 0 ? 1 : 0));
     }
 
     // With no runtime folder, the socket's folder is in the shared temporary folder, where

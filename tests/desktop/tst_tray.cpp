@@ -1,4 +1,6 @@
+#include "core/displaytext.h"
 #include "desktoptools.h"
+#include "projectrows.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
@@ -7,12 +9,15 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolTip>
+#include <QTreeWidget>
 
 // Runs on a desktop with an XEmbed tray, on one with a StatusNotifierItem host and on one
 // without a tray; TOLVY_EXPECT_TRAY (1, sni, 0) says which.
@@ -44,6 +49,55 @@ class TestTray : public QObject
                 return action;
         }
         return nullptr;
+    }
+
+    // The entry whose text shown begins with text: "Paused until …" is the pause entry.
+    static QAction *entryStartingWith(const QMenu *menu, const QString &text)
+    {
+        for (QAction *action : menu->actions()) {
+            if (QString(action->text()).remove(QLatin1Char('&')).startsWith(text))
+                return action;
+        }
+        return nullptr;
+    }
+
+    // A real right-click on the icon, and the menu mapped.
+    static bool openedByRightClick(QMenu *menu, const QPoint &icon)
+    {
+        if (!waitFor([&] { return !menu->isVisible(); }))
+            return false;
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(icon.x()), QString::number(icon.y()),
+                 QStringLiteral("click"), QStringLiteral("3")});
+        return waitFor([&] { return menu->isVisible() && !menu->geometry().isEmpty(); });
+    }
+
+    // A real click on an entry of an open menu; false when it is not shown there.
+    static bool clickOn(QMenu *menu, QAction *action)
+    {
+        if (!action || !menu->isVisible() || menu->actionGeometry(action).isEmpty())
+            return false;
+        const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
+        // Moved onto it first: a submenu opens under the pointer, and the click lands.
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        QTest::qWait(200);
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+        return true;
+    }
+
+    // The text of the balloon the tray shows, as the user reads it; empty when none is up.
+    static QString balloonText()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible() || qstrcmp(widget->metaObject()->className(), "QBalloonTip"))
+                continue;
+            QStringList texts;
+            for (const QLabel *label : widget->findChildren<QLabel *>())
+                texts << label->text();
+            return texts.join(QLatin1Char('\n'));
+        }
+        return {};
     }
 
     static QTimer *pendingResume(const WindowFixture &f)
@@ -242,9 +296,10 @@ private Q_SLOTS:
         QStringList texts;
         for (const QAction *action : menu->actions())
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(texts, QStringList({"&Show", "-", "Screenshot &now", "Screenshot in &5 secs",
-                                     "Screenshot in 1&0 secs", "-", "&Pause", "Pause for 5 &mins",
-                                     "Pause for 10 m&ins", "-", "&Exit"}));
+        QCOMPARE(texts,
+                 QStringList({"&Show", "-", "&Working on", "-", "Screenshot &now",
+                              "Screenshot in &5 secs", "Screenshot in 1&0 secs", "-", "&Pause",
+                              "&Resume", "Pause for 5 &mins", "Pause for 10 m&ins", "-", "&Exit"}));
 
         const int before = WindowFixture::rows();
         entry(f, "&Screenshot now")->trigger();
@@ -286,6 +341,229 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !capture->isChecked(); }));
         QVERIFY(pendingResume(f));
         QVERIFY(waitFor([&] { return !menu->isVisible(); }));
+    }
+
+    // Paused for a while, the menu says until when and offers to resume; "Pause" then keeps
+    // it paused, and the tool tip, the status bar and the tool bar say so. Each step is a
+    // real click in the menu the right-click opened.
+    void pauseSaysUntilWhenAndResumes()
+    {
+        if (!m_tray || m_sni)
+            QSKIP("needs a tray that embeds the icon");
+        WindowFixture f(desktop());
+        QPoint at;
+        QVERIFY(shownWithItsIcon(f, &at));
+        QMenu *menu = trayMenu(f);
+        auto *capture = f.child<QAction>("actionCapture");
+        auto *toolBar = f.child<QToolBar>("mainToolBar");
+        const auto actions = toolBar->actions();
+        QWidget *next = toolBar->widgetForAction(actions.value(actions.indexOf(capture) + 1));
+        QVERIFY(next);
+        const QRect nextAt = next->geometry();
+        QAction *resume = entry(f, "Resume");
+        QVERIFY(resume);
+        QVERIFY(!resume->isVisible());
+
+        QVERIFY(openedByRightClick(menu, at));
+        QVERIFY(clickOn(menu, entry(f, "Pause for 5 mins")));
+        QVERIFY(waitFor([&] { return !capture->isChecked(); }));
+        QAction *pause = entryStartingWith(menu, QStringLiteral("Paused until "));
+        QVERIFY2(pause, qPrintable(entryStartingWith(menu, QStringLiteral("Pause"))->text()));
+        const QString format = DisplayText::timeFormat();
+        const QTime until = QLocale().toTime(
+            pause->text().remove('&').mid(QStringLiteral("Paused until ").size()), format);
+        QVERIFY(until.isValid());
+        const QTime expected = QTime::currentTime().addSecs(5 * 60);
+        QVERIFY2(qAbs(until.secsTo(expected)) <= 60, qPrintable(pause->text()));
+        const QString untilText = QLocale().toString(until, format);
+        QVERIFY2(f.status().contains(QStringLiteral("Paused until ") + untilText) &&
+                     f.status().contains(QLatin1String("still booked")),
+                 qPrintable(f.status()));
+        // "Enabled" became "Enable": the button after it has not moved.
+        QTest::qWait(100);
+        QCOMPARE(next->geometry(), nextAt);
+
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        QVERIFY2(waitUntil([&] {
+                     return QToolTip::isVisible() &&
+                            QToolTip::text().contains(QStringLiteral("Paused until ") + untilText);
+                 }),
+                 qPrintable("the tool tip said: " + QToolTip::text()));
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QStringLiteral("10"), QStringLiteral("10")});
+        QVERIFY(waitUntil([] { return !QToolTip::isVisible(); }));
+
+        // Checked, and "Resume" beside it, on the screen.
+        QVERIFY(openedByRightClick(menu, at));
+        QVERIFY(pause->isChecked());
+        QVERIFY(!menu->actionGeometry(resume).isEmpty());
+        QCOMPARE(pause->toolTip(), entry(f, "Pause for 10 mins")->toolTip());
+        QVERIFY(pause->toolTip().contains(QLatin1String("time is still booked")));
+        // "Pause" while paused: still paused, now without an end.
+        QVERIFY(clickOn(menu, pause));
+        QVERIFY(waitFor([&] { return !menu->isVisible(); }));
+        QTest::qWait(300);
+        QVERIFY(!capture->isChecked());
+        QVERIFY(pause->isChecked());
+        QCOMPARE(pause->text(), QStringLiteral("&Pause"));
+        QVERIFY(!pendingResume(f));
+        const int rows = WindowFixture::rows();
+        f.invoke("shootScreen");
+        QCOMPARE(WindowFixture::rows(), rows);
+
+        QVERIFY(openedByRightClick(menu, at));
+        QVERIFY(clickOn(menu, resume));
+        QVERIFY(waitFor([&] { return capture->isChecked(); }));
+        QVERIFY(!pause->isChecked());
+        QVERIFY(!resume->isVisible());
+        QCOMPARE(next->geometry(), nextAt);
+        f.invoke("shootScreen");
+        QCOMPARE(WindowFixture::rows(), rows + 1);
+    }
+
+    // "Screenshot now" takes one while paused too, and when it cannot, the balloon says why.
+    void screenshotNowDoesWhatItSays_data()
+    {
+        QTest::addColumn<QString>("front"); // the title of the window in front
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("balloon");
+        QTest::addRow("paused") << "notes.txt - Editor" << true << "Screenshot taken";
+        QTest::addRow("paused, a private window in front")
+            << "KeePassXC - secrets" << false << "a private window is in front";
+    }
+
+    void screenshotNowDoesWhatItSays()
+    {
+        if (!m_tray || m_sni)
+            QSKIP("needs a tray that embeds the icon and draws its balloons");
+        QFETCH(QString, front);
+        QFETCH(bool, taken);
+        QFETCH(QString, balloon);
+        WindowFixture f(desktop());
+        QPoint at;
+        QVERIFY(shownWithItsIcon(f, &at));
+        f.window->hide(); // as from the tray, with another program in front
+        f.ws->frontWindow = 78;
+        f.ws->titles[78] = front;
+        QMenu *menu = trayMenu(f);
+        QVERIFY(openedByRightClick(menu, at));
+        QVERIFY(clickOn(menu, entry(f, "Pause")));
+        QVERIFY(waitFor([&] { return !f.child<QAction>("actionCapture")->isChecked(); }));
+
+        const int rows = WindowFixture::rows();
+        QVERIFY(openedByRightClick(menu, at));
+        QVERIFY(clickOn(menu, entry(f, "Screenshot now")));
+        QVERIFY2(waitUntil([&] { return balloonText().contains(balloon); }),
+                 qPrintable("the balloon said: " + balloonText()));
+        f.settle();
+        QCOMPARE(WindowFixture::rows(), rows + (taken ? 1 : 0));
+        // Still paused, and the tray still says so.
+        QVERIFY(!f.child<QAction>("actionCapture")->isChecked());
+        const QString tip = f.window->findChild<QSystemTrayIcon *>()->toolTip();
+        QVERIFY2(tip.contains(QLatin1String("Capturing is paused")), qPrintable(tip));
+    }
+
+    // The tray's "Working on": the active task checked, then the latest others, the same
+    // switch as "Set Task Active"; "Other…" opens the window at the project tree.
+    void workingOnSwitchesTheTask()
+    {
+        if (!m_tray || m_sni)
+            QSKIP("needs a tray that embeds the icon");
+        WindowFixture f(desktop());
+        // Only these tasks: the first start's own is gone, with the time booked to it.
+        QVERIFY(Rows::exec(QStringLiteral("DELETE FROM tasks")));
+        const int pid = Rows::project(QStringLiteral("Acme & Co"));
+        QList<int> tids;
+        for (int i = 0; i < 10; ++i)
+            tids << Rows::task(pid, QStringLiteral("Task %1").arg(i), 1000, i == 0 ? 1 : 0);
+        // Worked on in the order 9, 8, …, 1 long ago, 3 the latest: 3 comes first.
+        for (int i = 1; i < 10; ++i)
+            QVERIFY(Rows::activity(tids[i], 10000 - i * 100, 10050 - i * 100, 50) > 0);
+        QVERIFY(Rows::activity(tids[3], 20000, 20100, 100) > 0);
+        f.restart();
+        QPoint at;
+        QVERIFY(shownWithItsIcon(f, &at));
+        QMenu *menu = trayMenu(f);
+        QVERIFY(entry(f, "Working on"));
+        QMenu *workingOn = entry(f, "Working on")->menu();
+        QVERIFY(workingOn);
+        const auto shown = [&] {
+            QStringList texts;
+            for (const QAction *action : workingOn->actions()) {
+                texts << (action->isSeparator()
+                              ? QStringLiteral("-")
+                              : (action->isChecked() ? "* " : "") + action->text());
+            }
+            return texts;
+        };
+        const auto name = [](int i) { return QStringLiteral("Task %1 (Acme && Co)").arg(i); };
+
+        QVERIFY(openedByRightClick(menu, at));
+        QVERIFY(clickOn(menu, entry(f, "Working on")));
+        QVERIFY(waitFor([&] { return workingOn->isVisible(); }));
+        QCOMPARE(shown(), QStringList({"* " + name(0), name(3), name(1), name(2), name(4), name(5),
+                                       name(6), name(7), name(8), "-", "&Other…"}));
+        QVERIFY(clickOn(workingOn, workingOn->actions().value(2)));
+        QVERIFY(waitFor([&] { return !menu->isVisible(); }));
+        QCOMPARE(Rows::activeTids(), QList<int>{tids[1]});
+        QVERIFY2(f.child<QLabel>("taskClockLabel")->text().contains(QLatin1String("Task 1")),
+                 qPrintable(f.child<QLabel>("taskClockLabel")->text()));
+
+        // The task left is the latest of the others now.
+        f.window->close();
+        QVERIFY(waitFor([&] { return !f.window->isVisible(); }));
+        QVERIFY(openedByRightClick(menu, at));
+        QVERIFY(clickOn(menu, entry(f, "Working on")));
+        QVERIFY(waitFor([&] { return workingOn->isVisible(); }));
+        QCOMPARE(shown().mid(0, 3), QStringList({"* " + name(1), name(0), name(3)}));
+        QVERIFY(clickOn(workingOn, workingOn->actions().last()));
+        QVERIFY(waitFor([&] { return f.window->isVisible(); }));
+        QVERIFY(waitFor([&] {
+            return QApplication::focusWidget() &&
+                   qobject_cast<QTreeWidget *>(QApplication::focusWidget());
+        }));
+        QCOMPARE(Rows::activeTids(), QList<int>{tids[1]});
+    }
+
+    // In the host's menu, read from D-Bus as it opens: "Working on" lists tasks worked on
+    // since the program started, and the keyboard switches to one.
+    void hostsMenuSwitchesTheTask()
+    {
+        if (!m_sni)
+            QSKIP("no StatusNotifierItem host on this desktop");
+        QRect bar, icon;
+        std::unique_ptr<WindowFixture> shown = shownInTheHostsBar(&bar, &icon);
+        if (!shown)
+            return;
+        WindowFixture &f = *shown;
+        const int active = Rows::activeTids().value(0);
+        QVERIFY(active > 0);
+        const int pid = Rows::project(QStringLiteral("Nordlicht"));
+        const int older = Rows::task(pid, QStringLiteral("Newsletter"));
+        const int latest = Rows::task(pid, QStringLiteral("Website"));
+        QVERIFY(Rows::activity(older, 1000, 1100, 100) > 0);
+        QVERIFY(Rows::activity(latest, 2000, 2100, 100) > 0);
+
+        hostTool(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                  QString::number(icon.center().y()), QStringLiteral("click"),
+                  QStringLiteral("3")});
+        QList<quint64> menus;
+        QVERIFY(waitUntil([&] { return (menus = hostWindows("POPUP_MENU")).size() == 1; }));
+        QVERIFY(waitUntil([&] { return geometryOf(menus.first()).height() > bar.height(); }));
+        const QString text = entry(f, "Working on")->text();
+        hostTool(
+            QStringLiteral("xdotool"),
+            {QStringLiteral("key"), text.mid(text.indexOf(QLatin1Char('&')) + 1, 1).toLower()});
+        QVERIFY(waitUntil([&] { return hostWindows("POPUP_MENU").size() == 2; }));
+        // The active task is the first entry, and selected: the next is the latest other.
+        hostTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down")});
+        QTest::qWait(300);
+        hostTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(waitUntil([&] { return Rows::activeTids() == QList<int>{latest}; }));
+        QVERIFY(waitUntil([] { return hostWindows("POPUP_MENU").isEmpty(); }));
+        QVERIFY(f.child<QLabel>("taskClockLabel")->text().contains(QLatin1String("Website")));
     }
 
     // Under a StatusNotifierItem host the icon and its menu are the host's to draw, from what
@@ -364,7 +642,7 @@ private Q_SLOTS:
         runTool(QStringLiteral("xdotool"),
                 {QStringLiteral("mousemove"), QStringLiteral("10"), QStringLiteral("10")});
         QVERIFY(waitUntil([] { return !QToolTip::isVisible(); }));
-        entry(f, "&Pause")->trigger();
+        entry(f, "&Resume")->trigger();
         QVERIFY2(waitUntil([&] { return drawn() == capturing; }), "the mark stayed");
     }
 
@@ -461,7 +739,7 @@ private Q_SLOTS:
         const int before = WindowFixture::rows();
         f.invoke("shootScreen");
         QCOMPARE(WindowFixture::rows(), before);
-        entry(f, "Pause")->trigger();
+        entry(f, "Resume")->trigger();
         QVERIFY(capture->isChecked());
 
         entry(f, "Pause for 5 mins")->trigger();
