@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QDirIterator>
 
+#include <algorithm>
+
 // The real program with one of its folders on a small file system that fills up. Runs
 // under tests/common/privatemounts, so the mount is the test's alone.
 class TestFullDisk : public QObject
@@ -138,8 +140,18 @@ private Q_SLOTS:
         QVERIFY2(m_app->brokenRows().isEmpty(), qPrintable(m_app->brokenRows().join(", ")));
         QVERIFY2(allClaimed(), qPrintable(strays().join(", ")));
         const QStringList full = statusMessages().mid(told);
-        QVERIFY2(!full.isEmpty() && full.last().contains(QLatin1String("No space left on device")),
-                 qPrintable(full.join(" | ")));
+        const auto saysWhy = [](const QString &message) {
+            return message.contains(QLatin1String("No space left on device"));
+        };
+        // With the database on the full disk too, the running interval's checkpoint fails
+        // as well, and that the time is not being saved is said before the screenshots.
+        const bool timeToo = folder == QLatin1String(".");
+        QVERIFY2(
+            std::any_of(full.cbegin(), full.cend(), saysWhy) &&
+                (saysWhy(full.last()) ||
+                 (timeToo &&
+                  full.last() == QLatin1String("Your time is not being saved: the disk is full"))),
+            qPrintable(full.join(" | ")));
 
         QVERIFY(QFile::remove(filler));
         QVERIFY(waitUntil([&] { return rows() >= before + 2; }, 10000));
