@@ -32,4 +32,13 @@ QString hoursMinutes(qint64 seconds);
 // The same in hours with two decimals ("2.05"), beside an amount: what a rate is applied to.
 QString decimalHours(qint64 seconds, const QLocale &locale);
 
+// Makes tr("%n interval(s)", nullptr, n) read "1 interval" and "2 intervals": the program
+// ships no translation, and without one Qt keeps the "(s)". A translation installed later
+// takes precedence. Call once, after the application object exists.
+void installEnglishPlurals();
+
+// A duration in running text, to the second: "45 s", "1 min 47 s", "3 h 5 min" (the
+// seconds left out once there are hours). Tables keep hoursMinutes.
+QString duration(qint64 seconds);
+
 } // namespace DisplayText

@@ -431,7 +431,10 @@ private Q_SLOTS:
         tasktab tab(nullptr, m_pid, true);
         Dialogs::Testing::setNextAnswer(answer);
         rowMenu(tab, row(tab, tid), "Delete Task");
-        QCOMPARE(lastQuestion().defaultButton, QStringLiteral("Cancel"));
+        const Dialogs::Shown question = lastQuestion();
+        QCOMPARE(question.defaultButton, QStringLiteral("Cancel"));
+        QCOMPARE(question.text, QStringLiteral("Delete the task \"Gone\" with its 1 recorded "
+                                               "interval (0:02 h)? The screenshots are kept."));
         QCOMPARE(row(tab, tid) == nullptr, deleted);
         const int count = deleted ? 0 : 1;
         QCOMPARE(Rows::value(QStringLiteral("SELECT Count(*) FROM tasks WHERE tid = %1").arg(tid))
