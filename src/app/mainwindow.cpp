@@ -1042,7 +1042,8 @@ void MainWindow::on_actionCheckUpdate_triggered()
 void MainWindow::on_actionPreferences_triggered()
 {
     Settings dialog(this);
-    dialog.setUsage(diskBudget->usageText(QDateTime::currentSecsSinceEpoch()));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    dialog.setUsage([this, now](int limitMb) { return diskBudget->usageText(now, limitMb); });
     if (Dialogs::exec(dialog) == QDialog::Accepted) {
         diskBudget->enforce(QDateTime::currentSecsSinceEpoch());
         recorder->reloadThreshold();
@@ -1238,8 +1239,9 @@ void MainWindow::deleteListItems()
     const QList<Gallery::Screenshot> chosen = Gallery::selectedScreenshots(ui->listView);
     if (chosen.isEmpty())
         return;
-    if (!Dialogs::askDeletion(this, tr("Delete image(s)"),
-                              tr("Are you sure you want to delete these image(s)?")))
+    if (!Dialogs::askDeletion(
+            this, tr("Delete Screenshots"),
+            tr("Delete %n screenshot(s)? The image files go too.", nullptr, int(chosen.size()))))
         return;
 
     QSet<QString> deleted;
@@ -1409,8 +1411,8 @@ void MainWindow::deleteSelectedProject()
             .arg(contents.name) +
         (contents.intervals == 0
              ? QString()
-             : QStringLiteral(" ") + tr("Their %n recorded interval(s) (%1 h) go too; the "
-                                        "screenshots are kept.",
+             : QStringLiteral(" ") + tr("Also deleted: %n recorded interval(s) (%1 h); "
+                                        "the screenshots are kept.",
                                         nullptr, contents.intervals)
                                          .arg(tasktab::formatDuration(contents.seconds)));
     if (!Dialogs::askDeletion(this, tr("Delete Project"), text))
@@ -1445,10 +1447,19 @@ void MainWindow::createNewTaskSlot()
     openTaskDialog(pid > 0 ? pid : -1);
 }
 
-// From the toolbar: the project of the tab in front, if it is a task tab.
+// From the toolbar: the project the user is looking at, the tab in front or the one selected
+// in the tree, else the active task's, where a new task most likely belongs.
 void MainWindow::on_actionTask_triggered()
 {
-    openTaskDialog(ui->tabWidget->currentPid());
+    int pid = ui->tabWidget->currentPid();
+    if (pid < 1) {
+        const QList<QTreeWidgetItem *> selected = menuTree->selectedItems();
+        if (!selected.isEmpty())
+            pid = selected.constFirst()->data(0, PidRole).toInt();
+    }
+    if (pid < 1 && activeTask->tid() > 0)
+        pid = activeTask->pid();
+    openTaskDialog(pid > 0 ? pid : -1);
 }
 
 void MainWindow::addNewTask(int pid, int tid)
