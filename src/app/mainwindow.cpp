@@ -1060,10 +1060,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 void MainWindow::on_actionAbout_Quorvel_triggered()
 {
     const QString site = WebLinks::serviceUrl(QStringLiteral("/")).toString().toHtmlEscaped();
-    QMessageBox::about(this, tr("Brisko Tolvy"),
-                       tr("<h3>Brisko Tolvy %1</h3><h4>2026 Corvane</h4>"
-                          "<p><a href=\"%2\">%2</a></p><p>An honest record of your time.</p>")
-                           .arg(QLatin1String(WebLinks::Version), site));
+    Dialogs::about(this, tr("Brisko Tolvy"),
+                   tr("<h3>Brisko Tolvy %1</h3><h4>\u00a9 2026 Corvane</h4>"
+                      "<p><a href=\"%2\">%2</a></p><p>An honest record of your time.</p>")
+                       .arg(QLatin1String(WebLinks::Version), site));
 }
 
 bool MainWindow::openExternally(const QUrl &url)

@@ -196,6 +196,19 @@ void tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const Q
     box->exec();
 }
 
+void about(QWidget *parent, const QString &title, const QString &richText)
+{
+    const QString ok = QCoreApplication::translate("QPlatformTheme", "OK");
+    record({title, richText, QString(), {ok}, ok});
+    Answer answer;
+    if (takeNext(primed().answers, &answer, "message", title)) {
+        if (answer.meanwhile)
+            answer.meanwhile();
+        return;
+    }
+    QMessageBox::about(parent, title, richText);
+}
+
 bool askDeletion(QWidget *parent, const QString &title, const QString &text)
 {
     const QString deleteNow = QCoreApplication::translate("MainWindow", "Delete Now");

@@ -46,6 +46,9 @@ QString ask(QWidget *parent, QMessageBox::Icon icon, const QString &title, const
 void tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
           const QString &detail = QString());
 
+// The program's about box; richText is the program's own, never text from outside.
+void about(QWidget *parent, const QString &title, const QString &richText);
+
 // "Delete Now" or "Cancel", Cancel the default and Escape choosing neither: true only for
 // a deliberate "Delete Now".
 bool askDeletion(QWidget *parent, const QString &title, const QString &text);

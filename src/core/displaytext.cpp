@@ -1,6 +1,7 @@
 #include "core/displaytext.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -63,6 +64,11 @@ QString timeFormat()
     // "t" is the zone ("CET"), which a time of day on this desktop does not need.
     static const QRegularExpression zone(QStringLiteral("\\s*t+\\s*"));
     return format.replace(zone, QStringLiteral(" ")).trimmed();
+}
+
+QString date(const QDate &day)
+{
+    return QLocale().toString(day, QLocale::ShortFormat);
 }
 
 QString hoursMinutes(qint64 seconds)

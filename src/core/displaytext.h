@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class QDate;
 class QLocale;
 
 // Text from outside (window titles, the service's answers) made fit to show on one line.
@@ -25,6 +26,10 @@ QString cut(const QString &text, int max);
 // The user's locale's format for a time of day, with seconds and without a time zone:
 // every view shows times alike, and intervals are booked to the second.
 QString timeFormat();
+
+// A day as the user's locale writes it short ("3/2/26", "02.03.26"): the one form of every
+// view. Files keep ISO dates.
+QString date(const QDate &day);
 
 // A duration as h:mm, rounded to the nearest minute: the one form of the timesheet, its
 // files and the task tabs.

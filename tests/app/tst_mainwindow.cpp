@@ -253,6 +253,16 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(", ")));
     }
 
+    void aboutBoxNamesTheCopyright()
+    {
+        Dialogs::Testing::setNextAnswer(QStringLiteral("OK"));
+        child<QAction>("actionAbout_Quorvel")->trigger();
+        const QList<Dialogs::Shown> shown = Dialogs::Testing::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.contains(QStringLiteral("\u00a9 2026 Corvane")),
+                 qPrintable(shown[0].text));
+    }
+
     // The first window takes most of the screen, whatever its size; the calendar keeps
     // its own height however tall the window grows.
     void firstWindowFitsTheScreen()
