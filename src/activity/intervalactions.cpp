@@ -98,10 +98,13 @@ void IntervalActions::addInterval(int tid)
 {
     Interval manual;
     manual.tid = tid > 0 ? tid : Storage::activeTaskTid();
-    // An hour that ended at the last full hour, for the user to move.
+    // A free hour, so that the proposal can be saved as it is; else the last full hour, for
+    // the user to move.
     const QDateTime now = QDateTime::currentDateTime();
-    manual.end = QDateTime(now.date(), QTime(now.time().hour(), 0)).toSecsSinceEpoch();
-    manual.begin = manual.end - 3600;
+    const std::optional<qint64> free = m_corrections->freeHour(now.toSecsSinceEpoch());
+    manual.begin =
+        free ? *free : QDateTime(now.date(), QTime(now.time().hour(), 0)).toSecsSinceEpoch() - 3600;
+    manual.end = manual.begin + 3600;
     manual.type = QStringLiteral("Manual");
     manual.title = QStringLiteral("Work");
     IntervalDialog dialog(

@@ -11,6 +11,7 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <QVariant>
+#include <algorithm>
 
 namespace {
 
@@ -153,6 +154,34 @@ RecordCorrections::~RecordCorrections() = default;
 void RecordCorrections::setUnbookedFrom(std::function<std::optional<qint64>()> unbookedFrom)
 {
     m_unbookedFrom = std::move(unbookedFrom);
+}
+
+std::optional<qint64> RecordCorrections::freeHour(qint64 now) const
+{
+    const std::optional<qint64> open = m_unbookedFrom ? m_unbookedFrom() : std::nullopt;
+    const qint64 limit = open ? std::min(now, *open) : now;
+    const QDateTime last = QDateTime::fromSecsSinceEpoch(limit);
+    qint64 end = QDateTime(last.date(), QTime(last.time().hour(), 0)).toSecsSinceEpoch();
+    const qint64 oldest = end - 14 * 24 * 3600;
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT begin, end FROM activity WHERE begin < :end AND "
+                                 "end > :oldest ORDER BY end DESC"));
+    query.bindValue(QStringLiteral(":end"), end);
+    query.bindValue(QStringLiteral(":oldest"), oldest);
+    if (!Storage::execQuery(query))
+        return std::nullopt;
+    QList<QPair<qint64, qint64>> rows;
+    while (query.next())
+        rows.append({query.value(0).toLongLong(), query.value(1).toLongLong()});
+    for (; end > oldest; end -= 3600) {
+        const qint64 begin = end - 3600;
+        const bool taken = std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+            return row.first < end && row.second > begin;
+        });
+        if (!taken)
+            return begin;
+    }
+    return std::nullopt;
 }
 
 std::optional<Interval> RecordCorrections::read(int aid)

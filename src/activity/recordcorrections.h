@@ -51,6 +51,10 @@ public:
     bool remove(int aid, QString *error);
     // A "Manual" row; its aid, or 0.
     int add(const Interval &manual, QString *error);
+    // The begin of the latest whole hour of the clock that ends by now and before the time
+    // not booked yet, and that no row overlaps: where a manual interval fits. Searched back
+    // a fortnight; none when the record is full that far.
+    std::optional<qint64> freeHour(qint64 now) const;
 
 Q_SIGNALS:
     // The record changed, by a correction or by its undo or redo: views read it again.

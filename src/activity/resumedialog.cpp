@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QScreen>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -176,7 +177,8 @@ void resumeDialog::buildSplitRow()
     splitTitle->setObjectName(QStringLiteral("splitTitle"));
     splitTitle->setEditable(true);
     splitTitle->addItems({tr("Break"), tr("Personal"), tr("Work"), tr("Other"), tr("Not away")});
-    auto *then = new QLabel(tr("then"), this);
+    auto *then = new QLabel(tr("th&en"), this);
+    then->setBuddy(splitTitle);
     row->addWidget(splitBox);
     row->addWidget(splitTime);
     row->addWidget(then);
@@ -236,15 +238,7 @@ void resumeDialog::updateSummary()
     const QList<ActivityTracker::Range> ranges = rangesToBook();
     for (const ActivityTracker::Range &range : ranges)
         total += range.length();
-    const qint64 hours = total / 3600, minutes = total / 60 % 60, seconds = total % 60;
-    QString length;
-    if (hours > 0)
-        length = tr("%1 h %2 min").arg(hours).arg(minutes);
-    else if (minutes > 0)
-        length = tr("%1 min %2 s").arg(minutes).arg(seconds);
-    else
-        length = tr("%1 s").arg(seconds);
-    // No translation is installed, so the plural is chosen here.
+    const QString length = DisplayText::duration(total);
     if (ranges.size() == 1) {
         const QLocale locale;
         const auto at = [&](qint64 secs) {
@@ -254,7 +248,7 @@ void resumeDialog::updateSummary()
         ui->summary->setText(tr("Away %1, %2\u2013%3")
                                  .arg(length, at(ranges.first().begin), at(ranges.first().end)));
     } else {
-        ui->summary->setText(tr("%1 absences, %2").arg(ranges.size()).arg(length));
+        ui->summary->setText(tr("%n absence(s), %1", nullptr, int(ranges.size())).arg(length));
     }
 }
 
@@ -287,6 +281,27 @@ void resumeDialog::updateTime(const QDateTime &begin, const QDateTime &end)
     }
     fromEdited = toEdited = false;
     showRange();
+    showQuestion();
+}
+
+void resumeDialog::showQuestion()
+{
+    // A menu open at the return would be closed by the question, and the key typed next
+    // would go nowhere: the question waits until the menu is closed.
+    if (QApplication::activePopupWidget()) {
+        if (!popupWait) {
+            popupWait = new QTimer(this);
+            popupWait->setInterval(100);
+            connect(popupWait, &QTimer::timeout, this, [this] {
+                if (QApplication::activePopupWidget())
+                    return;
+                popupWait->stop();
+                showQuestion();
+            });
+        }
+        popupWait->start();
+        return;
+    }
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
     centreOnFirstScreen();
     // Another of the program's dialogs waiting for its answer would block a question that

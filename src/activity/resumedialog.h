@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
+class QTimer;
 
 namespace Ui {
 class resumeDialog;
@@ -82,6 +83,8 @@ private:
     bool saveActivity();
     void answered();
     void centreOnFirstScreen();
+    // Shows the question; while a menu is open, once it is closed.
+    void showQuestion();
 
     void buildSplitRow();
 
@@ -102,4 +105,5 @@ private:
     bool settingRange = false;
     // The end of the last absence answered (booked or dismissed): not asked about again.
     qint64 answeredUntil = 0;
+    QTimer *popupWait = nullptr;
 };

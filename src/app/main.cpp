@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "app/singleinstance.h"
+#include "core/displaytext.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
 #include "storage/preferences.h"
@@ -47,6 +48,7 @@ int main(int argc, char **argv)
     // Desktops, the tray and portals find the program's desktop file and icon by this id.
     QGuiApplication::setDesktopFileName(QLatin1String(applicationId));
     QApplication app(argc, argv);
+    DisplayText::installEnglishPlurals();
     QCoreApplication::setApplicationVersion(QLatin1String(TOLVY_VERSION));
     // The program lives on in the tray: a dialog closed while the window is hidden must not
     // end it. Every way out goes through MainWindow::quit().

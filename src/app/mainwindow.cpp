@@ -1188,7 +1188,8 @@ void MainWindow::on_actionCheckUpdate_triggered()
 void MainWindow::on_actionPreferences_triggered()
 {
     Settings dialog(this);
-    dialog.setUsage(diskBudget->usageText(QDateTime::currentSecsSinceEpoch()));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    dialog.setUsage([this, now](int limitMb) { return diskBudget->usageText(now, limitMb); });
     if (Dialogs::exec(dialog) == QDialog::Accepted) {
         diskBudget->enforce(QDateTime::currentSecsSinceEpoch());
         recorder->reloadThreshold();
@@ -1205,10 +1206,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 void MainWindow::on_actionAbout_Quorvel_triggered()
 {
     const QString site = WebLinks::serviceUrl(QStringLiteral("/")).toString().toHtmlEscaped();
-    QMessageBox::about(this, tr("Brisko Tolvy"),
-                       tr("<h3>Brisko Tolvy %1</h3><h4>2026 Corvane</h4>"
-                          "<p><a href=\"%2\">%2</a></p><p>An honest record of your time.</p>")
-                           .arg(QLatin1String(WebLinks::Version), site));
+    Dialogs::about(this, tr("Brisko Tolvy"),
+                   tr("<h3>Brisko Tolvy %1</h3><h4>\u00a9 2026 Corvane</h4>"
+                      "<p><a href=\"%2\">%2</a></p><p>An honest record of your time.</p>")
+                       .arg(QLatin1String(WebLinks::Version), site));
 }
 
 bool MainWindow::openExternally(const QUrl &url)
@@ -1385,8 +1386,9 @@ void MainWindow::deleteListItems()
     const QList<Gallery::Screenshot> chosen = Gallery::selectedScreenshots(ui->listView);
     if (chosen.isEmpty())
         return;
-    if (!Dialogs::askDeletion(this, tr("Delete image(s)"),
-                              tr("Are you sure you want to delete these image(s)?")))
+    if (!Dialogs::askDeletion(
+            this, tr("Delete Screenshots"),
+            tr("Delete %n screenshot(s)? The image files go too.", nullptr, int(chosen.size()))))
         return;
 
     QSet<QString> deleted;
@@ -1556,8 +1558,8 @@ void MainWindow::deleteSelectedProject()
             .arg(contents.name) +
         (contents.intervals == 0
              ? QString()
-             : QStringLiteral(" ") + tr("Their %n recorded interval(s) (%1 h) go too; the "
-                                        "screenshots are kept.",
+             : QStringLiteral(" ") + tr("Also deleted: %n recorded interval(s) (%1 h); "
+                                        "the screenshots are kept.",
                                         nullptr, contents.intervals)
                                          .arg(tasktab::formatDuration(contents.seconds)));
     if (!Dialogs::askDeletion(this, tr("Delete Project"), text))
@@ -1592,10 +1594,19 @@ void MainWindow::createNewTaskSlot()
     openTaskDialog(pid > 0 ? pid : -1);
 }
 
-// From the toolbar: the project of the tab in front, if it is a task tab.
+// From the toolbar: the project the user is looking at, the tab in front or the one selected
+// in the tree, else the active task's, where a new task most likely belongs.
 void MainWindow::on_actionTask_triggered()
 {
-    openTaskDialog(ui->tabWidget->currentPid());
+    int pid = ui->tabWidget->currentPid();
+    if (pid < 1) {
+        const QList<QTreeWidgetItem *> selected = menuTree->selectedItems();
+        if (!selected.isEmpty())
+            pid = selected.constFirst()->data(0, PidRole).toInt();
+    }
+    if (pid < 1 && activeTask->tid() > 0)
+        pid = activeTask->pid();
+    openTaskDialog(pid > 0 ? pid : -1);
 }
 
 void MainWindow::addNewTask(int pid, int tid)

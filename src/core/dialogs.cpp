@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPointer>
@@ -33,6 +34,7 @@ struct Primed
     std::deque<std::function<void(QDialog &)>> dialogs;
     std::deque<std::function<QAction *(QMenu &)>> menus;
     QList<Shown> shown;
+    QString fileStart;
 };
 
 Primed &primed()
@@ -92,9 +94,29 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &sta
                      const QString &filter)
 {
     QString file;
+    primed().fileStart = start;
     if (takeNext(primed().files, &file, "file chooser"))
         return file;
     return QFileDialog::getSaveFileName(parent, caption, start, filter);
+}
+
+void giveMnemonics(QDialogButtonBox *box)
+{
+    static const struct
+    {
+        QDialogButtonBox::StandardButton button;
+        const char *text;
+    } texts[] = {
+        {QDialogButtonBox::Ok, QT_TRANSLATE_NOOP("Dialogs", "&OK")},
+        {QDialogButtonBox::Save, QT_TRANSLATE_NOOP("Dialogs", "&Save")},
+        {QDialogButtonBox::Cancel, QT_TRANSLATE_NOOP("Dialogs", "&Cancel")},
+        {QDialogButtonBox::Close, QT_TRANSLATE_NOOP("Dialogs", "C&lose")},
+        {QDialogButtonBox::Apply, QT_TRANSLATE_NOOP("Dialogs", "&Apply")},
+    };
+    for (const auto &entry : texts) {
+        if (QPushButton *button = box->button(entry.button))
+            button->setText(QCoreApplication::translate("Dialogs", entry.text));
+    }
 }
 
 int exec(QDialog &dialog)
@@ -174,6 +196,19 @@ void tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const Q
     box->exec();
 }
 
+void about(QWidget *parent, const QString &title, const QString &richText)
+{
+    const QString ok = QCoreApplication::translate("QPlatformTheme", "OK");
+    record({title, richText, QString(), {ok}, ok});
+    Answer answer;
+    if (takeNext(primed().answers, &answer, "message", title)) {
+        if (answer.meanwhile)
+            answer.meanwhile();
+        return;
+    }
+    QMessageBox::about(parent, title, richText);
+}
+
 bool askDeletion(QWidget *parent, const QString &title, const QString &text)
 {
     const QString deleteNow = QCoreApplication::translate("MainWindow", "Delete Now");
@@ -216,6 +251,11 @@ void setNextMenu(std::function<QAction *(QMenu &)> choose)
 QList<Shown> takeShown()
 {
     return std::exchange(primed().shown, {});
+}
+
+QString lastFileStart()
+{
+    return primed().fileStart;
 }
 
 int forgetMenus()

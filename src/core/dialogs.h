@@ -16,6 +16,8 @@ class QWidget;
 // The one road to the program's modal dialogs, folder choosers, questions and popup menus.
 // A test primes the next answer before it triggers the action; the call then hands that
 // answer back at once instead of showing anything, so no test races a dialog's own setup.
+class QDialogButtonBox;
+
 namespace Dialogs {
 
 // A folder the user chose, or empty when the chooser was cancelled.
@@ -24,6 +26,10 @@ QString existingDirectory(QWidget *parent, const QString &caption, const QString
 // A file to write, or empty when the chooser was cancelled.
 QString saveFileName(QWidget *parent, const QString &caption, const QString &start,
                      const QString &filter);
+
+// Gives the box's standard buttons (OK, Save, Cancel, ...) a mnemonic each, as the
+// program's own buttons have: Qt's texts have none.
+void giveMnemonics(QDialogButtonBox *box);
 
 // Runs dialog modally and returns its result code.
 int exec(QDialog &dialog);
@@ -39,6 +45,9 @@ QString ask(QWidget *parent, QMessageBox::Icon icon, const QString &title, const
 // Tells of a failure the user has to acknowledge.
 void tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
           const QString &detail = QString());
+
+// The program's about box; richText is the program's own, never text from outside.
+void about(QWidget *parent, const QString &title, const QString &richText);
 
 // "Delete Now" or "Cancel", Cancel the default and Escape choosing neither: true only for
 // a deliberate "Delete Now".
@@ -76,6 +85,8 @@ void setNextDialog(std::function<void(QDialog &)> answer);
 void setNextMenu(std::function<QAction *(QMenu &)> choose);
 // The questions and messages shown since the last call, oldest first.
 QList<Shown> takeShown();
+// Where the last file chooser started, folder and proposed name.
+QString lastFileStart();
 // Forgets the primed menu choices; how many there were.
 int forgetMenus();
 // How many primed answers no call has used yet.

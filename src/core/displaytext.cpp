@@ -1,8 +1,11 @@
 #include "core/displaytext.h"
 
+#include <QCoreApplication>
+#include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
+#include <QTranslator>
 
 namespace DisplayText {
 
@@ -63,6 +66,11 @@ QString timeFormat()
     return format.replace(zone, QStringLiteral(" ")).trimmed();
 }
 
+QString date(const QDate &day)
+{
+    return QLocale().toString(day, QLocale::ShortFormat);
+}
+
 QString hoursMinutes(qint64 seconds)
 {
     const qint64 whole = seconds < 0 ? -seconds : seconds;
@@ -79,6 +87,54 @@ QString decimalHours(qint64 seconds, const QLocale &locale)
     const qint64 whole = seconds < 0 ? -seconds : seconds;
     const qint64 hundredths = (whole * 100 + 1800) / 3600;
     return locale.toString(double(seconds < 0 ? -hundredths : hundredths) / 100.0, 'f', 2);
+}
+
+namespace {
+
+// English has one plural rule: "(s)" goes for one and becomes "s" otherwise. Only text with
+// a count (n >= 0) is touched; the rest falls through to the source text.
+class EnglishPlurals : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(context)
+        Q_UNUSED(disambiguation)
+        if (n < 0 || !sourceText)
+            return {};
+        const QString source = QString::fromUtf8(sourceText);
+        if (!source.contains(QLatin1String("(s)")))
+            return {};
+        QString text = source;
+        return text.replace(QLatin1String("(s)"), n == 1 ? QString() : QStringLiteral("s"));
+    }
+};
+
+} // namespace
+
+void installEnglishPlurals()
+{
+    static EnglishPlurals *plurals = nullptr;
+    if (plurals)
+        return;
+    plurals = new EnglishPlurals(QCoreApplication::instance());
+    QCoreApplication::installTranslator(plurals);
+}
+
+QString duration(qint64 seconds)
+{
+    const QString sign = seconds < 0 ? QStringLiteral("-") : QString();
+    const qint64 whole = seconds < 0 ? -seconds : seconds;
+    const qint64 hours = whole / 3600, minutes = whole / 60 % 60, secs = whole % 60;
+    const char *const context = "DisplayText";
+    if (hours > 0)
+        return sign + QCoreApplication::translate(context, "%1 h %2 min").arg(hours).arg(minutes);
+    if (minutes > 0)
+        return sign + QCoreApplication::translate(context, "%1 min %2 s").arg(minutes).arg(secs);
+    return sign + QCoreApplication::translate(context, "%1 s").arg(secs);
 }
 
 } // namespace DisplayText

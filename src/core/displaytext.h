@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class QDate;
 class QLocale;
 
 // Text from outside (window titles, the service's answers) made fit to show on one line.
@@ -26,10 +27,23 @@ QString cut(const QString &text, int max);
 // every view shows times alike, and intervals are booked to the second.
 QString timeFormat();
 
+// A day as the user's locale writes it short ("3/2/26", "02.03.26"): the one form of every
+// view. Files keep ISO dates.
+QString date(const QDate &day);
+
 // A duration as h:mm, rounded to the nearest minute: the one form of the timesheet, its
 // files and the task tabs.
 QString hoursMinutes(qint64 seconds);
 // The same in hours with two decimals ("2.05"), beside an amount: what a rate is applied to.
 QString decimalHours(qint64 seconds, const QLocale &locale);
+
+// Makes tr("%n interval(s)", nullptr, n) read "1 interval" and "2 intervals": the program
+// ships no translation, and without one Qt keeps the "(s)". A translation installed later
+// takes precedence. Call once, after the application object exists.
+void installEnglishPlurals();
+
+// A duration in running text, to the second: "45 s", "1 min 47 s", "3 h 5 min" (the
+// seconds left out once there are hours). Tables keep hoursMinutes.
+QString duration(qint64 seconds);
 
 } // namespace DisplayText

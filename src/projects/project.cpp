@@ -1,6 +1,8 @@
 #include "projects/project.h"
 #include "ui_project.h"
 
+#include "core/dialogs.h"
+
 #include "reports/timesheet.h"
 #include "storage/sqlerror.h"
 #include "storage/transaction.h"
@@ -16,6 +18,7 @@ Project::Project(QWidget *parent, int projectPid)
     : QDialog(parent), ui(new Ui::Project), pid(projectPid)
 {
     ui->setupUi(this);
+    Dialogs::giveMnemonics(ui->buttonBox);
     project.pid = pid;
     // A project without a name could not be told apart in the tree or the tabs.
     QPushButton *save = ui->buttonBox->button(QDialogButtonBox::Save);

@@ -1,6 +1,8 @@
 #include "projects/task.h"
 #include "ui_task.h"
 
+#include "core/dialogs.h"
+
 #include "reports/timesheet.h"
 #include "storage/database.h"
 #include "storage/sqlerror.h"
@@ -15,6 +17,7 @@
 Task::Task(QWidget *parent, int tid, int pid) : QDialog(parent), ui(new Ui::Task)
 {
     ui->setupUi(this);
+    Dialogs::giveMnemonics(ui->buttonBox);
     loadProjects();
     taskTid = tid;
     if (taskTid > 0) {

@@ -105,21 +105,24 @@ QTreeWidgetItem *tasktab::makeActivityItem(const ActivityRecord &activity)
 {
     const QDateTime begin = QDateTime::fromSecsSinceEpoch(activity.begin).toLocalTime();
     const QDateTime end = QDateTime::fromSecsSinceEpoch(activity.end).toLocalTime();
-    const QString dayFormat = QStringLiteral("ddd MMM dd");
-    const QString longDate = QStringLiteral("dddd, MMMM dd, yyyy");
+    // The tool tip says the day beside a time, which the column leaves out.
+    const auto when = [](const QDateTime &time) {
+        return DisplayText::date(time.date()) + QLatin1Char(' ') +
+               localText(time, DisplayText::timeFormat());
+    };
 
     auto *item = new QTreeWidgetItem();
-    QString day = localText(begin, dayFormat);
+    QString day = DisplayText::date(begin.date());
     if (begin.daysTo(end) > 0)
-        day += QStringLiteral("-") + localText(end, dayFormat);
+        day += QStringLiteral("\u2013") + DisplayText::date(end.date());
     item->setText(TaskColumn, day);
     item->setText(TimeColumn, formatDuration(activity.length));
     item->setData(TimeColumn, Qt::UserRole, QString::number(activity.aid));
     item->setText(BeginColumn, localText(begin, DisplayText::timeFormat()));
-    item->setToolTip(BeginColumn, localText(begin, longDate));
+    item->setToolTip(BeginColumn, when(begin));
     item->setData(BeginColumn, Qt::UserRole, activity.begin);
     item->setText(EndColumn, localText(end, DisplayText::timeFormat()));
-    item->setToolTip(EndColumn, localText(end, longDate));
+    item->setToolTip(EndColumn, when(end));
     item->setData(EndColumn, Qt::UserRole, activity.end);
     item->setText(WhatColumn, activity.title);
     item->setData(WhatColumn, Qt::UserRole, activity.title);

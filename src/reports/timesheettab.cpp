@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "core/displaytext.h"
 #include "gallery/screenshotlist.h"
+#include "storage/preferences.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -12,6 +13,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -421,9 +423,13 @@ void TimesheetTab::exportAs(TimesheetExport::Format format)
     const QString suffix = QLatin1String(suffixes[format]);
     const QDate first = m_sheet.range().from.date();
     const QDate last = m_sheet.range().to.addSecs(-1).date();
-    const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                          QStringLiteral("/timesheet-%1-%2.%3")
-                              .arg(first.toString(Qt::ISODate), last.toString(Qt::ISODate), suffix);
+    // The folder of the last export, while it is there; else the documents folder.
+    QString folder = Prefs::store().value(QLatin1String(Prefs::ExportFolder)).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start =
+        folder + QStringLiteral("/timesheet-%1-%2.%3")
+                     .arg(first.toString(Qt::ISODate), last.toString(Qt::ISODate), suffix);
     const QString path =
         Dialogs::saveFileName(this, tr("Export Timesheet"), start, QLatin1String(filters[format]));
     if (path.isEmpty())
@@ -434,5 +440,6 @@ void TimesheetTab::exportAs(TimesheetExport::Format format)
                       tr("The timesheet could not be saved."), error);
         return;
     }
+    Prefs::store().setValue(QLatin1String(Prefs::ExportFolder), QFileInfo(path).absolutePath());
     Q_EMIT message(tr("Timesheet saved as %1").arg(path));
 }

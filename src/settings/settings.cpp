@@ -8,11 +8,35 @@
 #include "reports/timesheet.h"
 #include "storage/preferences.h"
 
+#include <QDoubleSpinBox>
+#include <QLabel>
 #include <QSpinBox>
+
+namespace {
+
+// The budget is shown in GB to a tenth, rounded up so that a small one does not read as
+// none, and stored in MB.
+double shownGb(int mb)
+{
+    return double(qMax<qint64>(1, (qint64(qMax(1, mb)) * 10 + 1023) / 1024)) / 10;
+}
+
+int storedMb(double gb)
+{
+    return qRound(gb * 1024);
+}
+
+int storedBudget()
+{
+    return Prefs::readInt(Prefs::StorageLimitMb, Prefs::StorageLimitMbDefault);
+}
+
+} // namespace
 
 Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings)
 {
     ui->setupUi(this);
+    Dialogs::giveMnemonics(ui->buttonBox);
     const auto load = [](const char *key, int fallback) { return Prefs::readInt(key, fallback); };
     ui->minutes->setValue(load(Prefs::InactiveMinutes, Prefs::InactiveMinutesDefault));
     ui->seconds->setValue(load(Prefs::InactiveSeconds, Prefs::InactiveSecondsDefault));
@@ -23,9 +47,7 @@ Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings)
     ui->quality->setValue(load(Prefs::ScreenshotQuality, Prefs::ScreenshotQualityDefault));
     ui->startAtLogin->setChecked(Autostart::enabled());
     ui->billableTitles->setText(Rates::billableTitles().join(QStringLiteral(", ")));
-    // Rounded up, so a budget below one GB does not read as none.
-    ui->storageLimit->setValue(
-        (qMax(1, load(Prefs::StorageLimitMb, Prefs::StorageLimitMbDefault)) + 1023) / 1024);
+    ui->storageLimit->setValue(shownGb(storedBudget()));
     ui->fullImageMaxDays->setValue(load(Prefs::FullImageMaxDays, Prefs::FullImageMaxDaysDefault));
     ui->blurScreenshots->setChecked(
         Prefs::store()
@@ -44,9 +66,33 @@ void Settings::atLeastOneSecond(QSpinBox *minutes, QSpinBox *seconds)
     follow(minutes->value());
 }
 
-void Settings::setUsage(const QString &text)
+void Settings::setUsage(std::function<QString(int limitMb)> usage)
 {
-    ui->storageUsage->setText(text);
+    m_usage = std::move(usage);
+    const auto show = [this] {
+        // The budget as typed, or the stored one to the MB while it is left as it was.
+        const double gb = ui->storageLimit->value();
+        const int mb = qFuzzyCompare(gb, shownGb(storedBudget())) ? storedBudget() : storedMb(gb);
+        ui->storageUsage->setText(m_usage(mb));
+        fitUsage();
+    };
+    connect(ui->storageLimit, &QDoubleSpinBox::valueChanged, this, show);
+    show();
+}
+
+void Settings::fitUsage()
+{
+    QLabel *label = ui->storageUsage;
+    const int width = label->width() > 0 ? label->width() : label->sizeHint().width();
+    const int height = label->heightForWidth(width);
+    if (height > 0 && height != label->minimumHeight())
+        label->setMinimumHeight(height);
+}
+
+void Settings::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    fitUsage();
 }
 
 Settings::~Settings()
@@ -69,11 +115,8 @@ void Settings::on_buttonBox_accepted()
          ui->screenshot_minutes->value() * 60 + ui->screenshot_seconds->value());
     save(Prefs::ScreenshotQuality, ui->quality->value());
     // A budget left as it was keeps its exact figure in MB.
-    if (ui->storageLimit->value() !=
-        (qMax(1, Prefs::readInt(Prefs::StorageLimitMb, Prefs::StorageLimitMbDefault)) + 1023) /
-            1024) {
-        save(Prefs::StorageLimitMb, ui->storageLimit->value() * 1024);
-    }
+    if (!qFuzzyCompare(ui->storageLimit->value(), shownGb(storedBudget())))
+        save(Prefs::StorageLimitMb, storedMb(ui->storageLimit->value()));
     save(Prefs::FullImageMaxDays, ui->fullImageMaxDays->value());
     store.setValue(QLatin1String(Prefs::BlurScreenshots), ui->blurScreenshots->isChecked());
     QStringList exclusions;

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QSpinBox;
 
 namespace Ui {
@@ -19,8 +21,12 @@ public:
     explicit Settings(QWidget *parent);
     ~Settings() override;
 
-    // The line under the disk budget: the space in use and when the budget is reached.
-    void setUsage(const QString &text);
+    // The line under the disk budget: the space in use and when the budget is reached,
+    // for the budget in MB the dialog shows; asked again as the budget is changed.
+    void setUsage(std::function<QString(int limitMb)> usage);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private Q_SLOTS:
     void on_buttonBox_accepted();
@@ -28,5 +34,9 @@ private Q_SLOTS:
 private:
     // The seconds box may go down to 0 only while the minutes are above 0.
     void atLeastOneSecond(QSpinBox *minutes, QSpinBox *seconds);
+    // A wrapped label gets the height of its first guess at a width, and a longer line
+    // is cut: it asks again for the height its text takes at the width it got.
+    void fitUsage();
     Ui::Settings *ui;
+    std::function<QString(int)> m_usage;
 };

@@ -139,6 +139,16 @@ DiskBudget::Removed DiskBudget::enforce(qint64 nowSecs)
                    nowSecs);
 }
 
+int DiskBudget::averageDays(qint64 nowSecs)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT MIN(date_created) FROM screenshots"));
+    if (!execQuery(query) || !query.next() || query.value(0).isNull())
+        return 7;
+    const qint64 age = nowSecs - query.value(0).toLongLong();
+    return int(qBound(qint64(1), (age + 86399) / 86400, qint64(7)));
+}
+
 qint64 DiskBudget::averagePerDay(qint64 nowSecs)
 {
     QSqlQuery query;
@@ -149,21 +159,22 @@ qint64 DiskBudget::averagePerDay(qint64 nowSecs)
     query.bindValue(QStringLiteral(":now"), nowSecs);
     if (!execQuery(query) || !query.next())
         return 0;
-    return query.value(0).toLongLong() / 7;
+    return query.value(0).toLongLong() / averageDays(nowSecs);
 }
 
-QString DiskBudget::usageText(qint64 nowSecs) const
+QString DiskBudget::usageText(qint64 nowSecs, int limitMb) const
 {
     const QLocale locale;
     // Powers of 1024 with the names the budget's GB uses.
     const auto size = [&locale](qint64 bytes) {
         return locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
     };
-    const qint64 limit =
-        qint64(qMax(1, Prefs::readInt(Prefs::StorageLimitMb, Prefs::StorageLimitMbDefault))) *
-        1024 * 1024;
+    const int mb =
+        limitMb > 0 ? limitMb
+                    : qMax(1, Prefs::readInt(Prefs::StorageLimitMb, Prefs::StorageLimitMbDefault));
+    const qint64 limit = qint64(mb) * 1024 * 1024;
     const qint64 perDay = averagePerDay(nowSecs);
-    QString text = tr("%1 of %2 in use, %3 a day over the last 7 days")
+    QString text = tr("%1 of %2 in use, %3 a day over the last %n day(s)", averageDays(nowSecs))
                        .arg(size(total()), size(limit), size(perDay));
     if (total() >= limit) {
         text += tr("; the budget is reached: the oldest full-size images are removed");

@@ -38,11 +38,15 @@ public:
     qint64 thumbnailBytes() const { return m_thumbnailBytes; }
     qint64 total() const { return m_imageBytes + m_thumbnailBytes; }
 
-    // The average added a day over the 7 days before nowSecs, from the rows; a file that
-    // several rows share counts once.
+    // The days the average is taken over: the 7 before nowSecs, fewer when the first
+    // screenshot is younger, so that days before there was any do not count; at least 1.
+    static int averageDays(qint64 nowSecs);
+    // The average added a day over those days, from the rows; a file that several rows
+    // share counts once.
     static qint64 averagePerDay(qint64 nowSecs);
-    // The space in use, the average a day and when the budget is reached at that rate.
-    QString usageText(qint64 nowSecs) const;
+    // The space in use, the average a day and when the budget is reached at that rate;
+    // limitMb when given instead of the stored budget, for a budget being edited.
+    QString usageText(qint64 nowSecs, int limitMb = 0) const;
 
 private:
     // Removes the next oldest file of column ("filename" or "thumbnail_filename") among the

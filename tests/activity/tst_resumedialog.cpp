@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -351,6 +352,25 @@ private Q_SLOTS:
         QCOMPARE(awayRows().size(), 1);
         QCOMPARE(awayRows()[0].value("title").toString(), QStringLiteral("Work"));
         QCOMPARE(QApplication::activeModalWidget(), &waiting);
+    }
+
+    // A menu open at the return stays open for the key typed next; the question comes up
+    // once the menu is closed.
+    void questionWaitsForAnOpenMenu()
+    {
+        m_f->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_f->window.get()));
+        auto *menu = m_f->child<QMenu>("menuReports");
+        menu->popup(m_f->window->mapToGlobal(QPoint(20, 20)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        m_dialog->updateTime(m_begin, m_end);
+        QTest::qWait(300);
+        QVERIFY(menu->isVisible());
+        QVERIFY(!m_dialog->isVisible());
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QVERIFY(!menu->isVisible());
+        QTRY_VERIFY(m_dialog->isVisible());
+        QCOMPARE(m_dialog->pendingAbsences(), 1);
     }
 
     // One absence spent two ways: the answer's title up to the split, the title chosen

@@ -1,17 +1,25 @@
+#include "activity/resumedialog.h"
 #include "app/mainwindow.h"
 #include "platform/fakewindowsystem.h"
 #include "storage/datadirs.h"
 #include "storage/preferences.h"
 #include "testmain.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSet>
 #include <QSplitter>
@@ -19,8 +27,11 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+
+#include <functional>
 
 namespace {
 
@@ -159,6 +170,97 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(", ")));
+    }
+
+    // Every button and every field of the program's dialogs is reached by Alt and a key of
+    // its own within its dialog: a field through the label that names it.
+    void everyDialogHasItsOwnMnemonics_data()
+    {
+        QTest::addColumn<QByteArray>("action");
+        QTest::addRow("Preferences") << QByteArray("actionPreferences");
+        QTest::addRow("New Task") << QByteArray("actionTask");
+        QTest::addRow("New Project") << QByteArray("actionNew_Project");
+        QTest::addRow("Welcome back") << QByteArray();
+    }
+    void everyDialogHasItsOwnMnemonics()
+    {
+        QFETCH(QByteArray, action);
+        QStringList faults;
+        const auto check = [&faults](QWidget &dialog) {
+            const auto keyOf = [](const QString &shown) {
+                const QString text = QString(shown).replace("&&", "");
+                const int amp = int(text.indexOf('&'));
+                return amp >= 0 && amp + 1 < text.size() ? text[amp + 1].toLower() : QChar();
+            };
+            QHash<QChar, QString> used;
+            const auto take = [&](const QString &text) {
+                const QChar key = keyOf(text);
+                if (key.isNull())
+                    faults << "none: " + text;
+                else if (used.contains(key))
+                    faults << "twice: " + text + " and " + used.value(key);
+                used.insert(key, text);
+            };
+            QSet<const QWidget *> labelled;
+            for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+                if (label->buddy()) {
+                    take(label->text());
+                    labelled << label->buddy();
+                }
+            }
+            for (const QAbstractButton *button : dialog.findChildren<QAbstractButton *>()) {
+                if (!button->isHidden() && !button->text().isEmpty())
+                    take(button->text());
+            }
+            // A field without a label of its own is a Tab or two on from a labelled one
+            // or a button, as the seconds beside the minutes.
+            std::function<bool(QWidget *, int)> reached = [&](QWidget *field, int tabs) {
+                if (tabs == 0)
+                    return false;
+                for (QWidget *before = field->previousInFocusChain(); before != field;
+                     before = before->previousInFocusChain()) {
+                    if (before->isHidden() || before->focusPolicy() == Qt::NoFocus ||
+                        before->focusProxy() == field)
+                        continue;
+                    return labelled.contains(before) || labelled.contains(before->focusProxy()) ||
+                           qobject_cast<QAbstractButton *>(before) || reached(before, tabs - 1);
+                }
+                return false;
+            };
+            for (QWidget *field : dialog.findChildren<QWidget *>()) {
+                const bool input = qobject_cast<const QLineEdit *>(field) ||
+                                   qobject_cast<const QAbstractSpinBox *>(field) ||
+                                   qobject_cast<const QComboBox *>(field) ||
+                                   qobject_cast<const QPlainTextEdit *>(field) ||
+                                   qobject_cast<const QTextEdit *>(field);
+                // A combo box's own line edit is the combo box's.
+                if (input && !field->isHidden() &&
+                    !qobject_cast<const QComboBox *>(field->parentWidget()) &&
+                    !qobject_cast<const QAbstractSpinBox *>(field->parentWidget()) &&
+                    !labelled.contains(field) && !reached(field, 2))
+                    faults << "no label: " + field->objectName();
+            }
+        };
+        if (action.isEmpty()) {
+            auto *question = m_window->findChild<resumeDialog *>();
+            QVERIFY(question);
+            check(*question);
+        } else {
+            Dialogs::Testing::setNextDialog([&](QDialog &dialog) { check(dialog); });
+            child<QAction>(action.constData())->trigger();
+            QCOMPARE(Dialogs::Testing::unusedAnswers(), 0);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(", ")));
+    }
+
+    void aboutBoxNamesTheCopyright()
+    {
+        Dialogs::Testing::setNextAnswer(QStringLiteral("OK"));
+        child<QAction>("actionAbout_Quorvel")->trigger();
+        const QList<Dialogs::Shown> shown = Dialogs::Testing::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.contains(QStringLiteral("\u00a9 2026 Corvane")),
+                 qPrintable(shown[0].text));
     }
 
     // The first window takes most of the screen, whatever its size; the calendar keeps

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QHelpEvent>
 #include <QImageReader>
 #include <QLabel>
@@ -484,13 +485,33 @@ private Q_SLOTS:
     {
         WindowFixture f(testDesktop());
         f.shoot();
-        QString shown;
-        answerNextDialog<Settings>(
-            [&](Settings &dialog) { shown = dialog.findChild<QLabel *>("storageUsage")->text(); });
+        QString shown, changed;
+        bool fits = false, fitsChanged = false;
+        answerNextDialog<Settings>([&](Settings &dialog) {
+            auto *line = dialog.findChild<QLabel *>("storageUsage");
+            const auto drawnWhole = [line] {
+                QCoreApplication::processEvents();
+                return line->height() >= line->heightForWidth(line->width());
+            };
+            shown = line->text();
+            fits = drawnWhole();
+            // Down to the smallest step: the line follows before OK.
+            auto *budget = dialog.findChild<QDoubleSpinBox *>("storageLimit");
+            budget->setValue(budget->minimum());
+            changed = line->text();
+            fitsChanged = drawnWhole();
+        });
         f.trigger("actionPreferences");
         QVERIFY2(shown.contains(QStringLiteral(" of 10.0 GB in use, ")), qPrintable(shown));
         QVERIFY2(shown.contains(QStringLiteral("the budget lasts more than ten years")),
                  qPrintable(shown));
+        // Screenshots from the first one on: not an average over days before there were any.
+        QVERIFY2(shown.contains(QStringLiteral(" a day over the last 1 day")), qPrintable(shown));
+        QVERIFY(fits);
+        QVERIFY2(changed.contains(QStringLiteral(" of 102.0 MB in use, ")), qPrintable(changed));
+        QVERIFY(fitsChanged);
+        QCOMPARE(Prefs::readInt(Prefs::StorageLimitMb, Prefs::StorageLimitMbDefault),
+                 Prefs::StorageLimitMbDefault); // cancelled
 
         QStatusBar *bar = f.window->statusBar();
         QHelpEvent ask(QEvent::ToolTip, QPoint(5, 5), bar->mapToGlobal(QPoint(5, 5)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dialogs.h"
+#include "core/displaytext.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,7 @@ inline void useTestProfile()
         useTestProfile();                                                                          \
         Dialogs::Testing::setUnattended(true);                                                     \
         AppClass app(argc, argv);                                                                  \
+        DisplayText::installEnglishPlurals();                                                      \
         TestClass test;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test, argc, argv);                                                    \

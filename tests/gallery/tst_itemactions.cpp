@@ -211,7 +211,8 @@ private Q_SLOTS:
         m_f->trigger("actionImageDelete");
 
         const Dialogs::Shown question = lastQuestion();
-        QCOMPARE(question.title, QStringLiteral("Delete image(s)"));
+        QCOMPARE(question.title, QStringLiteral("Delete Screenshots"));
+        QCOMPARE(question.text, QStringLiteral("Delete 3 screenshots? The image files go too."));
         QCOMPARE(question.buttons, (QStringList{"Delete Now", "Cancel"}));
         QCOMPARE(question.defaultButton, QStringLiteral("Cancel"));
         QCOMPARE(m_list->count(), 7);

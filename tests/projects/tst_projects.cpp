@@ -467,6 +467,44 @@ private Q_SLOTS:
         QCOMPARE(preselected, other);
     }
 
+    // The toolbar's New Task with the gallery in front: the project in view, else where the
+    // work goes on.
+    void newTaskFromTheToolbarProposesAProject_data()
+    {
+        QTest::addColumn<bool>("selectInTree");
+        QTest::addColumn<QString>("activeIn");
+        QTest::addRow("selected in the tree") << true << "Default project";
+        QTest::addRow("the active task's") << false << "Client A";
+        QTest::addRow("the selected before the active") << true << "Client B";
+    }
+    void newTaskFromTheToolbarProposesAProject()
+    {
+        QFETCH(bool, selectInTree);
+        QFETCH(QString, activeIn);
+        const int other = Rows::project("Client A", 10);
+        const int third = Rows::project("Client B", 20);
+        if (activeIn != "Default project") {
+            QVERIFY(Rows::exec("UPDATE tasks SET active = 0"));
+            Rows::task(activeIn == "Client A" ? other : third, "Design", 10, 1);
+        }
+        restart();
+        m_tabs->setCurrentIndex(0);
+        if (selectInTree) {
+            QVERIFY(showForClicks(m_tree));
+            m_tree->scrollToItem(m_tree->projectItem(other));
+            QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {},
+                              m_tree->visualItemRect(m_tree->projectItem(other)).center());
+            m_tabs->setCurrentIndex(0);
+        }
+        int preselected = 0;
+        answerNextDialog<Task>([&](Task &dialog) {
+            preselected = dialog.findChild<QComboBox *>("projectsComboxBox")->currentData().toInt();
+            dialog.reject();
+        });
+        m_f->trigger("actionTask");
+        QCOMPARE(preselected, other);
+    }
+
     // A stored change that fails moves nothing: no view shows a task the database does not.
     void failedActivationChangesNothing()
     {
@@ -643,8 +681,10 @@ private Q_SLOTS:
         treeMenu(m_tree->projectItem(gone), "Delete Project");
         question = lastQuestion().text;
         QVERIFY(question.contains("Gone"));
-        QVERIFY(question.contains("1 task"));
-        QVERIFY2(question.contains("(0:17 h)"), qPrintable(question));
+        QCOMPARE(question,
+                 QStringLiteral("Delete the project \"Gone\" with its 1 task? Also deleted: "
+                                "1 recorded interval (0:17 h); the screenshots "
+                                "are kept."));
         QCOMPARE(!m_tree->projectItem(gone), deleted);
         QCOMPARE(tabIndex(gone) == -1, deleted || !tabOpen);
         QCOMPARE(Rows::value("SELECT Count(*) FROM projects").toInt(), deleted ? 1 : 2);

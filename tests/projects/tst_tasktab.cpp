@@ -144,22 +144,27 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts"); // columns 0 to 3
         QTest::addRow("across midnight")
             << localSecs(2026, 1, 5, 23, 50) << localSecs(2026, 1, 6, 1, 10)
-            << QStringList{"Mon Jan 05-Tue Jan 06", "1:20", "11:50:00 PM", "1:10:00 AM"};
+            << QStringList{"1/5/26\u20131/6/26", "1:20", "11:50:00 PM", "1:10:00 AM"};
         QTest::addRow("one morning")
             << localSecs(2026, 3, 2, 9, 5, 7) << localSecs(2026, 3, 2, 10, 25, 7)
-            << QStringList{"Mon Mar 02", "1:20", "9:05:07 AM", "10:25:07 AM"};
+            << QStringList{"3/2/26", "1:20", "9:05:07 AM", "10:25:07 AM"};
     }
-    // A time reads the same in the tab and in the strip: the user's locale's, to the second.
+    // A time reads the same in the tab and in the strip: the user's locale's, to the second;
+    // a day as the locale writes it short, as the timesheet does.
     void timesLookAlikeEverywhere_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("day");
         QTest::addRow("en_US") << "en_US"
-                               << "4:25:36 PM";
+                               << "4:25:36 PM"
+                               << "3/2/26";
         QTest::addRow("de_DE") << "de_DE"
-                               << "16:25:36";
+                               << "16:25:36"
+                               << "02.03.26";
         QTest::addRow("en_GB") << "en_GB"
-                               << "16:25:36";
+                               << "16:25:36"
+                               << "02/03/2026";
     }
     void timesLookAlikeEverywhere()
     {
@@ -172,6 +177,8 @@ private Q_SLOTS:
         ActivityRecord record{7, at, at + 60, 60, "Work", "", "Away"};
         std::unique_ptr<QTreeWidgetItem> item(tasktab::makeActivityItem(record));
         QCOMPARE(item->text(2), expected);
+        QFETCH(QString, day);
+        QCOMPARE(item->text(0), day);
         QVERIFY2(Gallery::caption(QStringLiteral("w"), at).endsWith(" " + expected),
                  qPrintable(Gallery::caption(QStringLiteral("w"), at)));
     }
@@ -188,10 +195,8 @@ private Q_SLOTS:
         QCOMPARE(item->data(1, Qt::UserRole).toString(), QStringLiteral("7"));
         QCOMPARE(item->data(2, Qt::UserRole).toLongLong(), begin);
         QCOMPARE(item->data(3, Qt::UserRole).toLongLong(), end);
-        QCOMPARE(item->toolTip(2),
-                 QLocale().toString(QDateTime::fromSecsSinceEpoch(begin), "dddd, MMMM dd, yyyy"));
-        QCOMPARE(item->toolTip(3),
-                 QLocale().toString(QDateTime::fromSecsSinceEpoch(end), "dddd, MMMM dd, yyyy"));
+        QCOMPARE(item->toolTip(2), texts.at(0).section(QChar(0x2013), 0, 0) + ' ' + texts.at(2));
+        QCOMPARE(item->toolTip(3), texts.at(0).section(QChar(0x2013), -1) + ' ' + texts.at(3));
         QCOMPARE(item->text(4), QStringLiteral("Work"));
         QCOMPARE(item->text(5), QStringLiteral("Met the client"));
         QCOMPARE(item->text(6), QStringLiteral("Away"));
@@ -431,7 +436,10 @@ private Q_SLOTS:
         tasktab tab(nullptr, m_pid, true);
         Dialogs::Testing::setNextAnswer(answer);
         rowMenu(tab, row(tab, tid), "Delete Task");
-        QCOMPARE(lastQuestion().defaultButton, QStringLiteral("Cancel"));
+        const Dialogs::Shown question = lastQuestion();
+        QCOMPARE(question.defaultButton, QStringLiteral("Cancel"));
+        QCOMPARE(question.text, QStringLiteral("Delete the task \"Gone\" with its 1 recorded "
+                                               "interval (0:02 h)? The screenshots are kept."));
         QCOMPARE(row(tab, tid) == nullptr, deleted);
         const int count = deleted ? 0 : 1;
         QCOMPARE(Rows::value(QStringLiteral("SELECT Count(*) FROM tasks WHERE tid = %1").arg(tid))

@@ -5,6 +5,7 @@
 #include "projects/tasktab.h"
 #include "projects/tasktabwidget.h"
 #include "reports/timesheettab.h"
+#include "storage/preferences.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
@@ -13,11 +14,14 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
 #include <QGraphicsTextItem>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QStackedBarSeries>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
@@ -115,6 +119,40 @@ private Q_SLOTS:
             QVERIFY(!tabs->tabBar()->tabButton(1, side));
         QMetaObject::invokeMethod(f.window.get(), "on_tabWidget_tabCloseRequested", Q_ARG(int, 1));
         QCOMPARE(tabs->widget(1), tab);
+    }
+
+    // A new manual interval is proposed where it can be saved as it is: not over the last
+    // two hours, which are booked.
+    void manualIntervalProposesAFreeHour()
+    {
+        WindowFixture f;
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime hour(now.date(), QTime(now.time().hour(), 0));
+        const qint64 booked = hour.toSecsSinceEpoch() - 2 * 3600;
+        QVERIFY(Rows::activity(1, booked, booked + 3600, 3600) > 0);
+        QVERIFY(Rows::activity(1, booked + 3600, booked + 7200, 3600) > 0);
+        f.trigger("actionTimesheet");
+        auto *tab = f.child<TimesheetTab>("timesheetTab");
+        tab->setCustomRange(hour.addSecs(-2 * 3600).date(), now.date());
+        auto *tree = tab->findChild<QTreeWidget *>("timesheetTree");
+        QTreeWidgetItem *row = tree->topLevelItem(0)->child(0)->child(0);
+        QVERIFY(row);
+        QDateTime begin, end;
+        QString error = QStringLiteral("not answered");
+        answerNextDialog<IntervalDialog>([&](IntervalDialog &dialog) {
+            begin = dialog.findChild<QDateTimeEdit *>("intervalBegin")->dateTime();
+            end = dialog.findChild<QDateTimeEdit *>("intervalEnd")->dateTime();
+            dialog.accept();
+            error = dialog.error();
+        });
+        rightClickRow(tree, row, "&Add Manual Interval...");
+        QCOMPARE(begin, hour.addSecs(-3 * 3600));
+        QCOMPARE(end, hour.addSecs(-2 * 3600));
+        QCOMPARE(error, QString());
+        QCOMPARE(Rows::value("SELECT Count(*) FROM activity WHERE type = 'Manual' AND begin = " +
+                             QString::number(booked - 3600))
+                     .toInt(),
+                 1);
     }
 
     // A correction from the row's menu, refused while it would overlap, then undone and
@@ -374,6 +412,40 @@ private Q_SLOTS:
         const QByteArray bytes = file.readAll();
         QVERIFY2(bytes.startsWith(begins), bytes.left(200).constData());
         QCOMPARE(f.status(), QStringLiteral("Timesheet saved as %1").arg(path));
+    }
+
+    // The first export starts in the documents folder, the next where the last one went,
+    // also after a restart; a folder since removed is not offered.
+    void exportStartsInTheLastFolder()
+    {
+        const QString name = QStringLiteral("/timesheet-2026-12-01-2026-12-01.csv");
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        Prefs::store().remove(QLatin1String(Prefs::ExportFolder)); // an earlier test's
+        QDir(testProfile().path()).mkpath("reports");
+        const QString reports = testProfile().filePath("reports");
+        {
+            WindowFixture f;
+            openOnDay(f);
+            Dialogs::Testing::setNextSaveFile(reports + "/day.csv");
+            menuAction(f.child<QMenu>("menuReports"), "Export as &CSV...")->trigger();
+            QCOMPARE(Dialogs::Testing::lastFileStart(), documents + name);
+            QVERIFY(QFile::exists(reports + "/day.csv"));
+            f.restart();
+            f.trigger("actionTimesheet");
+            f.child<TimesheetTab>("timesheetTab")->setCustomRange(m_day, m_day);
+            Dialogs::Testing::setNextSaveFile({});
+            menuAction(f.child<QMenu>("menuReports"), "Export as &CSV...")->trigger();
+            QCOMPARE(Dialogs::Testing::lastFileStart(), reports + name);
+        }
+        QVERIFY(QDir(reports).removeRecursively());
+        WindowFixture f;
+        f.trigger("actionTimesheet");
+        f.child<TimesheetTab>("timesheetTab")->setCustomRange(m_day, m_day);
+        Dialogs::Testing::setNextSaveFile({});
+        menuAction(f.child<QMenu>("menuReports"), "Export as &CSV...")->trigger();
+        QCOMPARE(Dialogs::Testing::lastFileStart(), documents + name);
+        Prefs::store().remove(QLatin1String(Prefs::ExportFolder));
     }
 };
 

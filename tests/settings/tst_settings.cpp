@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +23,10 @@ class TestSettings : public QObject
     static QSpinBox *box(Settings &dialog, const char *name)
     {
         return dialog.findChild<QSpinBox *>(QLatin1String(name));
+    }
+    static QDoubleSpinBox *budget(Settings &dialog)
+    {
+        return dialog.findChild<QDoubleSpinBox *>(QStringLiteral("storageLimit"));
     }
     static void press(Settings &dialog, QDialogButtonBox::StandardButton which)
     {
@@ -92,7 +97,7 @@ private Q_SLOTS:
         QFETCH(QStringList, kept);
         {
             Settings dialog(nullptr);
-            QCOMPARE(box(dialog, "storageLimit")->value(), 10);
+            QCOMPARE(budget(dialog)->value(), 10.0);
             QCOMPARE(box(dialog, "fullImageMaxDays")->text(), QStringLiteral("never"));
             QVERIFY(!dialog.findChild<QCheckBox *>("blurScreenshots")->isChecked());
             auto *list = dialog.findChild<QPlainTextEdit *>("excludeWindows");
@@ -100,19 +105,22 @@ private Q_SLOTS:
             // The key is never shown as typed.
             QCOMPARE(dialog.findChild<QLineEdit *>("lineEdit")->echoMode(), QLineEdit::Password);
 
-            box(dialog, "storageLimit")->setValue(3);
+            // Typed as the user does, in the box's steps of a tenth of a GB.
+            budget(dialog)->selectAll();
+            QTest::keyClicks(budget(dialog), QStringLiteral("0.3"));
             box(dialog, "fullImageMaxDays")->setValue(14);
             dialog.findChild<QCheckBox *>("blurScreenshots")->setChecked(true);
             list->setPlainText(exclusions);
             press(dialog, QDialogButtonBox::Ok);
         }
-        QCOMPARE(stored(Prefs::StorageLimitMb), 3072);
+        QCOMPARE(stored(Prefs::StorageLimitMb), 307);
         QCOMPARE(stored(Prefs::FullImageMaxDays), 14);
         QCOMPARE(Prefs::store().value(QLatin1String(Prefs::BlurScreenshots)).toBool(), true);
         QCOMPARE(Prefs::store().value(QLatin1String(Prefs::ExcludeWindows)).toStringList(), kept);
 
         Settings again(nullptr);
-        QCOMPARE(box(again, "storageLimit")->value(), 3);
+        QCOMPARE(budget(again)->value(), 0.3);
+        QCOMPARE(budget(again)->text(), QStringLiteral("0.3 GB"));
         QCOMPARE(box(again, "fullImageMaxDays")->value(), 14);
         QVERIFY(again.findChild<QCheckBox *>("blurScreenshots")->isChecked());
         QCOMPARE(again.findChild<QPlainTextEdit *>("excludeWindows")->toPlainText(),

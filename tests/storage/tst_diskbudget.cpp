@@ -194,7 +194,7 @@ private Q_SLOTS:
             QDateTime::fromSecsSinceEpoch(now).date().addDays(days), QLocale::ShortFormat);
         QVERIFY2(
             text.endsWith(
-                QStringLiteral("the budget is reached in about %1 day(s), %2").arg(days).arg(when)),
+                QStringLiteral("the budget is reached in about %1 days, %2").arg(days).arg(when)),
             qPrintable(text));
     }
 };
