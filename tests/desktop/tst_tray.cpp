@@ -545,13 +545,24 @@ private Q_SLOTS:
         QVERIFY(Rows::activity(older, 1000, 1100, 100) > 0);
         QVERIFY(Rows::activity(latest, 2000, 2100, 100) > 0);
 
-        hostTool(QStringLiteral("xdotool"),
-                 {QStringLiteral("mousemove"), QString::number(icon.center().x()),
-                  QString::number(icon.center().y()), QStringLiteral("click"),
-                  QStringLiteral("3")});
         QList<quint64> menus;
-        QVERIFY(waitUntil([&] { return (menus = hostWindows("POPUP_MENU")).size() == 1; }));
-        QVERIFY(waitUntil([&] { return geometryOf(menus.first()).height() > bar.height(); }));
+        const auto openMenu = [&](int waitMs) {
+            hostTool(QStringLiteral("xdotool"),
+                     {QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                      QString::number(icon.center().y()), QStringLiteral("click"),
+                      QStringLiteral("3")});
+            return waitUntil([&] { return (menus = hostWindows("POPUP_MENU")).size() == 1; }) &&
+                   waitUntil([&] { return geometryOf(menus.first()).height() > bar.height(); },
+                             waitMs);
+        };
+        // The list changes as the menu opens. A host that mapped its menu before it read the
+        // new entries may keep the empty strip until it is opened again, as a user would.
+        if (!openMenu(10000)) {
+            qWarning("the host kept an empty menu; opening it again");
+            hostTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+            QVERIFY(waitUntil([] { return hostWindows("POPUP_MENU").isEmpty(); }));
+            QVERIFY(openMenu(20000));
+        }
         const QString text = entry(f, "Working on")->text();
         hostTool(
             QStringLiteral("xdotool"),
