@@ -266,6 +266,19 @@ class TestTray : public QObject
             .isOpen();
     }
 
+    // A real right-click on the icon in the host's bar, until the host has mapped its menu
+    // with its entries: a host that maps it before it has read them shows an empty strip.
+    static bool openHostsMenu(const QRect &icon, const QRect &bar, int waitMs)
+    {
+        hostTool(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                  QString::number(icon.center().y()), QStringLiteral("click"),
+                  QStringLiteral("3")});
+        QList<quint64> menus;
+        return waitUntil([&] { return (menus = hostWindows("POPUP_MENU")).size() == 1; }) &&
+               waitUntil([&] { return geometryOf(menus.first()).height() > bar.height(); }, waitMs);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -545,23 +558,13 @@ private Q_SLOTS:
         QVERIFY(Rows::activity(older, 1000, 1100, 100) > 0);
         QVERIFY(Rows::activity(latest, 2000, 2100, 100) > 0);
 
-        QList<quint64> menus;
-        const auto openMenu = [&](int waitMs) {
-            hostTool(QStringLiteral("xdotool"),
-                     {QStringLiteral("mousemove"), QString::number(icon.center().x()),
-                      QString::number(icon.center().y()), QStringLiteral("click"),
-                      QStringLiteral("3")});
-            return waitUntil([&] { return (menus = hostWindows("POPUP_MENU")).size() == 1; }) &&
-                   waitUntil([&] { return geometryOf(menus.first()).height() > bar.height(); },
-                             waitMs);
-        };
         // The list changes as the menu opens. A host that mapped its menu before it read the
         // new entries may keep the empty strip until it is opened again, as a user would.
-        if (!openMenu(10000)) {
+        if (!openHostsMenu(icon, bar, 10000)) {
             qWarning("the host kept an empty menu; opening it again");
             hostTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
             QVERIFY(waitUntil([] { return hostWindows("POPUP_MENU").isEmpty(); }));
-            QVERIFY(openMenu(20000));
+            QVERIFY(openHostsMenu(icon, bar, 20000));
         }
         const QString text = entry(f, "Working on")->text();
         hostTool(
@@ -593,14 +596,7 @@ private Q_SLOTS:
         const QImage capturing = drawn();
 
         QVERIFY(hostWindows("POPUP_MENU").isEmpty());
-        hostTool(QStringLiteral("xdotool"),
-                 {QStringLiteral("mousemove"), QString::number(icon.center().x()),
-                  QString::number(icon.center().y()), QStringLiteral("click"),
-                  QStringLiteral("3")});
-        QList<quint64> menus;
-        QVERIFY(waitUntil([&] { return (menus = hostWindows("POPUP_MENU")).size() == 1; }));
-        // A host that maps its menu before it has read the entries shows an empty strip.
-        QVERIFY(waitUntil([&] { return geometryOf(menus.first()).height() > bar.height(); }));
+        QVERIFY(openHostsMenu(icon, bar, 20000));
 
         // The menu holds the keyboard from before it maps.
         auto *capture = f.child<QAction>("actionCapture");
