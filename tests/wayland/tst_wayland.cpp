@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
@@ -213,6 +214,102 @@ QByteArray compositorLog()
     }
     return lines;
 }
+
+// What GNOME Shell shows, read as a screen reader reads it: the texts of the accessible
+// objects in the shell's tree on the accessibility bus.
+class ShellTexts
+{
+public:
+    ShellTexts()
+        : m_bus(QDBusConnection::connectToBus(
+              QDBusReply<QString>(
+                  QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+                      QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                      QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"))))
+                  .value(),
+              QStringLiteral("tst_wayland_a11y")))
+    {
+    }
+    ~ShellTexts() { QDBusConnection::disconnectFromBus(m_bus.name()); }
+
+    // A text the shell shows now.
+    bool showing(const QString &text)
+    {
+        QList<Object> queue = children({QStringLiteral("org.a11y.atspi.Registry"), Root});
+        for (const Object &app : queue) {
+            if (name(app) == QLatin1String("gnome-shell")) {
+                queue = {app};
+                break;
+            }
+        }
+        while (!queue.isEmpty()) {
+            const Object object = queue.takeFirst();
+            if (name(object) == text && isShowing(object))
+                return true;
+            queue += children(object);
+        }
+        return false;
+    }
+
+private:
+    struct Object
+    {
+        QString service;
+        QString path;
+    };
+    static inline const QString Root = QStringLiteral("/org/a11y/atspi/accessible/root");
+    static inline const QString Accessible = QStringLiteral("org.a11y.atspi.Accessible");
+
+    QDBusMessage call(const Object &object, const QString &interface, const QString &method,
+                      const QVariantList &arguments = {})
+    {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(object.service, object.path, interface, method);
+        message.setArguments(arguments);
+        return m_bus.call(message, QDBus::Block, 2000);
+    }
+    QList<Object> children(const Object &object)
+    {
+        QList<Object> found;
+        const QDBusMessage reply = call(object, Accessible, QStringLiteral("GetChildren"));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return found;
+        const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            Object child;
+            QDBusObjectPath path;
+            list.beginStructure();
+            list >> child.service >> path;
+            list.endStructure();
+            child.path = path.path();
+            found << child;
+        }
+        list.endArray();
+        return found;
+    }
+    QString name(const Object &object)
+    {
+        const QDBusMessage reply =
+            call(object, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                 {Accessible, QStringLiteral("Name")});
+        return reply.arguments().isEmpty()
+                   ? QString()
+                   : reply.arguments().first().value<QDBusVariant>().variant().toString();
+    }
+    bool isShowing(const Object &object)
+    {
+        constexpr quint32 Showing = 1u << 25;
+        const QDBusMessage reply = call(object, Accessible, QStringLiteral("GetState"));
+        if (reply.arguments().isEmpty())
+            return false;
+        QList<quint32> states;
+        reply.arguments().first().value<QDBusArgument>() >> states;
+        return !states.isEmpty() && (states.first() & Showing);
+    }
+
+    QDBusConnection m_bus;
+};
 
 bool near(QRgb a, QColor b)
 {
@@ -412,13 +509,19 @@ private Q_SLOTS:
         QCOMPARE(reader.format(), QByteArray("jpeg"));
         QCOMPARE(reader.size(), work.windowHandle()->screen()->size());
         QCOMPARE(QImage(files.value(1)).height(), 100);
-        // The files the portal wrote went at once.
+        // The files the portal wrote go as soon as they are read. The portal writes each
+        // capture under the same name, so the next one may be there for a moment.
         if (onGnome()) {
             const QRegularExpression written(QStringLiteral("answered with \"([^\"]+)\""));
-            int files = 0;
-            for (auto it = written.globalMatch(m_program->errors()); it.hasNext(); ++files)
-                QVERIFY2(!QFile::exists(it.next().captured(1)), "a portal file was left");
-            QVERIFY(files > 0);
+            QStringList files;
+            for (auto it = written.globalMatch(m_program->errors()); it.hasNext();)
+                files << it.next().captured(1);
+            QVERIFY(!files.isEmpty());
+            QVERIFY2(waitUntil([&] {
+                         return std::none_of(files.cbegin(), files.cend(),
+                                             [](const QString &f) { return QFile::exists(f); });
+                     }),
+                     "a portal file was left");
         }
 
         // Each from the first source this compositor offers.
@@ -477,8 +580,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<quint32>>("answer");
         QTest::addColumn<bool>("allowed");
-        QTest::addRow("allowed") << QList<quint32>{KeyTab, KeyReturn} << true;
-        QTest::addRow("denied") << QList<quint32>{KeyEscape} << false;
+        // Captures every 3 s once allowed: the portal stores the answer a moment after its
+        // dialog closed, and a capture in between, before our window has the focus back,
+        // would be asked about again.
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addRow("allowed") << QList<quint32>{KeyTab, KeyReturn} << true
+                                 << QByteArray("inactive_seconds_total=3600\n"
+                                               "screenshot_seconds_total=3\n");
+        QTest::addRow("denied") << QList<quint32>{KeyEscape} << false
+                                << QByteArray("inactive_seconds_total=3600\n"
+                                              "screenshot_seconds_total=1\n");
     }
 
     void firstStartAsksFromTheWindow()
@@ -487,20 +598,29 @@ private Q_SLOTS:
             QSKIP("Only GNOME asks the user before a program may take screenshots");
         QFETCH(QList<quint32>, answer);
         QFETCH(bool, allowed);
+        QFETCH(QByteArray, settings);
         setScreenshotPermission({});
         leaveOverview();
-        QVERIFY(start("inactive_seconds_total=3600\nscreenshot_seconds_total=1\n"));
+        QVERIFY(start(settings));
         QVERIFY2(programUp(), "the program's window did not come up");
         QTest::qWait(2000);
         QCOMPARE(sql("SELECT Count(*) FROM screenshots"), QStringLiteral("0"));
 
-        // Alt+W: "Allow screenshots on this desktop…" in the program's window.
+        // Alt+W: "Allow screenshots on this desktop…" in the program's window. The keys
+        // that answer wait for the portal's dialog: sent before it, they would go to ours.
+        const QString question = QStringLiteral("Allow Applications to Take Screenshots?");
+        ShellTexts shell;
+        QVERIFY(!shell.showing(question));
         QVERIFY(m_mutterInput->keys({KeyAlt, KeyW}));
-        QTest::qWait(1500);
+        QVERIFY2(waitUntil([&] { return shell.showing(question); }),
+                 "the desktop showed no question");
+        // The shell's dialog takes the keys once it has faded in.
+        QTest::qWait(500);
         for (quint32 key : answer) {
             QVERIFY(m_mutterInput->keys({key}));
             QTest::qWait(300);
         }
+        QVERIFY2(waitUntil([&] { return !shell.showing(question); }), "the question stayed");
         QVERIFY2(waitUntil([&] { return !screenshotPermission().isEmpty(); }, 10000),
                  "the desktop kept no answer");
         QCOMPARE(screenshotPermission(),
