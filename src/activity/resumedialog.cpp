@@ -37,11 +37,6 @@ resumeDialog::resumeDialog(QWidget *parent, ActivityRecorder *activityRecorder)
 {
     ui->setupUi(this);
     centreOnFirstScreen();
-    // Queued: the question comes after the tick that found the return has ended.
-    if (parent) {
-        connect(parent, SIGNAL(updateResume(QDateTime, QDateTime)), this,
-                SLOT(updateTime(QDateTime, QDateTime)), Qt::QueuedConnection);
-    }
     // The user comes back to another window and may be typing there: the question shows
     // on top but leaves the keyboard where it is, until the user clicks it. Modal, the
     // window system would be asked to activate it.
@@ -394,14 +389,12 @@ bool resumeDialog::saveActivity()
                                 ? recorder->bookAbsences(bookings(ui->title->currentText()), tid,
                                                          ui->description->toPlainText(), &error)
                                 : QList<int>();
+    // The recorder tells every view of what it booked.
     if (aids.isEmpty() && !rangesToBook().isEmpty()) {
         // Booked time is what the user bills: a lost booking is not hidden.
-        Q_EMIT activityAdded(0);
         ui->message->setText(tr("Not saved: %1").arg(error));
         return false;
     }
-    for (int aid : aids)
-        Q_EMIT activityAdded(aid);
 
     // Only a task picked here moves the active one: boxes left as they came up are no
     // choice. The dialog follows the change once it is stored, as every view does.

@@ -47,7 +47,6 @@ public:
 
 Q_SIGNALS:
     void taskChangedSignal(int pid, int tid);
-    void activityAdded(int aid);
     // Answered or dismissed, and hidden; hadKeyboard: the user had clicked into it.
     void answeredSignal(bool hadKeyboard);
 

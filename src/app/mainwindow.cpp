@@ -203,6 +203,9 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     shootScreen();
 
     resume = new resumeDialog(this, recorder);
+    // Queued: the question comes after the tick that found the return has ended.
+    connect(this, &MainWindow::updateResume, resume, &resumeDialog::updateTime,
+            Qt::QueuedConnection);
 
     activeTask = new Projects::ActiveTask(this);
     activeTask->load();
@@ -229,7 +232,6 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     connect(ui->tabWidget, &TaskTabWidget::message, ui->statusBar,
             [this](const QString &text) { ui->statusBar->showMessage(text); });
     connect(resume, &resumeDialog::taskChangedSignal, this, &MainWindow::changeTaskResultSlot);
-    connect(resume, &resumeDialog::activityAdded, this, &MainWindow::activityStored);
 
     progressBar = new QProgressBar();
     progressBar->setMaximumWidth(160);
@@ -1062,19 +1064,6 @@ bool MainWindow::dbOpen()
 void MainWindow::dbClose()
 {
     db.close();
-}
-
-void MainWindow::dbEmpty()
-{
-    QSqlQuery query;
-    query.prepare(QStringLiteral("DELETE FROM screenshots WHERE 1"));
-    Storage::execQuery(query);
-    loadScreenshots();
-}
-
-int MainWindow::getActiveTaskTid()
-{
-    return activeTask->tid();
 }
 
 int MainWindow::getTaskPid(int tid)

@@ -120,8 +120,6 @@ private Q_SLOTS:
 
     bool dbOpen();
     void dbClose();
-    void dbEmpty();
-    int getActiveTaskTid();
     int getTaskPid(int tid);
 
     void activity();

@@ -1,3 +1,4 @@
+#include "activity/activityrecorder.h"
 #include "activity/resumedialog.h"
 #include "testmain.h"
 #include "windowfixture.h"
@@ -93,7 +94,7 @@ private Q_SLOTS:
     void workWithTheSameTask()
     {
         QSignalSpy changed(m_dialog, &resumeDialog::taskChangedSignal);
-        QSignalSpy added(m_dialog, &resumeDialog::activityAdded);
+        QSignalSpy added(m_f->window->findChild<ActivityRecorder *>(), &ActivityRecorder::booked);
         bool shownRange = false;
         QVERIFY(showAndAnswer(m_begin, m_end, [&] {
             shownRange = child<QDateTimeEdit>("beginTime")->dateTime() == m_begin &&

@@ -11,6 +11,7 @@
 #include "testmain.h"
 #include "windowfixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -631,9 +632,17 @@ private Q_SLOTS:
                  QStringLiteral("Renamed"));
     }
 
-    // Time booked while a tab is open shows there at once, with the task's new total.
+    // Time booked while a tab is open shows there at once, once, with the task's new total:
+    // an interval of use as it closes, and an absence as the user answers for it.
+    void bookedTimeShowsInTheOpenTab_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addRow("use") << "Desktop";
+        QTest::addRow("absence answered") << "Away";
+    }
     void bookedTimeShowsInTheOpenTab()
     {
+        QFETCH(QString, type);
         Prefs::store().setValue(QLatin1String(Prefs::InactiveSecondsTotal), 1);
         Rows::activity(1, 1000, 1100, 100);
         tasktab *tab = openTab(1);
@@ -645,14 +654,34 @@ private Q_SLOTS:
         m_f->clock.advanceSecs(2);
         m_f->ws->idleMs = 1000;
         m_f->invoke("activity");
+        if (type == QLatin1String("Away")) {
+            // Back after a while: "Welcome back..." asks, and the user clicks "Work".
+            m_f->clock.advanceSecs(60);
+            m_f->ws->idleMs = 61000;
+            m_f->invoke("activity");
+            m_f->ws->idleMs = 0;
+            m_f->invoke("activity");
+            auto *resume = m_f->window->findChild<resumeDialog *>();
+            QTRY_VERIFY(resume->isVisible());
+            auto *work = resume->findChild<QAbstractButton *>("btnWork");
+            QTest::mouseClick(work, Qt::LeftButton, {}, work->rect().center());
+            QTRY_VERIFY(!resume->isVisible());
+        }
         Prefs::store().clear();
-        const qint64 booked =
-            Rows::value("SELECT length FROM activity WHERE type = 'Desktop' AND begin > 1000")
-                .toLongLong();
+        const QString stored =
+            QStringLiteral(" FROM activity WHERE type = '%1' AND begin > 1000").arg(type);
+        QCOMPARE(Rows::value("SELECT Count(*)" + stored).toInt(), 1);
+        const qint64 booked = Rows::value("SELECT Sum(length)" + stored).toLongLong();
         QVERIFY(booked > 0);
-        QCOMPARE(taskRow(tab, 1)->childCount(), 2);
-        QCOMPARE(taskRow(tab, 1)->child(1)->text(6), QStringLiteral("Desktop"));
-        QCOMPARE(taskRow(tab, 1)->text(1), tasktab::formatDuration(100 + booked));
+        QTreeWidgetItem *task = taskRow(tab, 1);
+        QStringList shown;
+        for (int i = 1; i < task->childCount(); ++i)
+            shown << task->child(i)->text(6);
+        QCOMPARE(shown.count(type), 1);
+        if (type == QLatin1String("Desktop")) {
+            QCOMPARE(task->childCount(), 2);
+            QCOMPARE(task->text(1), tasktab::formatDuration(100 + booked));
+        }
     }
 
     void deleteProject_data()

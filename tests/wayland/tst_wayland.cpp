@@ -14,6 +14,7 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
@@ -564,10 +565,19 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] {
             return m_program->errors().contains("No capture: a private window is in front");
         }));
-        // A capture decided before the notes came to the front may still be on its way;
-        // from then on none is added.
-        QTest::qWait(1000);
-        const QString rows = sql(QStringLiteral("SELECT Count(*) FROM screenshots"));
+        // A capture decided before the notes came to the front may still be on its way, for
+        // long on a busy machine: the count settles, and from then on none is added.
+        QString rows;
+        QElapsedTimer still;
+        QVERIFY2(waitUntil([&] {
+                     const QString now = sql(QStringLiteral("SELECT Count(*) FROM screenshots"));
+                     if (now != rows || !still.isValid()) {
+                         rows = now;
+                         still.start();
+                     }
+                     return still.elapsed() >= 2000;
+                 }),
+                 "captures go on with the private window in front");
         QTest::qWait(3000);
         QCOMPARE(sql(QStringLiteral("SELECT Count(*) FROM screenshots")), rows);
         QCOMPARE(sql("SELECT Count(*) FROM screenshots WHERE window_name = '" + title + "'"),
