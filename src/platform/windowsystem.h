@@ -8,7 +8,7 @@
 #include <memory>
 
 // What the program needs from the window system. One backend per platform, chosen at
-// build time; tests use FakeWindowSystem.
+// build time; tests use a fake of their own.
 class WindowSystem
 {
 public:

@@ -1,6 +1,6 @@
 #include "activity/resumedialog.h"
 #include "app/mainwindow.h"
-#include "platform/fakewindowsystem.h"
+#include "fakewindowsystem.h"
 #include "storage/datadirs.h"
 #include "storage/preferences.h"
 #include "testmain.h"

@@ -2,8 +2,8 @@
 
 #include "app/mainwindow.h"
 #include "capture/pipeline.h"
-#include "core/clock.h"
-#include "platform/fakewindowsystem.h"
+#include "fakeclock.h"
+#include "fakewindowsystem.h"
 #include "storage/datadirs.h"
 
 #include <QAction>

@@ -13,7 +13,11 @@ public:
     WId activeWindow() override { return frontWindow; }
     QString windowTitle(WId window) override { return titles.value(window); }
     QString windowClass(WId window) override { return classes.value(window); }
-    QImage grabDesktop() override;
+    QImage grabDesktop() override
+    {
+        ++grabCount;
+        return desktop;
+    }
     void activateWindow(WId window) override { activated << window; }
 
     qint64 idleMs = 0;

@@ -1,7 +1,0 @@
-#include "platform/fakewindowsystem.h"
-
-QImage FakeWindowSystem::grabDesktop()
-{
-    ++grabCount;
-    return desktop;
-}
