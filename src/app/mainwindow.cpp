@@ -1468,18 +1468,11 @@ void MainWindow::on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int colu
 void MainWindow::showTreeRange(QTreeWidgetItem *item)
 {
     const qint64 now = QDateTime::currentDateTime().toMSecsSinceEpoch() / 1000;
-    const QString text = item->text(0);
-    qint64 span = 0;
-    if (text == QLatin1String("Past 24 Hours"))
-        span = 86400;
-    else if (text == QLatin1String("Past 7 Days"))
-        span = 604800;
-    else if (text == QLatin1String("Past 30 Days"))
-        span = 2592000;
+    const qint64 span = item->data(0, SpanRole).toLongLong();
     if (span == 0)
         return;
     loadScreenshots(0, now - span, now);
-    showStripFilter(text);
+    showStripFilter(item->text(0));
     // The range shows in the gallery, which a task tab could hide.
     ui->tabWidget->setCurrentIndex(0);
 }

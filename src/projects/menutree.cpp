@@ -30,10 +30,19 @@ MenuTree::MenuTree(QWidget *parent) : QTreeWidget(parent)
 
     QTreeWidgetItem *date = makeItem(tr("Date"), QStringLiteral(":/icons/calendar.png"));
     insertTopLevelItem(0, date);
-    date->addChild(
-        makeItem(QStringLiteral("Past 24 Hours"), QStringLiteral(":/icons/calendar_view_day.png")));
-    date->addChild(makeItem(tr("Past 7 Days"), QStringLiteral(":/icons/calendar_view_week.png")));
-    date->addChild(makeItem(tr("Past 30 Days"), QStringLiteral(":/icons/calendar_view_month.png")));
+    const struct
+    {
+        QString text;
+        const char *icon;
+        qint64 span;
+    } ranges[] = {{tr("Past 24 Hours"), ":/icons/calendar_view_day.png", 86400},
+                  {tr("Past 7 Days"), ":/icons/calendar_view_week.png", 7 * 86400},
+                  {tr("Past 30 Days"), ":/icons/calendar_view_month.png", 30 * 86400}};
+    for (const auto &range : ranges) {
+        QTreeWidgetItem *item = makeItem(range.text, QLatin1String(range.icon));
+        item->setData(0, SpanRole, range.span);
+        date->addChild(item);
+    }
 
     projectsItem = makeItem(QStringLiteral("Projects"), QStringLiteral(":/icons/viewstack.png"));
     insertTopLevelItem(0, projectsItem);

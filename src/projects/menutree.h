@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/itemroles.h"
+
 #include <QMap>
 #include <QTreeWidget>
 
 class QTreeWidgetItem;
-
-// Item data role of column 0 that holds a project item's pid; other items read 0.
-inline constexpr int PidRole = 87;
 
 // The navigation tree: the projects, and three date ranges for the gallery.
 class MenuTree : public QTreeWidget

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTimer>
 
 Project::Project(QWidget *parent, int projectPid)
     : QDialog(parent), ui(new Ui::Project), pid(projectPid)
@@ -27,10 +26,6 @@ Project::Project(QWidget *parent, int projectPid)
     save->setEnabled(false);
     if (pid > 0)
         load();
-
-    auto *events = new QTimer(this);
-    events->start(1000);
-    connect(events, &QTimer::timeout, this, &Project::processEvents);
 }
 
 Project::~Project()
@@ -120,9 +115,4 @@ void Project::on_buttonBox_accepted()
 void Project::on_buttonBox_rejected()
 {
     setVisible(false);
-}
-
-void Project::processEvents()
-{
-    QCoreApplication::processEvents();
 }

@@ -33,7 +33,6 @@ Q_SIGNALS:
 private Q_SLOTS:
     void on_buttonBox_accepted();
     void on_buttonBox_rejected();
-    void processEvents();
 
 private:
     void load();

@@ -12,7 +12,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTimer>
 
 Task::Task(QWidget *parent, int tid, int pid) : QDialog(parent), ui(new Ui::Task)
 {
@@ -30,10 +29,6 @@ Task::Task(QWidget *parent, int tid, int pid) : QDialog(parent), ui(new Ui::Task
 
     // The name is what the user came to type; the project is usually preselected.
     ui->taskNameComboBox->setFocus();
-
-    auto *events = new QTimer(this);
-    events->start(1000);
-    connect(events, &QTimer::timeout, this, &Task::processEvents);
 }
 
 Task::~Task()
@@ -134,9 +129,4 @@ bool Task::saveRate(int tid)
 {
     const double rate = ui->taskRate->value();
     return Rates::setTaskRate(tid, rate > 0 ? std::optional(rate) : std::nullopt, &m_saveError);
-}
-
-void Task::processEvents()
-{
-    QCoreApplication::processEvents();
 }

@@ -30,7 +30,6 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void on_buttonBox_accepted();
-    void processEvents();
 
 private:
     void loadProjects();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/itemroles.h"
+
 #include "reports/timesheet.h"
 
 #include <QModelIndex>
@@ -20,9 +22,6 @@ class ScreenshotViewer;
 namespace Ui {
 class tasktab;
 }
-
-// Item data role of a task row's column 0 that holds its tid; activity rows read 0.
-inline constexpr int TidRole = 42;
 
 // One activity row as stored.
 struct ActivityRecord

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/itemroles.h"
+
 #include "reports/timesheet.h"
 #include "reports/timesheetexport.h"
 
@@ -28,14 +30,10 @@ class TimesheetTab : public QWidget
     Q_OBJECT
 
 public:
-    // Column of an item's first second and last second (Qt::UserRole), as in task tabs.
-    enum Role
-    {
-        BeginRole = Qt::UserRole,
-        EndRole,
-        AidRole, // an interval's row; 0 for a group
-        TidRole, // a task's row, and an interval's
-    };
+    // The roles of the rows' column 0, as in every view.
+    static constexpr int BeginRole = ::BeginRole;
+    static constexpr int EndRole = ::EndRole;
+    static constexpr int AidRole = ::AidRole;
 
     // clock (borrowed) says what today is.
     explicit TimesheetTab(Clock &clock, QWidget *parent = nullptr);
