@@ -41,7 +41,7 @@ QString portalAppId()
     return name.section(QLatin1Char('-'), -1);
 }
 
-PortalScreenshot::Permission storedPermission()
+ScreenSource::Permission storedPermission()
 {
     QDBusMessage lookup = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.impl.portal.PermissionStore"),
@@ -50,16 +50,16 @@ PortalScreenshot::Permission storedPermission()
     lookup << QStringLiteral("screenshot") << QStringLiteral("screenshot");
     const QDBusMessage reply = QDBusConnection::sessionBus().call(lookup, QDBus::Block, 2000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return PortalScreenshot::Permission::Unknown;
+        return ScreenSource::Permission::Unknown;
     // a{sas}: application id -> its answers
     QMap<QString, QStringList> table;
     reply.arguments().first().value<QDBusArgument>() >> table;
     const QStringList answers = table.value(portalAppId());
     if (answers.contains(QLatin1String("yes")))
-        return PortalScreenshot::Permission::Granted;
+        return ScreenSource::Permission::Granted;
     if (answers.contains(QLatin1String("no")))
-        return PortalScreenshot::Permission::Denied;
-    return PortalScreenshot::Permission::Unknown;
+        return ScreenSource::Permission::Denied;
+    return ScreenSource::Permission::Unknown;
 }
 
 } // namespace
@@ -88,6 +88,20 @@ std::unique_ptr<PortalScreenshot> PortalScreenshot::create()
 PortalScreenshot::~PortalScreenshot() = default;
 
 void PortalScreenshot::grab(std::function<void(const QImage &)> done)
+{
+    if (m_permission != Permission::Granted) {
+        done(QImage());
+        return;
+    }
+    request(std::move(done));
+}
+
+void PortalScreenshot::askPermission(std::function<void(Permission)> answered)
+{
+    request([this, answered = std::move(answered)](const QImage &) { answered(m_permission); });
+}
+
+void PortalScreenshot::request(std::function<void(const QImage &)> done)
 {
     m_waiting.push_back(std::move(done));
     if (!m_sent)

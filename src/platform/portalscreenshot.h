@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/screensource.h"
+
 #include <QImage>
 #include <QObject>
 #include <QVariantMap>
@@ -12,32 +14,29 @@
 // interactive). GNOME asks the user once whether this program may take screenshots, and
 // only while a window of the program has the focus; the answer is kept in the permission
 // store. One request at a time; the file the portal writes is read and removed at once.
-class PortalScreenshot : public QObject
+class PortalScreenshot final : public QObject, public ScreenSource
 {
     Q_OBJECT
 
 public:
-    enum class Permission
-    {
-        Unknown, // not asked yet, or the store does not say
-        Granted,
-        Denied,
-    };
-
     // Null when no portal offers screenshots on the session bus.
     static std::unique_ptr<PortalScreenshot> create();
     ~PortalScreenshot() override;
 
-    // done gets the picture on this thread, in the order asked; null when there is none.
-    void grab(std::function<void(const QImage &)> done);
-    Permission permission() const { return m_permission; }
-    bool asking() const { return !m_waiting.empty(); }
+    QString source() const override { return QStringLiteral("the screenshot portal"); }
+    // Null when there is none, or until the user allowed screenshots.
+    void grab(std::function<void(const QImage &)> done) override;
+    // Unknown: not asked yet, or the store does not say.
+    Permission permission() const override { return m_permission; }
+    // The first request is the question; its picture, of our own window, is not kept.
+    void askPermission(std::function<void(Permission)> answered) override;
 
 private Q_SLOTS:
     void response(uint code, const QVariantMap &results);
 
 private:
     PortalScreenshot() = default;
+    void request(std::function<void(const QImage &)> done);
     void sendNext();
     void listen(const QString &path);
     void answer(const QImage &image);

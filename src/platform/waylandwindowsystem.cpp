@@ -10,10 +10,8 @@
 #include "platform/wlrscreencopy.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTimer>
 #include <QWindow>
 
 #include <wayland-client.h>
@@ -46,11 +44,11 @@ std::unique_ptr<WaylandWindowSystem> WaylandWindowSystem::create(const Clock &cl
     system->m_idle = WaylandIdle::create(c, system->m_seat, clock);
     if (!system->m_idle)
         system->m_idle = MutterIdle::create();
-    system->m_screencopy = WlrScreencopy::create(c);
-    if (!system->m_screencopy)
-        system->m_kwinShot = KWinScreenShot::create();
-    if (!system->m_screencopy && !system->m_kwinShot)
-        system->m_portal = PortalScreenshot::create();
+    system->m_screen = WlrScreencopy::create(c);
+    if (!system->m_screen)
+        system->m_screen = KWinScreenShot::create();
+    if (!system->m_screen)
+        system->m_screen = PortalScreenshot::create();
     const QString sway = SwayIpc::socketPath();
     if (!sway.isEmpty() && QFileInfo::exists(sway))
         system->m_frontSource = std::make_unique<SwayIpc>(sway);
@@ -80,9 +78,7 @@ WaylandWindowSystem::WaylandWindowSystem(std::unique_ptr<WaylandConnection> conn
 WaylandWindowSystem::~WaylandWindowSystem()
 {
     m_frontSource.reset();
-    m_portal.reset();
-    m_kwinShot.reset();
-    m_screencopy.reset();
+    m_screen.reset();
     m_idle.reset();
     if (m_seat)
         wl_seat_destroy(m_seat);
@@ -96,11 +92,7 @@ QString WaylandWindowSystem::idleSource() const
 
 QString WaylandWindowSystem::grabSource() const
 {
-    if (m_screencopy)
-        return QStringLiteral("zwlr_screencopy_manager_v1");
-    if (m_kwinShot)
-        return QStringLiteral("KWin ScreenShot2");
-    return m_portal ? QStringLiteral("the screenshot portal") : QString();
+    return m_screen ? m_screen->source() : QString();
 }
 
 QString WaylandWindowSystem::titleSource() const
@@ -170,71 +162,24 @@ QString WaylandWindowSystem::windowClass(WId window)
     return window && WId(m_front.id) == window ? m_front.windowClass : QString();
 }
 
-QImage WaylandWindowSystem::grabDesktop()
-{
-    if (m_screencopy)
-        return m_screencopy->grabNow();
-    if (m_kwinShot)
-        return m_kwinShot->grabNow();
-    if (!m_portal || capturePermission() != CapturePermission::Granted)
-        return {};
-    // A late answer finds the waiting over.
-    struct Wait
-    {
-        QImage shot;
-        QEventLoop *loop = nullptr;
-    };
-    auto wait = std::make_shared<Wait>();
-    QEventLoop loop;
-    wait->loop = &loop;
-    m_portal->grab([wait](const QImage &image) {
-        wait->shot = image;
-        if (wait->loop)
-            wait->loop->quit();
-    });
-    if (m_portal->asking()) {
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    wait->loop = nullptr;
-    return wait->shot;
-}
-
 void WaylandWindowSystem::grabDesktopLater(std::function<void(const QImage &)> done)
 {
-    if (m_screencopy)
-        m_screencopy->grab(std::move(done));
-    else if (m_kwinShot)
-        m_kwinShot->grab(std::move(done));
-    else if (m_portal && capturePermission() == CapturePermission::Granted)
-        m_portal->grab(std::move(done));
+    if (m_screen)
+        m_screen->grab(std::move(done));
     else
         done(QImage());
 }
 
 WindowSystem::CapturePermission WaylandWindowSystem::capturePermission() const
 {
-    // Nothing to ask where the compositor copies the screen for any program.
-    if (!m_portal)
-        return CapturePermission::Granted;
-    switch (m_portal->permission()) {
-    case PortalScreenshot::Permission::Granted:
-        return CapturePermission::Granted;
-    case PortalScreenshot::Permission::Denied:
-        return CapturePermission::Denied;
-    case PortalScreenshot::Permission::Unknown:
-        break;
-    }
-    return CapturePermission::Unknown;
+    // Nothing to ask where nothing copies the screen.
+    return m_screen ? m_screen->permission() : CapturePermission::Granted;
 }
 
 void WaylandWindowSystem::askCapturePermission(std::function<void(CapturePermission)> answered)
 {
-    if (!m_portal) {
+    if (m_screen)
+        m_screen->askPermission(std::move(answered));
+    else
         answered(capturePermission());
-        return;
-    }
-    // The first request is the question; its picture, of our own window, is not kept.
-    m_portal->grab(
-        [this, answered = std::move(answered)](const QImage &) { answered(capturePermission()); });
 }

@@ -22,11 +22,6 @@ QList<WId> WindowSystem::ownWindows()
     return windows;
 }
 
-void WindowSystem::grabDesktopLater(std::function<void(const QImage &)> done)
-{
-    done(grabDesktop());
-}
-
 void WindowSystem::askCapturePermission(std::function<void(CapturePermission)> answered)
 {
     answered(capturePermission());

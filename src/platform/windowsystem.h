@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/screensource.h"
+
 #include <QImage>
 #include <QString>
 #include <QWindow>
@@ -26,25 +28,15 @@ public:
     // The program's windows that the window system knows, as activeWindow() names them;
     // none is made. By default their native handles.
     virtual QList<WId> ownWindows();
-    // The whole virtual desktop, every screen; null when it cannot be grabbed.
-    virtual QImage grabDesktop() = 0;
-    // The same grab, handed to done on this thread, in the order asked. A backend whose
-    // server can copy the picture while the program goes on answers later; by default
-    // the grab is made at once.
-    virtual void grabDesktopLater(std::function<void(const QImage &)> done);
+    // The whole virtual desktop, every screen, handed to done on this thread in the order
+    // asked; null when it cannot be grabbed. A backend whose server copies the picture
+    // while the program goes on answers later.
+    virtual void grabDesktopLater(std::function<void(const QImage &)> done) = 0;
     // Hands the keyboard back to window, for the user, as a click on it would; does
     // nothing where the window system has no such request.
     virtual void activateWindow(WId window);
 
-    // Whether the desktop lets the program take screenshots. One that asks the user first
-    // (GNOME's portal) says Unknown until asked through askCapturePermission(), which it
-    // answers once the user has.
-    enum class CapturePermission
-    {
-        Granted,
-        Unknown,
-        Denied,
-    };
+    using CapturePermission = ScreenSource::Permission;
     virtual CapturePermission capturePermission() const { return CapturePermission::Granted; }
     virtual void askCapturePermission(std::function<void(CapturePermission)> answered);
 };
@@ -61,5 +53,5 @@ public:
     qint64 idleMilliseconds() override { return 0; }
     WId activeWindow() override { return 0; }
     QString windowTitle(WId) override { return {}; }
-    QImage grabDesktop() override { return {}; }
+    void grabDesktopLater(std::function<void(const QImage &)> done) override { done({}); }
 };

@@ -13,10 +13,10 @@ public:
     WId activeWindow() override { return frontWindow; }
     QString windowTitle(WId window) override { return titles.value(window); }
     QString windowClass(WId window) override { return classes.value(window); }
-    QImage grabDesktop() override
+    void grabDesktopLater(std::function<void(const QImage &)> done) override
     {
         ++grabCount;
-        return desktop;
+        done(desktop);
     }
     void activateWindow(WId window) override { activated << window; }
 
