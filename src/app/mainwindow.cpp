@@ -186,9 +186,10 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     trayIcon->setVisible(true);
 
     auto *snapMenu = new QMenu(this);
-    QAction *afterFive = snapMenu->addAction(tr("After &5 seconds"));
+    // Durations read as DisplayText::duration() writes them, here and in the tray.
+    QAction *afterFive = snapMenu->addAction(tr("After &5 s"));
     connect(afterFive, &QAction::triggered, this, &MainWindow::screenshotTimerFive);
-    QAction *afterTen = snapMenu->addAction(tr("After 1&0 seconds"));
+    QAction *afterTen = snapMenu->addAction(tr("After 1&0 s"));
     connect(afterTen, &QAction::triggered, this, &MainWindow::screenshotTimerTen);
     ui->actionSnap->setMenu(snapMenu);
 
@@ -374,14 +375,14 @@ void MainWindow::createTrayIcon()
     // Shown restored: a window hidden while minimised would otherwise come back as an icon.
     showAction = entry(tr("&Show"), &MainWindow::bringToFront);
     QAction *now = entry(tr("Screenshot &now"), &MainWindow::screenshotTimerNow);
-    QAction *five = entry(tr("Screenshot in &5 secs"), &MainWindow::screenshotTimerFive);
-    QAction *ten = entry(tr("Screenshot in 1&0 secs"), &MainWindow::screenshotTimerTen);
+    QAction *five = entry(tr("Screenshot in &5 s"), &MainWindow::screenshotTimerFive);
+    QAction *ten = entry(tr("Screenshot in 1&0 s"), &MainWindow::screenshotTimerTen);
     pauseAction = entry(tr("&Pause"), &MainWindow::pauseCapture);
     pauseAction->setCheckable(true);
     resumeAction = entry(tr("&Resume"), &MainWindow::resumeCapture);
     resumeAction->setVisible(false);
-    QAction *pauseFive = entry(tr("Pause for 5 &mins"), &MainWindow::pauseCaptureFive);
-    QAction *pauseTen = entry(tr("Pause for 10 m&ins"), &MainWindow::pauseCaptureTen);
+    QAction *pauseFive = entry(tr("Pause for 5 &min"), &MainWindow::pauseCaptureFive);
+    QAction *pauseTen = entry(tr("Pause for 10 m&in"), &MainWindow::pauseCaptureTen);
     const QString onlyScreenshots =
         tr("Stops the screenshots only: your time is still booked to the active task.");
     for (QAction *pausing : {pauseAction, pauseFive, pauseTen})
