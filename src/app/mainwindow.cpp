@@ -52,6 +52,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -1364,20 +1365,45 @@ void MainWindow::saveListItems()
     const QList<Gallery::Screenshot> shots = Gallery::selectedScreenshots(ui->listView);
     if (shots.isEmpty())
         return;
-    const QString folder = Dialogs::existingDirectory(
-        this, tr("Select Directory to Save Screenshots"),
-        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    // The folder of the last save, while it is there; else the desktop.
+    QString folder = Prefs::store().value(QLatin1String(Prefs::SaveFolder)).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const auto remember = [](const QString &used) {
+        Prefs::store().setValue(QLatin1String(Prefs::SaveFolder), used);
+    };
+
+    if (shots.size() == 1) {
+        // One picture gets a name of the user's, starting from the one copies get.
+        const QString path = Dialogs::saveFileName(
+            this, tr("Save Screenshot"), folder + QLatin1Char('/') + Gallery::saveName(shots[0]),
+            tr("JPEG images (*.jpg *.jpeg)"));
+        if (path.isEmpty())
+            return;
+        if (const QString reason = Gallery::saveImageAs(shots[0], path); !reason.isEmpty()) {
+            ui->statusBar->showMessage(tr("The screenshot was not saved: %1.").arg(reason));
+            return;
+        }
+        remember(QFileInfo(path).absolutePath());
+        ui->statusBar->showMessage(
+            tr("Screenshot saved as %1").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+
+    folder = Dialogs::existingDirectory(this, tr("Select Directory to Save Screenshots"), folder);
     if (folder.isEmpty())
         return;
     const Gallery::SaveResult result = Gallery::saveImages(shots, folder);
+    if (result.saved > 0)
+        remember(folder);
     if (result.notSaved == 0) {
-        ui->statusBar->showMessage(tr("%1 screenshot(s) saved.").arg(result.saved));
+        ui->statusBar->showMessage(tr("%n screenshot(s) saved.", nullptr, result.saved));
         return;
     }
-    ui->statusBar->showMessage(tr("%1 screenshot(s) saved, %2 not saved: %3.")
-                                   .arg(result.saved)
-                                   .arg(result.notSaved)
-                                   .arg(result.reasons.join(QStringLiteral("; "))));
+    ui->statusBar->showMessage(
+        tr("%n screenshot(s) saved, %1 not saved: %2.", nullptr, result.saved)
+            .arg(result.notSaved)
+            .arg(result.reasons.join(QStringLiteral("; "))));
 }
 
 void MainWindow::deleteListItems()
