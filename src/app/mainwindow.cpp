@@ -819,10 +819,11 @@ void MainWindow::setUpReports(Clock &clock)
     intervalActions = new IntervalActions(corrections, this);
     connect(corrections, &RecordCorrections::changed, ui->tabWidget,
             &TaskTabWidget::reloadTaskTabs);
-    connect(ui->tabWidget, &TaskTabWidget::intervalMenuRequested, this, [this](int aid) {
-        std::unique_ptr<QMenu> menu = intervalActions->menu(aid);
-        Dialogs::popup(*menu, QCursor::pos());
-    });
+    connect(ui->tabWidget, &TaskTabWidget::intervalMenuRequested, this,
+            [this](int aid, const QList<int> &selected) {
+                std::unique_ptr<QMenu> menu = intervalActions->menu(aid, 0, selected);
+                Dialogs::popup(*menu, QCursor::pos());
+            });
     auto *edit = new QMenu(tr("&Edit"), this);
     edit->setObjectName(QStringLiteral("menuEdit"));
     QAction *undo = corrections->undoStack()->createUndoAction(this, tr("&Undo"));

@@ -100,6 +100,7 @@ TimesheetTab::TimesheetTab(Clock &clock, QWidget *parent) : QWidget(parent), m_c
     m_tree->setObjectName(QStringLiteral("timesheetTree"));
     m_tree->setAlternatingRowColors(true);
     m_tree->setUniformRowHeights(true);
+    m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_chart = new QChartView(splitter);
     m_chart->setObjectName(QStringLiteral("timesheetChart"));
     m_chart->setRenderHint(QPainter::Antialiasing);
@@ -149,11 +150,17 @@ void TimesheetTab::rowMenu(const QPoint &point)
     if (!m_actions)
         return;
     QTreeWidgetItem *item = m_tree->itemAt(point);
-    if (item)
+    // A right-click in the selection keeps it: the menu is for all of it.
+    if (item && !item->isSelected())
         m_tree->setCurrentItem(item);
     const int aid = item ? item->data(0, AidRole).toInt() : 0;
     const int tid = item ? item->data(0, TidRole).toInt() : 0;
-    std::unique_ptr<QMenu> menu = m_actions->menu(aid, tid);
+    QList<int> selected;
+    for (const QTreeWidgetItem *chosen : m_tree->selectedItems()) {
+        if (const int other = chosen->data(0, AidRole).toInt(); other > 0)
+            selected << other;
+    }
+    std::unique_ptr<QMenu> menu = m_actions->menu(aid, tid, selected);
     Dialogs::popup(*menu, m_tree->viewport()->mapToGlobal(point));
 }
 
