@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSet>
 #include <QSplitter>
 #include <QStackedBarSeries>
 #include <QStandardPaths>
@@ -283,6 +284,9 @@ void TimesheetTab::fillTree()
             expanded.insert(rowKey(*it), (*it)->isExpanded());
     }
     const QString current = m_tree->currentItem() ? rowKey(m_tree->currentItem()) : QString();
+    QSet<QString> selected;
+    for (const QTreeWidgetItem *item : m_tree->selectedItems())
+        selected.insert(rowKey(item));
     const int scrolled = m_tree->verticalScrollBar()->value();
     m_tree->clear();
     m_tree->setColumnCount(int(headers.size()));
@@ -345,15 +349,20 @@ void TimesheetTab::fillTree()
     m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     QTreeWidgetItem *chosen = nullptr;
+    QList<QTreeWidgetItem *> reselected;
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
         const QString key = rowKey(*it);
         if (auto open = expanded.constFind(key); open != expanded.cend())
             (*it)->setExpanded(open.value());
         if (!chosen && !current.isEmpty() && key == current)
             chosen = *it;
+        if (selected.contains(key))
+            reselected << *it;
     }
     if (chosen)
-        m_tree->setCurrentItem(chosen);
+        m_tree->setCurrentItem(chosen, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem *item : std::as_const(reselected))
+        item->setSelected(true);
     m_tree->doItemsLayout(); // the scroll bar's range, before its value is set
     m_tree->verticalScrollBar()->setValue(scrolled);
 }

@@ -65,24 +65,52 @@ class TestContextMenus : public QObject
         runTool(QStringLiteral("xdotool"), args);
     }
 
-    // Clicks the rows in order, the later ones with Ctrl, then right-clicks the last: false
-    // when a row is not in view.
-    static bool selectAndRightClick(QTreeWidget *tree, const QList<QTreeWidgetItem *> &rows)
+    // The interval rows of Design, oldest first.
+    static QList<QTreeWidgetItem *> intervalRows(QTreeWidget *tree)
+    {
+        QTreeWidgetItem *task = tree->topLevelItem(0);
+        if (task && tree->objectName() == QLatin1String("timesheetTree"))
+            task = task->child(0); // under its project
+        QList<QTreeWidgetItem *> rows;
+        for (int i = 0; task && i < task->childCount(); ++i)
+            rows << task->child(i);
+        return rows;
+    }
+
+    // The interval row's place in view; null when it is not there.
+    static QRect rowRect(QTreeWidget *tree, int row)
+    {
+        QTreeWidgetItem *item = intervalRows(tree).value(row);
+        if (!item)
+            return {};
+        tree->scrollToItem(item);
+        const QRect rect = tree->visualItemRect(item);
+        return tree->viewport()->rect().contains(rect.center()) ? rect : QRect();
+    }
+
+    // Clicks the interval rows in order, the later ones with Ctrl: false when one is not in
+    // view or not selected by it.
+    static bool selectRows(QTreeWidget *tree, const QList<int> &rows)
     {
         for (int i = 0; i < rows.size(); ++i) {
-            tree->scrollToItem(rows[i]);
-            const QRect rect = tree->visualItemRect(rows[i]);
-            if (!tree->viewport()->rect().contains(rect.center())) {
-                qWarning() << "not in view" << rect << tree->viewport()->rect();
+            const QRect rect = rowRect(tree, rows[i]);
+            if (rect.isNull())
                 return false;
-            }
             click(tree, rect, 1, i > 0);
-            if (!QTest::qWaitFor([&] { return rows[i]->isSelected(); }, 5000)) {
+            if (!QTest::qWaitFor([&] { return intervalRows(tree)[rows[i]]->isSelected(); }, 5000)) {
                 qWarning() << "not selected by a click at" << rect.center();
                 return false;
             }
         }
-        click(tree, tree->visualItemRect(rows.last()), 3);
+        return true;
+    }
+
+    static bool rightClickRow(QTreeWidget *tree, int row)
+    {
+        const QRect rect = rowRect(tree, row);
+        if (rect.isNull())
+            return false;
+        click(tree, rect, 3);
         return true;
     }
 
@@ -100,23 +128,16 @@ class TestContextMenus : public QObject
         return tab;
     }
 
-    // The interval rows of Design in the timesheet, or in its project's tab, oldest first.
-    QList<QTreeWidgetItem *> intervalRows(WindowFixture &f, const QString &view) const
+    // The timesheet on the day, or the project's tab, with Design's intervals in view.
+    QTreeWidget *openView(WindowFixture &f, const QString &view) const
     {
-        QList<QTreeWidgetItem *> rows;
-        QTreeWidgetItem *task = nullptr;
-        if (view == "timesheet") {
-            auto *tree = openTimesheet(f)->findChild<QTreeWidget *>("timesheetTree");
-            task = tree->topLevelItem(0)->child(0);
-        } else {
-            tasktab *tab = f.child<TaskTabWidget>("tabWidget")->showTaskTab(m_website);
-            task = tab->findChild<QTreeWidget *>("taskTree")->topLevelItem(0);
-            task->setExpanded(true);
-            QTest::qWait(1000); // the tree takes no clicks while it draws the rows opening
-        }
-        for (int i = 0; task && i < task->childCount(); ++i)
-            rows << task->child(i);
-        return rows;
+        if (view == "timesheet")
+            return openTimesheet(f)->findChild<QTreeWidget *>("timesheetTree");
+        tasktab *tab = f.child<TaskTabWidget>("tabWidget")->showTaskTab(m_website);
+        auto *tree = tab->findChild<QTreeWidget *>("taskTree");
+        tree->topLevelItem(0)->setExpanded(true);
+        QTest::qWait(1000); // the tree takes no clicks while it draws the rows opening
+        return tree;
     }
 
 private Q_SLOTS:
@@ -162,18 +183,22 @@ private Q_SLOTS:
         WindowFixture f;
         bookDay();
         QVERIFY(shown(f));
-        const QList<QTreeWidgetItem *> intervals = intervalRows(f, view);
-        QCOMPARE(intervals.size(), 3);
-        QList<QTreeWidgetItem *> clicked;
-        for (int row : rows)
-            clicked << intervals[row];
+        QTreeWidget *tree = openView(f, view);
+        QCOMPARE(intervalRows(tree).size(), 3);
+        QVERIFY(selectRows(tree, rows));
+        if (view == "timesheet") {
+            // Read again, as each booking of the running interval has it: the rows chosen
+            // stay chosen.
+            QMetaObject::invokeMethod(f.child<TimesheetTab>("timesheetTab"), "refresh");
+            QCOMPARE(tree->selectedItems().size(), rows.size());
+        }
 
         QStringList offered;
         chooseInNextMenu(entries.first() == "&Edit Interval..." ? "&Delete Interval..."
                                                                 : "&Delete Intervals...",
                          &offered);
         Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
-        QVERIFY(selectAndRightClick(intervals.first()->treeWidget(), clicked));
+        QVERIFY(rightClickRow(tree, rows.last()));
         QVERIFY(answered());
         QCOMPARE(offered, entries);
         const Dialogs::Shown asked = lastQuestion();
@@ -209,8 +234,8 @@ private Q_SLOTS:
         WindowFixture f;
         bookDay();
         QVERIFY(shown(f));
-        const QList<QTreeWidgetItem *> intervals = intervalRows(f, view);
-        QCOMPARE(intervals.size(), 3);
+        QTreeWidget *tree = openView(f, view);
+        QCOMPARE(intervalRows(tree).size(), 3);
 
         Interval proposed;
         QString error = QStringLiteral("not answered");
@@ -220,7 +245,8 @@ private Q_SLOTS:
             dialog.accept();
             error = dialog.error();
         });
-        QVERIFY(selectAndRightClick(intervals.first()->treeWidget(), {intervals[row]}));
+        QVERIFY(selectRows(tree, {row}));
+        QVERIFY(rightClickRow(tree, row));
         QVERIFY(answered());
         const QDateTime until =
             end.isValid() ? QDateTime(m_day, end) : m_day.addDays(1).startOfDay();
