@@ -1366,10 +1366,13 @@ void MainWindow::saveListItems()
     const QList<Gallery::Screenshot> shots = Gallery::selectedScreenshots(ui->listView);
     if (shots.isEmpty())
         return;
-    // The folder of the last save, while it is there; else the desktop.
+    // The folder of the last save, while it is there; else the desktop, or the home folder
+    // of a desktop that has no folder of its own.
     QString folder = Prefs::store().value(QLatin1String(Prefs::SaveFolder)).toString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
     const auto remember = [](const QString &used) {
         Prefs::store().setValue(QLatin1String(Prefs::SaveFolder), used);
     };

@@ -285,16 +285,20 @@ private Q_SLOTS:
                                  Gallery::saveName(Gallery::screenshotOf(list->item(1)))};
         QTemporaryDir chosen;
 
-        // The first save starts on the desktop, under the copy's name; the user keeps it.
+        // The first save starts on the desktop (or at home, when it has no folder), under the
+        // copy's name; the user keeps it.
         chooseInNextMenu(QStringLiteral("Save Image"));
         Dialogs::Testing::setNextSaveFile(chosen.filePath(names[0]));
         click(list, rectOf(0), 1);
         QVERIFY(QTest::qWaitFor([&] { return list->item(0)->isSelected(); }, 5000));
         click(list, rectOf(0), 3);
         QVERIFY(answered());
-        QCOMPARE(Dialogs::Testing::lastFileStart(),
-                 QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + '/' +
-                     names[0]);
+        const QFileInfo start(Dialogs::Testing::lastFileStart());
+        QCOMPARE(start.fileName(), names[0]);
+        QVERIFY2(start.dir().exists() && (start.path() == QStandardPaths::writableLocation(
+                                                              QStandardPaths::DesktopLocation) ||
+                                          start.path() == QDir::homePath()),
+                 qPrintable(start.filePath()));
         QCOMPARE(f.status(), QStringLiteral("Screenshot saved as %1")
                                  .arg(QDir::toNativeSeparators(chosen.filePath(names[0]))));
         QCOMPARE(QFileInfo(chosen.filePath(names[0])).size(),
