@@ -3,10 +3,12 @@
 #include "activity/intervaldialog.h"
 #include "activity/recordcorrections.h"
 #include "core/dialogs.h"
+#include "core/displaytext.h"
 #include "storage/database.h"
 #include "storage/sqlerror.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QMenu>
 #include <QSqlQuery>
 #include <QVariant>
@@ -26,10 +28,19 @@ int IntervalActions::touchingNext(int aid)
     return Storage::execQuery(query) && query.next() ? query.value(0).toInt() : 0;
 }
 
-std::unique_ptr<QMenu> IntervalActions::menu(int aid, int tid)
+std::unique_ptr<QMenu> IntervalActions::menu(int aid, int tid, const QList<int> &selected)
 {
     auto menu = std::make_unique<QMenu>();
-    if (aid > 0) {
+    if (aid > 0 && tid <= 0) {
+        if (const auto row = RecordCorrections::read(aid))
+            tid = row->tid;
+    }
+    if (aid > 0 && selected.size() > 1 && selected.contains(aid)) {
+        // What goes for one row only does not apply to several.
+        connect(menu->addAction(tr("&Delete Intervals...")), &QAction::triggered, this,
+                [this, selected] { deleteIntervals(selected); });
+        menu->addSeparator();
+    } else if (aid > 0) {
         connect(menu->addAction(tr("&Edit Interval...")), &QAction::triggered, this,
                 [this, aid] { editInterval(aid, tr("Edit Interval")); });
         connect(menu->addAction(tr("&Move to Task...")), &QAction::triggered, this,
@@ -40,15 +51,11 @@ std::unique_ptr<QMenu> IntervalActions::menu(int aid, int tid)
         merge->setEnabled(touchingNext(aid) > 0);
         connect(merge, &QAction::triggered, this, [this, aid] { mergeWithNext(aid); });
         connect(menu->addAction(tr("&Delete Interval...")), &QAction::triggered, this,
-                [this, aid] { deleteInterval(aid); });
+                [this, aid] { deleteIntervals({aid}); });
         menu->addSeparator();
-        if (tid <= 0) {
-            if (const auto row = RecordCorrections::read(aid))
-                tid = row->tid;
-        }
     }
     connect(menu->addAction(tr("&Add Manual Interval...")), &QAction::triggered, this,
-            [this, tid] { addInterval(tid); });
+            [this, tid, aid] { addInterval(tid, aid); });
     return menu;
 }
 
@@ -83,28 +90,86 @@ void IntervalActions::mergeWithNext(int aid)
         Dialogs::tell(m_parent, QMessageBox::Warning, tr("Merge Intervals"), error);
 }
 
-void IntervalActions::deleteInterval(int aid)
+namespace {
+
+QString taskTitle(int tid)
 {
-    if (!Dialogs::askDeletion(m_parent, tr("Delete Interval"),
-                              tr("Delete this interval from the record? Edit ▸ Undo brings it "
-                                 "back while the program runs.")))
-        return;
-    QString error;
-    if (!m_corrections->remove(aid, &error))
-        Dialogs::tell(m_parent, QMessageBox::Warning, tr("Delete Interval"), error);
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT title FROM tasks WHERE tid = :tid"));
+    query.bindValue(QStringLiteral(":tid"), tid);
+    return Storage::execQuery(query) && query.next() ? query.value(0).toString() : QString();
 }
 
-void IntervalActions::addInterval(int tid)
+// An interval's day and times as the views write them; the day again when it ends on
+// another.
+QString span(const Interval &row)
+{
+    const QDateTime begin = QDateTime::fromSecsSinceEpoch(row.begin);
+    const QDateTime end = QDateTime::fromSecsSinceEpoch(row.end);
+    const QLocale locale;
+    const QString format = DisplayText::timeFormat();
+    QString text = DisplayText::date(begin.date()) + QLatin1Char(' ') +
+                   locale.toString(begin.time(), format) + QChar(0x2013);
+    if (end.date() != begin.date())
+        text += DisplayText::date(end.date()) + QLatin1Char(' ');
+    return text + locale.toString(end.time(), format);
+}
+
+} // namespace
+
+void IntervalActions::deleteIntervals(const QList<int> &aids)
+{
+    // The question names what goes, as it is now.
+    QList<Interval> rows;
+    qint64 booked = 0;
+    for (const int aid : aids) {
+        if (const std::optional<Interval> row = RecordCorrections::read(aid)) {
+            rows << *row;
+            booked += row->length;
+        }
+    }
+    if (rows.isEmpty())
+        return;
+    const QString title = rows.size() == 1 ? tr("Delete Interval") : tr("Delete Intervals");
+    const QString text =
+        rows.size() == 1
+            ? tr("Delete the interval %1 (%2 h) of \"%3\"? Edit ▸ Undo brings it back while "
+                 "the program runs.")
+                  .arg(span(rows.first()), DisplayText::hoursMinutes(booked),
+                       taskTitle(rows.first().tid))
+            : tr("Delete %n interval(s) (%1 h)? Edit ▸ Undo brings them back while the program "
+                 "runs.",
+                 nullptr, int(rows.size()))
+                  .arg(DisplayText::hoursMinutes(booked));
+    if (!Dialogs::askDeletion(m_parent, title, text))
+        return;
+    QList<int> going;
+    for (const Interval &row : std::as_const(rows))
+        going << row.aid;
+    QString error;
+    if (!m_corrections->remove(going, &error))
+        Dialogs::tell(m_parent, QMessageBox::Warning, title, error);
+}
+
+void IntervalActions::addInterval(int tid, int aid)
 {
     Interval manual;
     manual.tid = tid > 0 ? tid : Storage::activeTaskTid();
-    // A free hour, so that the proposal can be saved as it is; else the last full hour, for
-    // the user to move.
     const QDateTime now = QDateTime::currentDateTime();
-    const std::optional<qint64> free = m_corrections->freeHour(now.toSecsSinceEpoch());
-    manual.begin =
-        free ? *free : QDateTime(now.date(), QTime(now.time().hour(), 0)).toSecsSinceEpoch() - 3600;
-    manual.end = manual.begin + 3600;
+    // Beside the row the user pointed at; else a free hour, so that the proposal can be saved
+    // as it is; else the last full hour, for the user to move.
+    const std::optional<std::pair<qint64, qint64>> gap =
+        aid > 0 ? m_corrections->gapBeside(aid, now.toSecsSinceEpoch()) : std::nullopt;
+    if (gap) {
+        manual.begin = gap->first;
+        manual.end = gap->second;
+    } else {
+        const std::optional<qint64> free = m_corrections->freeHour(now.toSecsSinceEpoch());
+        manual.begin =
+            free ? *free
+                 : QDateTime(now.date(), QTime(now.time().hour(), 0)).toSecsSinceEpoch() - 3600;
+        manual.end = manual.begin + 3600;
+    }
     manual.type = QStringLiteral("Manual");
     manual.title = QStringLiteral("Work");
     IntervalDialog dialog(

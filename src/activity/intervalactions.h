@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
 #include <memory>
@@ -18,15 +19,18 @@ public:
     // corrections (borrowed) writes; dialogs and questions come up over parent.
     IntervalActions(RecordCorrections *corrections, QWidget *parent);
 
-    // The menu for the row aid; 0 offers only a new manual interval, for task tid (0:
-    // the user picks one).
-    std::unique_ptr<QMenu> menu(int aid, int tid = 0);
+    // The menu for the row aid, right-clicked; 0 offers only a new manual interval, for
+    // task tid (0: the user picks one). selected: the rows selected with it; with more than
+    // one the menu deletes them together.
+    std::unique_ptr<QMenu> menu(int aid, int tid = 0, const QList<int> &selected = {});
 
     void editInterval(int aid, const QString &title);
     void splitInterval(int aid);
     void mergeWithNext(int aid);
-    void deleteInterval(int aid);
-    void addInterval(int tid);
+    void deleteIntervals(const QList<int> &aids);
+    // A manual interval for task tid, proposed in the free time beside the row aid when
+    // there is some, else in the latest free hour.
+    void addInterval(int tid, int aid = 0);
 
     // The next row of the same task and kind that begins where aid ends; 0 when none.
     static int touchingNext(int aid);

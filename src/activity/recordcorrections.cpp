@@ -184,6 +184,49 @@ std::optional<qint64> RecordCorrections::freeHour(qint64 now) const
     return std::nullopt;
 }
 
+std::optional<std::pair<qint64, qint64>> RecordCorrections::gapBeside(int aid, qint64 now) const
+{
+    const std::optional<Interval> row = read(aid);
+    if (!row)
+        return std::nullopt;
+    const std::optional<qint64> open = m_unbookedFrom ? m_unbookedFrom() : std::nullopt;
+    const qint64 limit = open ? std::min(now, *open) : now;
+    // The other rows that reach the edges' seconds, and the nearest beyond them. A row that
+    // overlaps an edge (a clock set back) leaves no gap there.
+    QSqlQuery query;
+    query.prepare(QStringLiteral(
+        "SELECT (SELECT Count(*) FROM activity WHERE aid != :aid AND begin <= :end AND "
+        "end > :end), (SELECT MIN(begin) FROM activity WHERE aid != :aid AND begin > :end), "
+        "(SELECT Count(*) FROM activity WHERE aid != :aid AND begin < :begin AND "
+        "end >= :begin), (SELECT MAX(end) FROM activity WHERE aid != :aid AND end < :begin)"));
+    query.bindValue(QStringLiteral(":aid"), aid);
+    query.bindValue(QStringLiteral(":begin"), row->begin);
+    query.bindValue(QStringLiteral(":end"), row->end);
+    if (!Storage::execQuery(query) || !query.next())
+        return std::nullopt;
+    // Within the row's day, as the timesheet shows days: not a night up to the next morning.
+    const QDate lastDay = QDateTime::fromSecsSinceEpoch(row->end - 1).date();
+    const qint64 midnightAfter = lastDay.addDays(1).startOfDay().toSecsSinceEpoch();
+    const qint64 midnightBefore =
+        QDateTime::fromSecsSinceEpoch(row->begin).date().startOfDay().toSecsSinceEpoch();
+    if (query.value(0).toInt() == 0) {
+        qint64 end = std::min(midnightAfter, limit);
+        if (!query.value(1).isNull())
+            end = std::min(end, query.value(1).toLongLong());
+        if (end > row->end)
+            return std::pair{row->end, end};
+    }
+    if (query.value(2).toInt() == 0) {
+        qint64 begin = midnightBefore;
+        if (!query.value(3).isNull())
+            begin = std::max(begin, query.value(3).toLongLong());
+        const qint64 end = std::min(row->begin, limit);
+        if (end > begin)
+            return std::pair{begin, end};
+    }
+    return std::nullopt;
+}
+
 std::optional<Interval> RecordCorrections::read(int aid)
 {
     QSqlQuery query;
@@ -344,6 +387,19 @@ bool RecordCorrections::remove(int aid, QString *error)
     if (!row)
         return false;
     return apply(tr("Delete Interval"), {*row}, {}, error);
+}
+
+bool RecordCorrections::remove(const QList<int> &aids, QString *error)
+{
+    QList<Interval> rows;
+    for (const int aid : aids) {
+        const std::optional<Interval> row = readOrSay(aid, error);
+        if (!row)
+            return false;
+        rows << *row;
+    }
+    return apply(rows.size() == 1 ? tr("Delete Interval") : tr("Delete Intervals"), rows, {},
+                 error);
 }
 
 int RecordCorrections::add(const Interval &manual, QString *error)

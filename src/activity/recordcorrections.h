@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QUndoStack;
 
@@ -49,12 +50,19 @@ public:
     // first and second touch (first ends where second begins) and belong to one task.
     bool merge(int first, int second, QString *error);
     bool remove(int aid, QString *error);
+    // Several rows in one step: all go, or none.
+    bool remove(const QList<int> &aids, QString *error);
     // A "Manual" row; its aid, or 0.
     int add(const Interval &manual, QString *error);
     // The begin of the latest whole hour of the clock that ends by now and before the time
     // not booked yet, and that no row overlaps: where a manual interval fits. Searched back
     // a fortnight; none when the record is full that far.
     std::optional<qint64> freeHour(qint64 now) const;
+    // The free time beside the row aid on its day, where a manual interval fits beside it:
+    // from its end to the next row or midnight, else from the previous row or midnight to
+    // its begin; never past now nor the time not booked yet. None when rows touch it on
+    // both sides, or there is no such row.
+    std::optional<std::pair<qint64, qint64>> gapBeside(int aid, qint64 now) const;
 
 Q_SIGNALS:
     // The record changed, by a correction or by its undo or redo: views read it again.

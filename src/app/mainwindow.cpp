@@ -52,6 +52,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -186,9 +187,10 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     trayIcon->setVisible(true);
 
     auto *snapMenu = new QMenu(this);
-    QAction *afterFive = snapMenu->addAction(tr("After &5 seconds"));
+    // Durations read as DisplayText::duration() writes them, here and in the tray.
+    QAction *afterFive = snapMenu->addAction(tr("After &5 s"));
     connect(afterFive, &QAction::triggered, this, &MainWindow::screenshotTimerFive);
-    QAction *afterTen = snapMenu->addAction(tr("After 1&0 seconds"));
+    QAction *afterTen = snapMenu->addAction(tr("After 1&0 s"));
     connect(afterTen, &QAction::triggered, this, &MainWindow::screenshotTimerTen);
     ui->actionSnap->setMenu(snapMenu);
 
@@ -376,14 +378,14 @@ void MainWindow::createTrayIcon()
     // Shown restored: a window hidden while minimised would otherwise come back as an icon.
     showAction = entry(tr("&Show"), &MainWindow::bringToFront);
     QAction *now = entry(tr("Screenshot &now"), &MainWindow::screenshotTimerNow);
-    QAction *five = entry(tr("Screenshot in &5 secs"), &MainWindow::screenshotTimerFive);
-    QAction *ten = entry(tr("Screenshot in 1&0 secs"), &MainWindow::screenshotTimerTen);
+    QAction *five = entry(tr("Screenshot in &5 s"), &MainWindow::screenshotTimerFive);
+    QAction *ten = entry(tr("Screenshot in 1&0 s"), &MainWindow::screenshotTimerTen);
     pauseAction = entry(tr("&Pause"), &MainWindow::pauseCapture);
     pauseAction->setCheckable(true);
     resumeAction = entry(tr("&Resume"), &MainWindow::resumeCapture);
     resumeAction->setVisible(false);
-    QAction *pauseFive = entry(tr("Pause for 5 &mins"), &MainWindow::pauseCaptureFive);
-    QAction *pauseTen = entry(tr("Pause for 10 m&ins"), &MainWindow::pauseCaptureTen);
+    QAction *pauseFive = entry(tr("Pause for 5 &min"), &MainWindow::pauseCaptureFive);
+    QAction *pauseTen = entry(tr("Pause for 10 m&in"), &MainWindow::pauseCaptureTen);
     const QString onlyScreenshots =
         tr("Stops the screenshots only: your time is still booked to the active task.");
     for (QAction *pausing : {pauseAction, pauseFive, pauseTen})
@@ -819,10 +821,11 @@ void MainWindow::setUpReports(Clock &clock)
     intervalActions = new IntervalActions(corrections, this);
     connect(corrections, &RecordCorrections::changed, ui->tabWidget,
             &TaskTabWidget::reloadTaskTabs);
-    connect(ui->tabWidget, &TaskTabWidget::intervalMenuRequested, this, [this](int aid) {
-        std::unique_ptr<QMenu> menu = intervalActions->menu(aid);
-        Dialogs::popup(*menu, QCursor::pos());
-    });
+    connect(ui->tabWidget, &TaskTabWidget::intervalMenuRequested, this,
+            [this](int aid, const QList<int> &selected) {
+                std::unique_ptr<QMenu> menu = intervalActions->menu(aid, 0, selected);
+                Dialogs::popup(*menu, QCursor::pos());
+            });
     auto *edit = new QMenu(tr("&Edit"), this);
     edit->setObjectName(QStringLiteral("menuEdit"));
     QAction *undo = corrections->undoStack()->createUndoAction(this, tr("&Undo"));
@@ -1352,20 +1355,48 @@ void MainWindow::saveListItems()
     const QList<Gallery::Screenshot> shots = Gallery::selectedScreenshots(ui->listView);
     if (shots.isEmpty())
         return;
-    const QString folder = Dialogs::existingDirectory(
-        this, tr("Select Directory to Save Screenshots"),
-        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    // The folder of the last save, while it is there; else the desktop, or the home folder
+    // of a desktop that has no folder of its own.
+    QString folder = Prefs::store().value(QLatin1String(Prefs::SaveFolder)).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const auto remember = [](const QString &used) {
+        Prefs::store().setValue(QLatin1String(Prefs::SaveFolder), used);
+    };
+
+    if (shots.size() == 1) {
+        // One picture gets a name of the user's, starting from the one copies get.
+        const QString path = Dialogs::saveFileName(
+            this, tr("Save Screenshot"), folder + QLatin1Char('/') + Gallery::saveName(shots[0]),
+            tr("JPEG images (*.jpg *.jpeg)"));
+        if (path.isEmpty())
+            return;
+        if (const QString reason = Gallery::saveImageAs(shots[0], path); !reason.isEmpty()) {
+            ui->statusBar->showMessage(tr("The screenshot was not saved: %1.").arg(reason));
+            return;
+        }
+        remember(QFileInfo(path).absolutePath());
+        ui->statusBar->showMessage(
+            tr("Screenshot saved as %1").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+
+    folder = Dialogs::existingDirectory(this, tr("Select Directory to Save Screenshots"), folder);
     if (folder.isEmpty())
         return;
     const Gallery::SaveResult result = Gallery::saveImages(shots, folder);
+    if (result.saved > 0)
+        remember(folder);
     if (result.notSaved == 0) {
-        ui->statusBar->showMessage(tr("%1 screenshot(s) saved.").arg(result.saved));
+        ui->statusBar->showMessage(tr("%n screenshot(s) saved.", nullptr, result.saved));
         return;
     }
-    ui->statusBar->showMessage(tr("%1 screenshot(s) saved, %2 not saved: %3.")
-                                   .arg(result.saved)
-                                   .arg(result.notSaved)
-                                   .arg(result.reasons.join(QStringLiteral("; "))));
+    ui->statusBar->showMessage(
+        tr("%n screenshot(s) saved, %1 not saved: %2.", nullptr, result.saved)
+            .arg(result.notSaved)
+            .arg(result.reasons.join(QStringLiteral("; "))));
 }
 
 void MainWindow::deleteListItems()

@@ -130,10 +130,15 @@ QString duration(qint64 seconds)
     const qint64 whole = seconds < 0 ? -seconds : seconds;
     const qint64 hours = whole / 3600, minutes = whole / 60 % 60, secs = whole % 60;
     const char *const context = "DisplayText";
-    if (hours > 0)
+    // A part that is zero is left out: "5 min", not "5 min 0 s".
+    if (hours > 0 && minutes > 0)
         return sign + QCoreApplication::translate(context, "%1 h %2 min").arg(hours).arg(minutes);
-    if (minutes > 0)
+    if (hours > 0)
+        return sign + QCoreApplication::translate(context, "%1 h").arg(hours);
+    if (minutes > 0 && secs > 0)
         return sign + QCoreApplication::translate(context, "%1 min %2 s").arg(minutes).arg(secs);
+    if (minutes > 0)
+        return sign + QCoreApplication::translate(context, "%1 min").arg(minutes);
     return sign + QCoreApplication::translate(context, "%1 s").arg(secs);
 }
 

@@ -42,8 +42,9 @@ QString decimalHours(qint64 seconds, const QLocale &locale);
 // takes precedence. Call once, after the application object exists.
 void installEnglishPlurals();
 
-// A duration in running text, to the second: "45 s", "1 min 47 s", "3 h 5 min" (the
-// seconds left out once there are hours). Tables keep hoursMinutes.
+// A duration in running text and in menus, to the second: "45 s", "1 min 47 s", "5 min",
+// "3 h 5 min", "1 h" (the seconds left out once there are hours, and a part that is zero).
+// Tables keep hoursMinutes.
 QString duration(qint64 seconds);
 
 } // namespace DisplayText

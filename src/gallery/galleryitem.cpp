@@ -14,9 +14,10 @@ namespace Gallery {
 
 QString timeText(qint64 secsSinceEpoch)
 {
-    // QLocale(): the user's day and month names, as the rest of the desktop shows them.
-    return QLocale().toString(QDateTime::fromSecsSinceEpoch(secsSinceEpoch),
-                              QStringLiteral("\nddd MMM d, yyyy ") + DisplayText::timeFormat());
+    // The day and the time as every other view of the program writes them.
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(secsSinceEpoch);
+    return QLatin1Char('\n') + DisplayText::date(time.date()) + QLatin1Char(' ') +
+           QLocale().toString(time.time(), DisplayText::timeFormat());
 }
 
 QString caption(const QString &windowName, qint64 secsSinceEpoch)
@@ -45,8 +46,8 @@ int textMargin(const QStyleOptionViewItem &option)
     return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
 }
 
-// The widest a time on a caption gets in the user's language: each name of a day and of a
-// month, with wide digits.
+// The widest a time on a caption gets in the user's locale: each month (a short date may
+// name it) and each day of the week, with wide digits.
 int widestTime(const QFontMetrics &metrics)
 {
     int widest = 0;

@@ -28,7 +28,8 @@ struct Screenshot
     qint64 dateCreated = 0; // seconds since the epoch
 };
 
-// "\nddd MMM d, yyyy hh:mm:ss" in local time: the time on a caption's second line.
+// "\n" and the day and time in local time, as the locale writes them short and to the
+// second: the time on a caption's second line.
 QString timeText(qint64 secsSinceEpoch);
 
 // The title on one line and trimmed (its first 256 UTF-16 units at most), then the time on

@@ -1,6 +1,7 @@
 #include "gallery/itemactions.h"
 
 #include "core/displaytext.h"
+#include "storage/savefile.h"
 #include "storage/sqlerror.h"
 
 #include <QApplication>
@@ -110,17 +111,27 @@ QString saveName(const Screenshot &shot)
     return (title.isEmpty() ? time : time + QLatin1Char(' ') + title) + QStringLiteral(".jpg");
 }
 
+namespace {
+
+// Why the full-size image cannot be copied at all; empty while it is there.
+QString missingImage(const Screenshot &shot)
+{
+    if (shot.filename.isEmpty())
+        return tr("the full-size image was removed to stay within the disk budget");
+    if (!QFileInfo::exists(shot.filename))
+        return tr("the full-size image is missing from the disk");
+    return {};
+}
+
+} // namespace
+
 SaveResult saveImages(const QList<Screenshot> &shots, const QString &folder)
 {
     SaveResult result;
     for (const Screenshot &shot : shots) {
         const QString target = folder + QDir::separator() + saveName(shot);
-        QString reason;
-        if (shot.filename.isEmpty())
-            reason = tr("the full-size image was removed to stay within the disk budget");
-        else if (!QFileInfo::exists(shot.filename))
-            reason = tr("the full-size image is missing from the disk");
-        else
+        QString reason = missingImage(shot);
+        if (reason.isEmpty())
             reason = copyNew(shot.filename, target);
         if (reason.isEmpty()) {
             ++result.saved;
@@ -156,6 +167,21 @@ bool removeUnsharedFile(int sid, const QString &path, qint64 *freed)
         return true;
     }
     return !QFileInfo::exists(path);
+}
+
+QString saveImageAs(const Screenshot &shot, const QString &path)
+{
+    if (const QString missing = missingImage(shot); !missing.isEmpty())
+        return missing;
+    QFile in(shot.filename);
+    if (!in.open(QIODevice::ReadOnly))
+        return tr("the full-size image cannot be read: ") + in.errorString();
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFile::NoError)
+        return tr("the full-size image cannot be read: ") + in.errorString();
+    // As private as the screenshot itself.
+    const QString error = Storage::saveFile(path, bytes, in.permissions());
+    return error.isEmpty() ? error : tr("the copy cannot be written: ") + error;
 }
 
 QString deleteScreenshot(int sid, const QString &image, const QString &thumbnail, Freed *freed)

@@ -48,6 +48,10 @@ QString saveName(const Screenshot &shot);
 // already there is left alone.
 SaveResult saveImages(const QList<Screenshot> &shots, const QString &folder);
 
+// Copies the full-size image to path, the name the user chose: a file there is replaced
+// whole or not at all. Empty when done, else why not.
+QString saveImageAs(const Screenshot &shot, const QString &path);
+
 // Removes a screenshot's image, then its thumbnail, then its row, stopping at the first
 // step that fails. A file that is already gone counts as removed, and a file another row
 // still points at stays. Empty when all went, else what the status bar says.

@@ -295,8 +295,14 @@ void tasktab::taskTreeMenu(const QPoint &point)
     QTreeWidgetItem *item = ui->taskTree->currentItem();
     if (std::unique_ptr<QMenu> menu = taskMenu(item))
         Dialogs::popup(*menu, QCursor::pos());
-    else if (item && item->data(TimeColumn, Qt::UserRole).toInt() > 0)
-        Q_EMIT intervalMenuRequested(item->data(TimeColumn, Qt::UserRole).toInt());
+    else if (const int aid = item ? item->data(TimeColumn, Qt::UserRole).toInt() : 0; aid > 0) {
+        QList<int> selected;
+        for (const QTreeWidgetItem *chosen : ui->taskTree->selectedItems()) {
+            if (const int other = chosen->data(TimeColumn, Qt::UserRole).toInt(); other > 0)
+                selected << other;
+        }
+        Q_EMIT intervalMenuRequested(aid, selected);
+    }
 }
 
 void tasktab::reload()

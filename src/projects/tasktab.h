@@ -75,8 +75,9 @@ Q_SIGNALS:
     void taskMoved(int pid, int tid);
     // Something the user should know that has no place in the tab.
     void message(const QString &text);
-    // The context menu of an interval row: the corrections of the record are not the tab's.
-    void intervalMenuRequested(int aid);
+    // The context menu of an interval row, with the interval rows selected with it: the
+    // corrections of the record are not the tab's.
+    void intervalMenuRequested(int aid, const QList<int> &selected);
 
 public Q_SLOTS:
     void taskTreeMenu(const QPoint &point);

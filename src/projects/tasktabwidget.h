@@ -47,7 +47,7 @@ Q_SIGNALS:
     void activateTask(int tid);
     void taskMoved(int pid, int tid);
     void message(const QString &text);
-    void intervalMenuRequested(int aid);
+    void intervalMenuRequested(int aid, const QList<int> &selected);
 
 private:
     void setTitle(int pid);

@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSet>
 #include <QSplitter>
 #include <QStackedBarSeries>
 #include <QStandardPaths>
@@ -100,6 +101,7 @@ TimesheetTab::TimesheetTab(Clock &clock, QWidget *parent) : QWidget(parent), m_c
     m_tree->setObjectName(QStringLiteral("timesheetTree"));
     m_tree->setAlternatingRowColors(true);
     m_tree->setUniformRowHeights(true);
+    m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_chart = new QChartView(splitter);
     m_chart->setObjectName(QStringLiteral("timesheetChart"));
     m_chart->setRenderHint(QPainter::Antialiasing);
@@ -149,11 +151,17 @@ void TimesheetTab::rowMenu(const QPoint &point)
     if (!m_actions)
         return;
     QTreeWidgetItem *item = m_tree->itemAt(point);
-    if (item)
+    // A right-click in the selection keeps it: the menu is for all of it.
+    if (item && !item->isSelected())
         m_tree->setCurrentItem(item);
     const int aid = item ? item->data(0, AidRole).toInt() : 0;
     const int tid = item ? item->data(0, TidRole).toInt() : 0;
-    std::unique_ptr<QMenu> menu = m_actions->menu(aid, tid);
+    QList<int> selected;
+    for (const QTreeWidgetItem *chosen : m_tree->selectedItems()) {
+        if (const int other = chosen->data(0, AidRole).toInt(); other > 0)
+            selected << other;
+    }
+    std::unique_ptr<QMenu> menu = m_actions->menu(aid, tid, selected);
     Dialogs::popup(*menu, m_tree->viewport()->mapToGlobal(point));
 }
 
@@ -276,6 +284,9 @@ void TimesheetTab::fillTree()
             expanded.insert(rowKey(*it), (*it)->isExpanded());
     }
     const QString current = m_tree->currentItem() ? rowKey(m_tree->currentItem()) : QString();
+    QSet<QString> selected;
+    for (const QTreeWidgetItem *item : m_tree->selectedItems())
+        selected.insert(rowKey(item));
     const int scrolled = m_tree->verticalScrollBar()->value();
     m_tree->clear();
     m_tree->setColumnCount(int(headers.size()));
@@ -338,15 +349,20 @@ void TimesheetTab::fillTree()
     m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     QTreeWidgetItem *chosen = nullptr;
+    QList<QTreeWidgetItem *> reselected;
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
         const QString key = rowKey(*it);
         if (auto open = expanded.constFind(key); open != expanded.cend())
             (*it)->setExpanded(open.value());
         if (!chosen && !current.isEmpty() && key == current)
             chosen = *it;
+        if (selected.contains(key))
+            reselected << *it;
     }
     if (chosen)
-        m_tree->setCurrentItem(chosen);
+        m_tree->setCurrentItem(chosen, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem *item : std::as_const(reselected))
+        item->setSelected(true);
     m_tree->doItemsLayout(); // the scroll bar's range, before its value is set
     m_tree->verticalScrollBar()->setValue(scrolled);
 }

@@ -83,10 +83,15 @@ void Settings::setUsage(std::function<QString(int limitMb)> usage)
 void Settings::fitUsage()
 {
     QLabel *label = ui->storageUsage;
-    const int width = label->width() > 0 ? label->width() : label->sizeHint().width();
-    const int height = label->heightForWidth(width);
-    if (height > 0 && height != label->minimumHeight())
-        label->setMinimumHeight(height);
+    // The width the layout gives it, also before the dialog is first shown.
+    if (!isVisible())
+        layout()->activate();
+    // A label never answers less than its minimum: asked without it, or the room of a
+    // narrower guess would stay around the line.
+    const int fitted = label->minimumHeight();
+    label->setMinimumHeight(0);
+    const int height = label->heightForWidth(label->width());
+    label->setMinimumHeight(height > 0 ? height : fitted);
 }
 
 void Settings::resizeEvent(QResizeEvent *event)

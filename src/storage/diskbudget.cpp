@@ -174,7 +174,10 @@ QString DiskBudget::usageText(qint64 nowSecs, int limitMb) const
                     : qMax(1, Prefs::readInt(Prefs::StorageLimitMb, Prefs::StorageLimitMbDefault));
     const qint64 limit = qint64(mb) * 1024 * 1024;
     const qint64 perDay = averagePerDay(nowSecs);
-    QString text = tr("%1 of %2 in use, %3 a day over the last %n day(s)", averageDays(nowSecs))
+    // Over one day the average is what that day took.
+    const int days = averageDays(nowSecs);
+    QString text = (days == 1 ? tr("%1 of %2 in use, %3 today")
+                              : tr("%1 of %2 in use, %3 a day over the last %n day(s)", days))
                        .arg(size(total()), size(limit), size(perDay));
     if (total() >= limit) {
         text += tr("; the budget is reached: the oldest full-size images are removed");

@@ -78,10 +78,13 @@ inline constexpr char MakerUrlDefault[] = TOLVY_MAKER_URL;
 inline constexpr char PlainUploadsAllowed[] = "plain_upload_allowed";
 inline constexpr char PlainUploadsRefused[] = "plain_upload_refused";
 
-// The main window as the user left it: QMainWindow's saveGeometry() and saveState(),
-// and the state of the splitter between the tree and the screenshots.
 // The folder the last timesheet export went to; empty: the documents folder.
 inline constexpr char ExportFolder[] = "export_folder";
+// The folder the last screenshots were saved to; empty: the desktop folder.
+inline constexpr char SaveFolder[] = "save_folder";
+
+// The main window as the user left it: QMainWindow's saveGeometry() and saveState(),
+// and the state of the splitter between the tree and the screenshots.
 inline constexpr char WindowGeometry[] = "window_geometry";
 inline constexpr char WindowState[] = "window_state";
 inline constexpr char SplitterState[] = "splitter_state";

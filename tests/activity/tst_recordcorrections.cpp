@@ -89,7 +89,7 @@ private Q_SLOTS:
     }
 
     // op: "edit ROW begin end title", "move ROW tid", "split ROW minute", "merge ROW ROW",
-    // "delete ROW", "add tid begin end title"; ROW counts the fixture's rows from 0.
+    // "delete ROW...", "add tid begin end title"; ROW counts the fixture's rows from 0.
     void corrections_data()
     {
         QTest::addColumn<QString>("op");
@@ -135,6 +135,10 @@ private Q_SLOTS:
             << "merge 2 3" << QStringList() << "Only two intervals of one task and one kind";
         QTest::addRow("delete") << "delete 1" << QStringList{kept[0], kept[2], kept[3], kept[4]}
                                 << "";
+        QTest::addRow("delete several in one step")
+            << "delete 1 3" << QStringList{kept[0], kept[2], kept[4]} << "";
+        QTest::addRow("delete several, one gone")
+            << "delete 1 99" << QStringList() << "The interval is no longer in the record.";
         QTest::addRow("add into a gap")
             << "add 3 90 120 Visit" << QStringList{kept[0], kept[1], "3 90 120 1800 Manual Visit",
                                                    kept[2], kept[3], kept[4]}
@@ -172,8 +176,13 @@ private Q_SLOTS:
             done = corrections.split(aid(1), at(f[2].toInt()), &why);
         } else if (f[0] == "merge") {
             done = corrections.merge(aid(1), aid(2), &why);
-        } else if (f[0] == "delete") {
+        } else if (f[0] == "delete" && f.size() == 2) {
             done = corrections.remove(aid(1), &why);
+        } else if (f[0] == "delete") {
+            QList<int> aids;
+            for (int i = 1; i < f.size(); ++i)
+                aids << aid(i);
+            done = corrections.remove(aids, &why);
         } else {
             Interval manual;
             manual.tid = f[1].toInt();
@@ -201,6 +210,68 @@ private Q_SLOTS:
         QCOMPARE(wholeRecord(), corrected);
         QCOMPARE(changed.count(), 3);
         QCOMPARE(failed.count(), 0);
+    }
+
+    // The free time beside a row, which a manual interval proposed from it fills: after it
+    // when there is some, else before it, up to the rows around it, within its day (the
+    // tests run in UTC: midnight is minute -480 and 960), and never into the time not
+    // booked yet.
+    void gapBeside_data()
+    {
+        QTest::addColumn<int>("row");       // the fixture's, from 0; -1: none
+        QTest::addColumn<int>("now");       // minutes
+        QTest::addColumn<int>("unbooked");  // minutes; -1: all booked
+        QTest::addColumn<QString>("extra"); // another row, "begin end", for tid 3
+        QTest::addColumn<QString>("gap");   // "begin end"; empty: none
+        QTest::addRow("after, up to the next row") << 1 << 3000 << -1 << ""
+                                                   << "90 120";
+        QTest::addRow("after, up to another task's row") << 2 << 3000 << -1 << ""
+                                                         << "180 200";
+        QTest::addRow("touching after: before, from the previous row") << 3 << 3000 << -1 << ""
+                                                                       << "180 200";
+        QTest::addRow("touching after, no row before: from midnight") << 0 << 3000 << -1 << ""
+                                                                      << "-480 0";
+        QTest::addRow("after the day's last row, up to midnight") << 4 << 3000 << -1 << ""
+                                                                  << "330 960";
+        QTest::addRow("the next row tomorrow: up to midnight") << 4 << 3000 << -1 << "1000 1060"
+                                                               << "330 960";
+        QTest::addRow("after the last row, up to now") << 4 << 360 << -1 << ""
+                                                       << "330 360";
+        QTest::addRow("up to the time not booked yet") << 4 << 400 << 345 << ""
+                                                       << "330 345";
+        QTest::addRow("touching on both sides") << 4 << 400 << 330 << ""
+                                                << "";
+        QTest::addRow("a row over its end, set back by a clock") << 1 << 3000 << -1 << "85 95"
+                                                                 << "";
+        QTest::addRow("touching after, a row over its begin") << 3 << 3000 << -1 << "190 205"
+                                                              << "";
+        QTest::addRow("a row inside the gap after") << 1 << 3000 << -1 << "100 110"
+                                                    << "90 100";
+        QTest::addRow("no such row") << -1 << 3000 << -1 << ""
+                                     << "";
+    }
+
+    void gapBeside()
+    {
+        QFETCH(int, row);
+        QFETCH(int, now);
+        QFETCH(int, unbooked);
+        QFETCH(QString, extra);
+        QFETCH(QString, gap);
+        if (!extra.isEmpty()) {
+            const QStringList range = extra.split(' ');
+            QVERIFY(Rows::activity(m_other, at(range[0].toInt()), at(range[1].toInt()), 60) > 0);
+        }
+        RecordCorrections corrections;
+        if (unbooked >= 0)
+            corrections.setUnbookedFrom([unbooked] { return std::optional<qint64>(at(unbooked)); });
+        const std::optional<std::pair<qint64, qint64>> found =
+            corrections.gapBeside(row >= 0 ? m_first + row : 9999, at(now));
+        const QString shown = found ? QStringLiteral("%1 %2")
+                                          .arg((found->first - base) / 60)
+                                          .arg((found->second - base) / 60)
+                                    : QString();
+        QCOMPARE(shown, gap);
     }
 
     // Undo walks back through several corrections, one at a time.

@@ -682,6 +682,8 @@ private Q_SLOTS:
                                      << "0-1606 1636-1651";
         QTest::addRow("From narrowed within the first") << 600 << "2 absences, 17 min 1 s"
                                                         << "600-1606 1636-1651";
+        QTest::addRow("From narrowed to whole minutes") << 421 << "2 absences, 20 min"
+                                                        << "421-1606 1636-1651";
         QTest::addRow("From narrowed past the first") << 1640 << "Away 11 s, {from}\u2013{to}"
                                                       << "1640-1651";
     }

@@ -370,7 +370,7 @@ private Q_SLOTS:
         QStringList texts;
         for (const QAction *action : snap->actions())
             texts << action->text();
-        QCOMPARE(texts, QStringList({"After &5 seconds", "After 1&0 seconds"}));
+        QCOMPARE(texts, QStringList({"After &5 s", "After 1&0 s"}));
     }
 
     void everyIconLoads()

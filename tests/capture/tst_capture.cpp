@@ -489,9 +489,14 @@ private Q_SLOTS:
         bool fits = false, fitsChanged = false;
         answerNextDialog<Settings>([&](Settings &dialog) {
             auto *line = dialog.findChild<QLabel *>("storageUsage");
+            // Drawn whole, and with no room around it: the height its text takes at its
+            // width, as a label that never had another text answers it.
             const auto drawnWhole = [line] {
                 QCoreApplication::processEvents();
-                return line->height() >= line->heightForWidth(line->width());
+                QLabel probe(line->text());
+                probe.setWordWrap(true);
+                probe.setFont(line->font());
+                return line->height() == probe.heightForWidth(line->width());
             };
             shown = line->text();
             fits = drawnWhole();
@@ -506,7 +511,8 @@ private Q_SLOTS:
         QVERIFY2(shown.contains(QStringLiteral("the budget lasts more than ten years")),
                  qPrintable(shown));
         // Screenshots from the first one on: not an average over days before there were any.
-        QVERIFY2(shown.contains(QStringLiteral(" a day over the last 1 day")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral(" today; ")) && !shown.contains("over the last"),
+                 qPrintable(shown));
         QVERIFY(fits);
         QVERIFY2(changed.contains(QStringLiteral(" of 102.0 MB in use, ")), qPrintable(changed));
         QVERIFY(fitsChanged);

@@ -311,14 +311,19 @@ private Q_SLOTS:
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
         QCOMPARE(texts,
                  QStringList({"&Show", "-", "&Working on", "-", "Screenshot &now",
-                              "Screenshot in &5 secs", "Screenshot in 1&0 secs", "-", "&Pause",
-                              "&Resume", "Pause for 5 &mins", "Pause for 10 m&ins", "-", "&Exit"}));
+                              "Screenshot in &5 s", "Screenshot in 1&0 s", "-", "&Pause", "&Resume",
+                              "Pause for 5 &min", "Pause for 10 m&in", "-", "&Exit"}));
+        // Durations as the rest of the program writes them.
+        for (const int seconds : {5, 10})
+            QVERIFY(entry(f, "Screenshot in " + DisplayText::duration(seconds)));
+        for (const int minutes : {5, 10})
+            QVERIFY(entry(f, "Pause for " + DisplayText::duration(minutes * 60)));
 
         const int before = WindowFixture::rows();
         entry(f, "&Screenshot now")->trigger();
         QVERIFY(waitFor([&] { return WindowFixture::rows() == before + 1; }));
 
-        entry(f, "&Screenshot in 5 secs")->trigger();
+        entry(f, "&Screenshot in 5 s")->trigger();
         QTest::qWait(1000);
         QCOMPARE(WindowFixture::rows(), before + 1); // not yet
         QVERIFY(QTest::qWaitFor([&] { return WindowFixture::rows() == before + 2; }, 6000));
@@ -347,7 +352,7 @@ private Q_SLOTS:
         auto *capture = f.child<QAction>("actionCapture");
         QVERIFY(capture->isChecked());
         const QPoint pause =
-            menu->mapToGlobal(menu->actionGeometry(entry(f, "Pause for 5 mins")).center());
+            menu->mapToGlobal(menu->actionGeometry(entry(f, "Pause for 5 min")).center());
         runTool(QStringLiteral("xdotool"),
                 {QStringLiteral("mousemove"), QString::number(pause.x()),
                  QString::number(pause.y()), QStringLiteral("click"), QStringLiteral("1")});
@@ -378,7 +383,7 @@ private Q_SLOTS:
         QVERIFY(!resume->isVisible());
 
         QVERIFY(openedByRightClick(menu, at));
-        QVERIFY(clickOn(menu, entry(f, "Pause for 5 mins")));
+        QVERIFY(clickOn(menu, entry(f, "Pause for 5 min")));
         QVERIFY(waitFor([&] { return !capture->isChecked(); }));
         QAction *pause = entryStartingWith(menu, QStringLiteral("Paused until "));
         QVERIFY2(pause, qPrintable(entryStartingWith(menu, QStringLiteral("Pause"))->text()));
@@ -411,7 +416,7 @@ private Q_SLOTS:
         QVERIFY(openedByRightClick(menu, at));
         QVERIFY(pause->isChecked());
         QVERIFY(!menu->actionGeometry(resume).isEmpty());
-        QCOMPARE(pause->toolTip(), entry(f, "Pause for 10 mins")->toolTip());
+        QCOMPARE(pause->toolTip(), entry(f, "Pause for 10 min")->toolTip());
         QVERIFY(pause->toolTip().contains(QLatin1String("time is still booked")));
         // "Pause" while paused: still paused, now without an end.
         QVERIFY(clickOn(menu, pause));
@@ -601,7 +606,7 @@ private Q_SLOTS:
         // The menu holds the keyboard from before it maps.
         auto *capture = f.child<QAction>("actionCapture");
         QVERIFY(capture->isChecked());
-        const QString text = entry(f, "Pause for 5 mins")->text();
+        const QString text = entry(f, "Pause for 5 min")->text();
         const QString mnemonic = text.mid(text.indexOf(QLatin1Char('&')) + 1, 1).toLower();
         QVERIFY(!mnemonic.isEmpty());
         hostTool(QStringLiteral("xdotool"), {QStringLiteral("key"), mnemonic});
@@ -749,12 +754,12 @@ private Q_SLOTS:
         entry(f, "Resume")->trigger();
         QVERIFY(capture->isChecked());
 
-        entry(f, "Pause for 5 mins")->trigger();
+        entry(f, "Pause for 5 min")->trigger();
         QVERIFY(!capture->isChecked());
         QTimer *resume = pendingResume(f);
         QVERIFY(resume);
         QVERIFY(qAbs(resume->remainingTime() - 5 * 60 * 1000) < 5000);
-        entry(f, "Pause for 10 mins")->trigger();
+        entry(f, "Pause for 10 min")->trigger();
         QVERIFY(qAbs(pendingResume(f)->remainingTime() - 10 * 60 * 1000) < 5000);
 
         // The resume switches capture back on.
@@ -762,7 +767,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return capture->isChecked(); }, 2000));
 
         // Switched on by hand: the pending resume is dropped.
-        entry(f, "Pause for 5 mins")->trigger();
+        entry(f, "Pause for 5 min")->trigger();
         capture->setChecked(true);
         QVERIFY(!pendingResume(f));
     }

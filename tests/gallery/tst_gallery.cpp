@@ -120,8 +120,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("expected");
-        // 1400000000 is Tue May 13 2014 16:53:20 UTC; the tests run in UTC.
-        const QString time = QStringLiteral("\nTue May 13, 2014 16:53:20");
+        // 1400000000 is Tue May 13 2014 16:53:20 UTC; the tests run in UTC, in the C locale,
+        // whose short date is "13 May 2014".
+        const QString time = QStringLiteral("\n13 May 2014 16:53:20");
         QTest::addRow("spaces trimmed") << "  Terminal \t"
                                         << "Terminal" + time;
         QTest::addRow("long title whole") << "0123456789abcdefghijKLMNOPQRST"

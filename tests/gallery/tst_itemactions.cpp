@@ -74,6 +74,16 @@ class TestItemActions : public QObject
                qAbs(a.blue() - b.blue()) < 16;
     }
 
+    // The capture at start a minute earlier, so that its copy has a name of its own: two
+    // captures of one second share it.
+    void setApart()
+    {
+        QSqlQuery earlier(QStringLiteral("UPDATE screenshots SET date_created = date_created - 60 "
+                                         "WHERE sid = (SELECT MIN(sid) FROM screenshots)"));
+        QVERIFY(earlier.isActive());
+        m_f->trigger("actionReload");
+    }
+
     QString roleOf(int row, int role) const { return m_list->item(row)->data(role).toString(); }
 
     void select(const QList<int> &rows)
@@ -171,7 +181,7 @@ private Q_SLOTS:
         if (entry == "Delete")
             Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
         if (entry == "Save Image")
-            Dialogs::Testing::setNextDirectory(target.path());
+            Dialogs::Testing::setNextSaveFile(target.filePath(saved));
 
         chooseInNextMenu(entry);
         QVERIFY(rightClickStrip());
@@ -387,7 +397,7 @@ private Q_SLOTS:
         } else if (action == "copy") {
             m_f->trigger("actionImageCopyToClipboard");
         } else if (action == "save") {
-            Dialogs::Testing::setNextDirectory(target.path());
+            Dialogs::Testing::setNextSaveFile(target.filePath(Gallery::saveName(a)));
             m_f->trigger("actionImageSave");
         } else if (action == "delete") {
             Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
@@ -454,7 +464,8 @@ private Q_SLOTS:
     }
 
     // A saved copy is named for a person: the capture's local time and its title, with
-    // what file systems refuse replaced. The stored file keeps its own name.
+    // what file systems refuse replaced. One picture is offered that name in the chooser;
+    // several get it in the folder chosen. The stored file keeps its own name.
     void saveNamesTheCopyByTimeAndTitle_data()
     {
         QTest::addColumn<QString>("title");
@@ -476,70 +487,97 @@ private Q_SLOTS:
         QFETCH(QString, after);
         m_f->ws->titles.insert(0, title);
         capture(1);
+        setApart();
         QCOMPARE(m_list->item(0)->data(Gallery::WindowNameRole).toString(), title);
         const QString stored = roleOf(0, Gallery::FileRole);
         QSqlQuery taken(QStringLiteral("SELECT date_created FROM screenshots ORDER BY sid DESC"));
         QVERIFY(taken.next());
         const QString time = QDateTime::fromSecsSinceEpoch(taken.value(0).toLongLong())
                                  .toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+        const auto named = [&](const QString &name) {
+            if (after.isEmpty()) {
+                QVERIFY2(name.startsWith(time + " " + title.left(20)) && name.endsWith(".jpg"),
+                         qPrintable(name));
+                QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+            } else {
+                QCOMPARE(name, time + after);
+            }
+        };
 
-        QTemporaryDir target;
+        // The one picture: the chooser proposes the name, which the user keeps.
+        QTemporaryDir one;
         select({0});
-        Dialogs::Testing::setNextDirectory(target.path());
+        const QString proposed = Gallery::saveName(Gallery::screenshotOf(m_list->item(0)));
+        Dialogs::Testing::setNextSaveFile(one.filePath(proposed));
         chooseInNextMenu(QStringLiteral("Save Image"));
         QVERIFY(rightClickStrip());
-        QCOMPARE(m_f->status(), QStringLiteral("1 screenshot(s) saved."));
-        const QStringList saved = QDir(target.path()).entryList(QDir::Files);
-        QCOMPARE(saved.size(), 1);
-        const QString name = saved.first();
-        if (after.isEmpty()) {
-            QVERIFY2(name.startsWith(time + " " + title.left(20)) && name.endsWith(".jpg"),
-                     qPrintable(name));
-            QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
-        } else {
-            QCOMPARE(name, time + after);
-        }
-        QCOMPARE(QFileInfo(target.filePath(name)).size(), QFileInfo(stored).size());
+        named(QFileInfo(Dialogs::Testing::lastFileStart()).fileName());
+        QCOMPARE(QDir(one.path()).entryList(QDir::Files), QStringList{proposed});
+        QCOMPARE(QFileInfo(one.filePath(proposed)).size(), QFileInfo(stored).size());
+
+        // With the one before it, into a folder: each copy under its own name.
+        QTemporaryDir several;
+        select({0, 1});
+        Dialogs::Testing::setNextDirectory(several.path());
+        chooseInNextMenu(QStringLiteral("Save Image"));
+        QVERIFY(rightClickStrip());
+        QCOMPARE(m_f->status(), QStringLiteral("2 screenshots saved."));
+        const QStringList saved = QDir(several.path()).entryList(QDir::Files);
+        QCOMPARE(saved.size(), 2);
+        QVERIFY2(saved.contains(proposed), qPrintable(saved.join(", ")));
+        named(proposed);
+        QCOMPARE(QFileInfo(several.filePath(proposed)).size(), QFileInfo(stored).size());
         QVERIFY(QFile::exists(stored));
         QCOMPARE(roleOf(0, Gallery::FileRole), stored);
     }
 
     // What was not saved says why: the budget or the disk took the image, the name is
-    // taken, or the folder cannot be written.
+    // taken in the folder, or the folder cannot be written. One picture saved under a name
+    // of the user's says why in one sentence.
     void saveSaysWhyNot_data()
     {
         QTest::addColumn<QString>("why");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("status");
+        const QString one = QStringLiteral("The screenshot was not saved: %1.");
         QTest::addRow("removed by the budget")
-            << "budget"
-            << "the full-size image was removed to stay within the disk budget";
-        QTest::addRow("moved away") << "gone"
-                                    << "the full-size image is missing from the disk";
-        QTest::addRow("name taken") << "taken"
-                                    << "a file of that name is already in the folder";
-        QTest::addRow("read-only folder") << "readonly"
-                                          << "the folder cannot be written: Read-only file system";
+            << "budget" << 1
+            << one.arg("the full-size image was removed to stay within the disk budget");
+        QTest::addRow("moved away")
+            << "gone" << 1 << one.arg("the full-size image is missing from the disk");
+        QTest::addRow("read-only folder")
+            << "readonly" << 1 << one.arg("the copy cannot be written: Read-only file system");
+        QTest::addRow("several, one name taken")
+            << "taken" << 2
+            << "1 screenshot saved, 1 not saved: a file of that name is already in the folder.";
+        QTest::addRow("several, read-only folder")
+            << "readonly" << 2
+            << "0 screenshots saved, 2 not saved: the folder cannot be written: Read-only file "
+               "system.";
+        QTest::addRow("several, one removed by the budget")
+            << "budget" << 2
+            << "1 screenshot saved, 1 not saved: the full-size image was removed to stay "
+               "within the disk budget.";
     }
 
     void saveSaysWhyNot()
     {
         QFETCH(QString, why);
-        QFETCH(QString, reason);
+        QFETCH(int, selected);
+        QFETCH(QString, status);
         capture(1);
+        setApart();
         QTemporaryDir target;
         const QString image = roleOf(0, Gallery::FileRole);
         if (why == "budget") {
-            QSqlQuery emptied(QStringLiteral("UPDATE screenshots SET filename = ''"));
+            QSqlQuery emptied(QStringLiteral("UPDATE screenshots SET filename = '' WHERE sid = ") +
+                              roleOf(0, Gallery::SidRole));
             QVERIFY(emptied.isActive());
             m_f->trigger("actionReload");
         } else if (why == "gone") {
             QVERIFY(QFile::remove(image));
         } else if (why == "taken") {
-            select({0});
-            Dialogs::Testing::setNextDirectory(target.path());
-            m_f->trigger("actionImageSave");
-            QCOMPARE(m_f->status(), QStringLiteral("1 screenshot(s) saved."));
-            QFile mine(target.filePath(QDir(target.path()).entryList(QDir::Files).first()));
+            QFile mine(target.filePath(Gallery::saveName(Gallery::screenshotOf(m_list->item(0)))));
             QVERIFY(mine.open(QIODevice::WriteOnly));
             mine.write("mine");
         } else if (const QString refused = Mounts::tmpfs(target.path(), QStringLiteral("ro"));
@@ -551,15 +589,21 @@ private Q_SLOTS:
                 Mounts::unmount(target.path());
         });
 
-        select({0});
-        Dialogs::Testing::setNextDirectory(target.path());
+        select(selected == 1 ? QList<int>{0} : QList<int>{0, 1});
+        if (selected == 1)
+            Dialogs::Testing::setNextSaveFile(target.filePath(QStringLiteral("mine.jpg")));
+        else
+            Dialogs::Testing::setNextDirectory(target.path());
         m_f->trigger("actionImageSave");
-        QCOMPARE(m_f->status(),
-                 QStringLiteral("0 screenshot(s) saved, 1 not saved: %1.").arg(reason));
+        QCOMPARE(m_f->status(), status);
         if (why == "taken") {
-            const QStringList there = QDir(target.path()).entryList(QDir::Files);
-            QCOMPARE(there.size(), 1);
-            QCOMPARE(QFileInfo(target.filePath(there.first())).size(), 4); // left alone
+            QCOMPARE(QDir(target.path()).entryList(QDir::Files).size(), 2);
+            QCOMPARE(QFileInfo(
+                         target.filePath(Gallery::saveName(Gallery::screenshotOf(m_list->item(0)))))
+                         .size(),
+                     4); // left alone
+        } else if (selected == 1) {
+            QVERIFY(!QFile::exists(target.filePath(QStringLiteral("mine.jpg"))));
         }
     }
 

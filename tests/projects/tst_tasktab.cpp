@@ -179,8 +179,8 @@ private Q_SLOTS:
         QCOMPARE(item->text(2), expected);
         QFETCH(QString, day);
         QCOMPARE(item->text(0), day);
-        QVERIFY2(Gallery::caption(QStringLiteral("w"), at).endsWith(" " + expected),
-                 qPrintable(Gallery::caption(QStringLiteral("w"), at)));
+        // The strip's caption: the title, then the day and the time as the tab writes them.
+        QCOMPARE(Gallery::caption(QStringLiteral("w"), at), "w\n" + day + ' ' + expected);
     }
 
     void activityRow()

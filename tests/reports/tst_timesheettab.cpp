@@ -121,8 +121,8 @@ private Q_SLOTS:
         QCOMPARE(tabs->widget(1), tab);
     }
 
-    // A new manual interval is proposed where it can be saved as it is: not over the last
-    // two hours, which are booked.
+    // From a task's row, which is no interval, a new manual interval is proposed where it
+    // can be saved as it is: not over the last two hours, which are booked.
     void manualIntervalProposesAFreeHour()
     {
         WindowFixture f;
@@ -135,8 +135,9 @@ private Q_SLOTS:
         auto *tab = f.child<TimesheetTab>("timesheetTab");
         tab->setCustomRange(hour.addSecs(-2 * 3600).date(), now.date());
         auto *tree = tab->findChild<QTreeWidget *>("timesheetTree");
-        QTreeWidgetItem *row = tree->topLevelItem(0)->child(0)->child(0);
+        QTreeWidgetItem *row = tree->topLevelItem(0)->child(0);
         QVERIFY(row);
+        QCOMPARE(row->data(0, TimesheetTab::AidRole).toInt(), 0);
         QDateTime begin, end;
         QString error = QStringLiteral("not answered");
         answerNextDialog<IntervalDialog>([&](IntervalDialog &dialog) {

@@ -173,28 +173,45 @@ private Q_SLOTS:
         QVERIFY(budget.total() <= limit);
     }
 
-    // The usage line: what is in use, the average of the last week, when it is full.
+    // The usage line: what is in use, the average of the last week (or of the days since the
+    // first screenshot), when it is full.
+    void usageTellsWhenTheBudgetIsReached_data()
+    {
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<int>("days"); // the days the average is taken over
+        QTest::addColumn<QString>("average");
+        QTest::addRow("first screenshot an hour ago") << T + 3600 << 1 << "%1 today;";
+        QTest::addRow("a day and an hour ago")
+            << T + 86400 + 3600 << 2 << "%1 a day over the last 2 days;";
+        QTest::addRow("a week ago") << T + 7 * 86400 - 1 << 7 << "%1 a day over the last 7 days;";
+    }
+
     void usageTellsWhenTheBudgetIsReached()
     {
-        addCaptures(7, {}); // all within the last week of T + 7 days
+        QFETCH(qint64, now);
+        QFETCH(int, days);
+        QFETCH(QString, average);
+        addCaptures(7, {}); // all within the first minutes after T
         Storage::DiskBudget budget(m_c.shots, m_c.thumbs);
         budget.scan();
-        const qint64 now = T + 7 * 86400 - 1;
-        QCOMPARE(Storage::DiskBudget::averagePerDay(now), 7 * (ImageBytes + ThumbBytes) / 7);
+        const qint64 perDay = 7 * (ImageBytes + ThumbBytes) / days;
+        QCOMPARE(Storage::DiskBudget::averagePerDay(now), perDay);
         Prefs::store().setValue(QLatin1String(Prefs::StorageLimitMb), 1);
         const QString text = budget.usageText(now);
         Prefs::store().clear();
-        QVERIFY2(text.contains(QLocale().formattedDataSize(budget.total(), 1,
-                                                           QLocale::DataSizeTraditionalFormat)),
+        const auto size = [](qint64 bytes) {
+            return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+        };
+        QVERIFY2(text.startsWith(size(budget.total()) + QStringLiteral(" of 1.0 MB in use, ") +
+                                 average.arg(size(perDay))),
                  qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("a day over the last 7 days")), qPrintable(text));
-        // 1 MB less what is used, at the week's rate.
-        const qint64 days = (1024 * 1024 - budget.total()) / (ImageBytes + ThumbBytes);
+        // 1 MB less what is used, at that rate.
+        const qint64 left = (1024 * 1024 - budget.total()) / perDay;
         const QString when = QLocale().toString(
-            QDateTime::fromSecsSinceEpoch(now).date().addDays(days), QLocale::ShortFormat);
+            QDateTime::fromSecsSinceEpoch(now).date().addDays(left), QLocale::ShortFormat);
         QVERIFY2(
             text.endsWith(
-                QStringLiteral("the budget is reached in about %1 days, %2").arg(days).arg(when)),
+                QStringLiteral("the budget is reached in about %1 days, %2").arg(left).arg(when)),
             qPrintable(text));
     }
 };
