@@ -3,7 +3,7 @@
 #include "activity/intervaldialog.h"
 #include "activity/recordcorrections.h"
 #include "core/dialogs.h"
-#include "storage/database.h"
+#include "storage/projectstore.h"
 #include "storage/sqlerror.h"
 
 #include <QDateTime>
@@ -97,7 +97,7 @@ void IntervalActions::deleteInterval(int aid)
 void IntervalActions::addInterval(int tid)
 {
     Interval manual;
-    manual.tid = tid > 0 ? tid : Storage::activeTaskTid();
+    manual.tid = tid > 0 ? tid : Storage::ProjectStore::activeTaskTid();
     // A free hour, so that the proposal can be saved as it is; else the last full hour, for
     // the user to move.
     const QDateTime now = QDateTime::currentDateTime();

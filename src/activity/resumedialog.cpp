@@ -3,7 +3,7 @@
 
 #include "activity/activityrecorder.h"
 #include "core/displaytext.h"
-#include "storage/database.h"
+#include "storage/projectstore.h"
 #include "storage/sqlerror.h"
 
 #include <QApplication>
@@ -383,7 +383,9 @@ bool resumeDialog::saveActivity()
     // chosen here; with none active, to that one too.
     const int selected = getSelectedTaskTid();
     const int tid =
-        Storage::taskExists(currentTid) && !ui->bookToSelected->isChecked() ? currentTid : selected;
+        Storage::ProjectStore::taskExists(currentTid) && !ui->bookToSelected->isChecked()
+            ? currentTid
+            : selected;
     QString error;
     const QList<int> aids = recorder
                                 ? recorder->bookAbsences(bookings(ui->title->currentText()), tid,

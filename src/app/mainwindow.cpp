@@ -30,7 +30,6 @@
 #include "projects/activetask.h"
 #include "projects/menutree.h"
 #include "projects/project.h"
-#include "projects/projectstore.h"
 #include "projects/task.h"
 #include "projects/tasktab.h"
 #include "projects/tasktabwidget.h"
@@ -42,6 +41,7 @@
 #include "storage/datadirs.h"
 #include "storage/diskbudget.h"
 #include "storage/preferences.h"
+#include "storage/projectstore.h"
 #include "storage/sqlerror.h"
 
 #include <QActionGroup>
@@ -1068,7 +1068,7 @@ void MainWindow::dbClose()
 
 int MainWindow::getTaskPid(int tid)
 {
-    return Storage::taskPid(tid);
+    return Storage::ProjectStore::taskPid(tid);
 }
 
 int MainWindow::screenshotCount()
@@ -1534,7 +1534,7 @@ void MainWindow::deleteSelectedProject()
         ui->statusBar->showMessage(tr("The project of the active task cannot be deleted."));
         return;
     }
-    const Projects::Contents contents = Projects::projectContents(pid);
+    const Storage::ProjectStore::Contents contents = Storage::ProjectStore::projectContents(pid);
     const QString text =
         tr("Delete the project \"%1\" with its %n task(s)?", nullptr, contents.tasks)
             .arg(contents.name) +
@@ -1547,7 +1547,7 @@ void MainWindow::deleteSelectedProject()
     if (!Dialogs::askDeletion(this, tr("Delete Project"), text))
         return;
     QString error;
-    if (!Projects::deleteProject(pid, &error)) {
+    if (!Storage::ProjectStore::deleteProject(pid, &error)) {
         ui->statusBar->showMessage(tr("The project was not deleted: %1").arg(error));
         return;
     }

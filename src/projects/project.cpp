@@ -3,7 +3,7 @@
 
 #include "core/dialogs.h"
 
-#include "reports/timesheet.h"
+#include "storage/projectstore.h"
 #include "storage/sqlerror.h"
 #include "storage/transaction.h"
 
@@ -45,7 +45,7 @@ void Project::load()
     // Stored as plain text, so shown as plain text: markup a user typed stays visible.
     ui->projectDescription->setPlainText(project.description);
     ui->projectName->setText(project.name);
-    ui->projectRate->setValue(Rates::projectRate(pid).value_or(0));
+    ui->projectRate->setValue(Storage::ProjectStore::projectRate(pid).value_or(0));
 }
 
 bool Project::insert()
@@ -96,10 +96,10 @@ void Project::on_buttonBox_accepted()
     const int before = pid;
     Storage::ScopedTransaction transaction;
     const double rate = ui->projectRate->value();
-    bool saved =
-        transaction.begun() && (pid == -1 ? insert() : update()) &&
-        Rates::setProjectRate(pid, rate > 0 ? std::optional(rate) : std::nullopt, &m_saveError) &&
-        transaction.commit(&m_saveError);
+    bool saved = transaction.begun() && (pid == -1 ? insert() : update()) &&
+                 Storage::ProjectStore::setProjectRate(
+                     pid, rate > 0 ? std::optional(rate) : std::nullopt, &m_saveError) &&
+                 transaction.commit(&m_saveError);
     if (!transaction.begun())
         m_saveError = transaction.error();
     if (saved) {

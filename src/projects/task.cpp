@@ -3,8 +3,7 @@
 
 #include "core/dialogs.h"
 
-#include "reports/timesheet.h"
-#include "storage/database.h"
+#include "storage/projectstore.h"
 #include "storage/sqlerror.h"
 #include "storage/transaction.h"
 
@@ -59,7 +58,7 @@ void Task::loadTask(int tid)
         return;
     ui->taskNameComboBox->addItem(query.value(1).toString());
     ui->taskDescriptionTextEdit->setPlainText(query.value(2).toString());
-    ui->taskRate->setValue(Rates::taskRate(tid).value_or(0));
+    ui->taskRate->setValue(Storage::ProjectStore::taskRate(tid).value_or(0));
     ui->projectsComboxBox->setCurrentIndex(ui->projectsComboxBox->findData(taskPid));
 }
 
@@ -128,5 +127,6 @@ void Task::updateTask()
 bool Task::saveRate(int tid)
 {
     const double rate = ui->taskRate->value();
-    return Rates::setTaskRate(tid, rate > 0 ? std::optional(rate) : std::nullopt, &m_saveError);
+    return Storage::ProjectStore::setTaskRate(tid, rate > 0 ? std::optional(rate) : std::nullopt,
+                                              &m_saveError);
 }

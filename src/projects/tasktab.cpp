@@ -8,10 +8,9 @@
 #include "gallery/screenshotlist.h"
 #include "gallery/viewer.h"
 #include "projects/itemstyle.h"
-#include "projects/projectstore.h"
 #include "projects/task.h"
 #include "reports/timesheet.h"
-#include "storage/database.h"
+#include "storage/projectstore.h"
 #include "storage/sqlerror.h"
 
 #include <QCursor>
@@ -175,7 +174,7 @@ void tasktab::loadTree()
         QTreeWidgetItem *taskItem = buildTaskItem(tasks);
         ui->taskTree->addTopLevelItem(taskItem);
     }
-    selectActiveTask(Storage::activeTaskTid());
+    selectActiveTask(Storage::ProjectStore::activeTaskTid());
     resizeColumns();
 }
 
@@ -280,7 +279,7 @@ std::unique_ptr<QMenu> tasktab::taskMenu(QTreeWidgetItem *item)
             &tasktab::editSelectedTask);
     QAction *remove = menu->addAction(tr("Delete Task"));
     connect(remove, &QAction::triggered, this, &tasktab::deleteTaskAction);
-    if (tid == Storage::activeTaskTid()) {
+    if (tid == Storage::ProjectStore::activeTaskTid()) {
         remove->setEnabled(false);
         remove->setToolTip(tr("The active task cannot be deleted: make another task active "
                               "first."));
@@ -345,11 +344,11 @@ void tasktab::deleteTaskAction()
     const int tid = item ? item->data(TaskColumn, TidRole).toInt() : 0;
     if (tid <= 0)
         return;
-    if (tid == Storage::activeTaskTid()) {
+    if (tid == Storage::ProjectStore::activeTaskTid()) {
         Q_EMIT message(tr("The active task cannot be deleted."));
         return;
     }
-    const Projects::Contents contents = Projects::taskContents(tid);
+    const Storage::ProjectStore::Contents contents = Storage::ProjectStore::taskContents(tid);
     const QString text =
         contents.intervals == 0
             ? tr("Delete the task \"%1\"? It has no recorded time.").arg(contents.name)
@@ -360,7 +359,7 @@ void tasktab::deleteTaskAction()
     if (!Dialogs::askDeletion(this, tr("Delete Task"), text))
         return;
     QString error;
-    if (!Projects::deleteTask(tid, &error)) {
+    if (!Storage::ProjectStore::deleteTask(tid, &error)) {
         Q_EMIT message(tr("The task was not deleted: %1").arg(error));
         return;
     }

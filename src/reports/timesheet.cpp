@@ -2,8 +2,8 @@
 
 #include "core/money.h"
 #include "core/prorata.h"
+#include "storage/projectstore.h"
 #include "storage/sqlerror.h"
-#include "storage/transaction.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -254,7 +254,7 @@ Timesheet Timesheet::load(const ReportRange &range, const TimesheetFilter &filte
                           QSqlDatabase db)
 {
     // A file opened read-only by an older version has no rates yet: no amounts then.
-    const bool rates = hasTable(db, QStringLiteral("project_rates"));
+    const bool rates = Storage::ProjectStore::hasRates(db);
     const qint64 from = range.from.toSecsSinceEpoch();
     const qint64 to = range.to.toSecsSinceEpoch();
     const QString rateColumn =
@@ -289,7 +289,7 @@ Timesheet Timesheet::load(const ReportRange &range, const TimesheetFilter &filte
     bindFilter(query);
     QList<TimesheetRow> rows;
     if (!Storage::execQuery(query, error))
-        return compute(rows, range, DefaultBillableTitles);
+        return compute(rows, range, Storage::ProjectStore::DefaultBillableTitles);
     while (query.next()) {
         TimesheetRow row;
         row.aid = query.value(0).toInt();
@@ -351,7 +351,9 @@ Timesheet Timesheet::load(const ReportRange &range, const TimesheetFilter &filte
         }
         task.finish();
     }
-    return compute(rows, range, rates ? Rates::billableTitles(db) : DefaultBillableTitles);
+    return compute(rows, range,
+                   rates ? Storage::ProjectStore::billableTitles(db)
+                         : Storage::ProjectStore::DefaultBillableTitles);
 }
 
 std::optional<Timesheet::TaskNames> Timesheet::taskNames(int tid)
@@ -393,7 +395,7 @@ Timesheet::Billed Timesheet::taskTime(int tid, const QList<RunningInterval> &run
     query.bindValue(QStringLiteral(":tid"), tid);
     if (!Storage::execQuery(query))
         return time;
-    const QStringList titles = Rates::billableTitles();
+    const QStringList titles = Storage::ProjectStore::billableTitles();
     while (query.next()) {
         const qint64 seconds = query.value(2).toLongLong();
         if (isBillable(query.value(0).toString(), query.value(1).toString(), titles))
@@ -403,90 +405,3 @@ Timesheet::Billed Timesheet::taskTime(int tid, const QList<RunningInterval> &run
     }
     return time;
 }
-
-namespace Rates {
-
-namespace {
-
-std::optional<double> rateOf(const QString &sql, int id)
-{
-    QSqlQuery query;
-    query.prepare(sql);
-    query.bindValue(QStringLiteral(":id"), id);
-    if (Storage::execQuery(query) && query.next() && !query.value(0).isNull())
-        return query.value(0).toDouble();
-    return std::nullopt;
-}
-
-bool setRate(const QString &insert, const QString &remove, int id, std::optional<double> rate,
-             QString *error)
-{
-    QSqlQuery query;
-    query.prepare(rate ? insert : remove);
-    if (rate)
-        query.bindValue(QStringLiteral(":rate"), *rate);
-    query.bindValue(QStringLiteral(":id"), id);
-    return Storage::execQuery(query, error);
-}
-
-} // namespace
-
-std::optional<double> projectRate(int pid)
-{
-    return rateOf(QStringLiteral("SELECT rate FROM project_rates WHERE pid = :id"), pid);
-}
-
-std::optional<double> taskRate(int tid)
-{
-    return rateOf(QStringLiteral("SELECT rate FROM task_rates WHERE tid = :id"), tid);
-}
-
-bool setProjectRate(int pid, std::optional<double> rate, QString *error)
-{
-    return setRate(
-        QStringLiteral("INSERT OR REPLACE INTO project_rates (pid, rate) VALUES (:id, :rate)"),
-        QStringLiteral("DELETE FROM project_rates WHERE pid = :id"), pid, rate, error);
-}
-
-bool setTaskRate(int tid, std::optional<double> rate, QString *error)
-{
-    return setRate(
-        QStringLiteral("INSERT OR REPLACE INTO task_rates (tid, rate) VALUES (:id, :rate)"),
-        QStringLiteral("DELETE FROM task_rates WHERE tid = :id"), tid, rate, error);
-}
-
-QStringList billableTitles(QSqlDatabase db)
-{
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT title FROM billable_titles ORDER BY title"));
-    if (!Storage::execQuery(query))
-        return Timesheet::DefaultBillableTitles;
-    QStringList titles;
-    while (query.next())
-        titles << query.value(0).toString();
-    return titles;
-}
-
-bool setBillableTitles(const QStringList &titles, QString *error)
-{
-    Storage::ScopedTransaction transaction;
-    if (!transaction.begun()) {
-        if (error)
-            *error = transaction.error();
-        return false;
-    }
-    QSqlQuery clear;
-    clear.prepare(QStringLiteral("DELETE FROM billable_titles"));
-    if (!Storage::execQuery(clear, error))
-        return false;
-    for (const QString &title : titles) {
-        QSqlQuery insert;
-        insert.prepare(QStringLiteral("INSERT OR IGNORE INTO billable_titles (title) VALUES (:t)"));
-        insert.bindValue(QStringLiteral(":t"), title.trimmed());
-        if (!title.trimmed().isEmpty() && !Storage::execQuery(insert, error))
-            return false;
-    }
-    return transaction.commit(error);
-}
-
-} // namespace Rates
