@@ -456,16 +456,11 @@ void MainWindow::fillWorkingOnMenu()
     if (activeTask->tid() > 0)
         tids.prepend(activeTask->tid());
     for (const int tid : std::as_const(tids)) {
-        QSqlQuery query;
-        query.prepare(
-            QStringLiteral("SELECT tasks.title, projects.name FROM tasks LEFT JOIN "
-                           "projects ON projects.pid = tasks.pid WHERE tasks.tid = :tid"));
-        query.bindValue(QStringLiteral(":tid"), tid);
-        if (!Storage::execQuery(query) || !query.next())
+        const std::optional<Storage::NamedTask> named = Storage::ProjectStore::namedTask(tid);
+        if (!named)
             continue;
-        const QString project = query.value(1).toString();
-        QString text = project.isEmpty() ? query.value(0).toString()
-                                         : tr("%1 (%2)").arg(query.value(0).toString(), project);
+        const QString project = named->project.value_or(QString());
+        QString text = project.isEmpty() ? named->title : tr("%1 (%2)").arg(named->title, project);
         // The user's own names, not mnemonics.
         QAction *task = workingOnMenu->addAction(text.replace(QLatin1Char('&'), "&&"));
         task->setCheckable(true);
