@@ -325,57 +325,39 @@ Timesheet Timesheet::load(const ReportRange &range, const TimesheetFilter &filte
             }
         }
     }
-    QSqlQuery task(db);
-    task.prepare(QStringLiteral("SELECT t.pid, p.name, t.title, %1 FROM tasks t "
-                                "JOIN projects p ON p.pid = t.pid %2 WHERE t.tid = :tid %3")
-                     .arg(rateColumn, rateJoins, where));
     for (const RunningInterval &interval : std::as_const(running)) {
         if (interval.end <= interval.begin || interval.begin >= to || interval.end <= from)
             continue;
-        task.bindValue(QStringLiteral(":tid"), interval.tid);
-        bindFilter(task);
-        if (Storage::execQuery(task, error) && task.next()) {
-            TimesheetRow row;
-            row.tid = interval.tid;
-            row.pid = task.value(0).toInt();
-            row.project = task.value(1).toString();
-            row.task = task.value(2).toString();
-            row.begin = interval.begin;
-            row.end = interval.end;
-            row.length = interval.end - interval.begin;
-            row.type = desktopType;
-            row.running = true;
-            if (!task.value(3).isNull())
-                row.rate = task.value(3).toDouble();
-            rows << row;
-        }
-        task.finish();
+        const std::optional<Storage::NamedTask> task =
+            Storage::ProjectStore::namedTask(interval.tid, error, db);
+        if (!task || !task->project ||
+            (!filter.project.isEmpty() && *task->project != filter.project) ||
+            (filter.pid > 0 && task->pid != filter.pid))
+            continue;
+        TimesheetRow row;
+        row.tid = interval.tid;
+        row.pid = task->pid;
+        row.project = *task->project;
+        row.task = task->title;
+        row.begin = interval.begin;
+        row.end = interval.end;
+        row.length = interval.end - interval.begin;
+        row.type = desktopType;
+        row.running = true;
+        row.rate = task->rate;
+        rows << row;
     }
     return compute(rows, range,
                    rates ? Storage::ProjectStore::billableTitles(db)
                          : Storage::ProjectStore::DefaultBillableTitles);
 }
 
-std::optional<Timesheet::TaskNames> Timesheet::taskNames(int tid)
-{
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT t.pid, p.name, t.title FROM tasks t "
-                                 "JOIN projects p ON p.pid = t.pid WHERE t.tid = :tid"));
-    query.bindValue(QStringLiteral(":tid"), tid);
-    if (!Storage::execQuery(query) || !query.next())
-        return std::nullopt;
-    return TaskNames{query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()};
-}
-
 QList<std::pair<int, QString>> Timesheet::projects(QSqlDatabase db)
 {
     QList<std::pair<int, QString>> result;
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT pid, name FROM projects"));
-    if (!Storage::execQuery(query))
-        return result;
-    while (query.next())
-        result.append({query.value(0).toInt(), query.value(1).toString()});
+    for (const Storage::Project &project :
+         Storage::ProjectStore::projects(Storage::ProjectStore::Order::ById, nullptr, db))
+        result.append({project.pid, project.name});
     std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
         return QString::localeAwareCompare(a.second, b.second) < 0;
     });

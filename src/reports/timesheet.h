@@ -146,14 +146,6 @@ public:
     // Those of running that are tid's are added.
     static Billed taskTime(int tid, const QList<RunningInterval> &running = {});
     static QString columnOf(const QString &type, const QString &title);
-    struct TaskNames
-    {
-        int pid = 0;
-        QString project;
-        QString task;
-    };
-    // None when there is no such task.
-    static std::optional<TaskNames> taskNames(int tid);
     // Every project's id and name, by name: what a timesheet can be narrowed to.
     static QList<std::pair<int, QString>> projects(QSqlDatabase db = QSqlDatabase::database());
 
