@@ -3,8 +3,8 @@
 #include "core/clock.h"
 #include "core/logging.h"
 #include "platform/windowsystem.h"
-#include "storage/database.h"
 #include "storage/preferences.h"
+#include "storage/projectstore.h"
 #include "storage/sqlerror.h"
 #include "storage/transaction.h"
 
@@ -176,7 +176,7 @@ void ActivityRecorder::bookDesktop(const Range &used, int tid)
 {
     if (used.length() <= 0)
         return;
-    if (!Storage::taskExists(tid)) {
+    if (!Storage::ProjectStore::taskExists(tid)) {
         // A row for no task shows in no tab and is billed to no one.
         const QString error = tr("no task is active");
         qCWarning(lcActivity).noquote()
@@ -212,7 +212,7 @@ bool ActivityRecorder::storeUnsaved(qint64 now, QString *error)
         for (const Unsaved &interval : std::as_const(m_unsaved)) {
             if (!ok)
                 break;
-            if (!Storage::taskExists(interval.tid)) {
+            if (!Storage::ProjectStore::taskExists(interval.tid)) {
                 qCWarning(lcActivity).noquote() << "Interval of task" << interval.tid
                                                 << "dropped:" << shown(interval.range.begin) << "to"
                                                 << shown(interval.range.end) << "no such task";
@@ -258,7 +258,7 @@ QList<int> ActivityRecorder::bookAbsences(const QList<TitledRange> &absences, in
                                           const QString &description, QString *error)
 {
     QList<int> aids;
-    if (!Storage::taskExists(tid)) {
+    if (!Storage::ProjectStore::taskExists(tid)) {
         *error = tr("There is no task %1.").arg(tid);
         return aids;
     }
@@ -370,7 +370,7 @@ void ActivityRecorder::recoverCheckpoint()
         for (const auto &[tid, range] : std::as_const(left)) {
             if (range.length() <= 0)
                 continue;
-            if (!Storage::taskExists(tid)) {
+            if (!Storage::ProjectStore::taskExists(tid)) {
                 qCWarning(lcActivity) << "Checkpoint of task" << tid << "dropped: no such task";
                 continue;
             }

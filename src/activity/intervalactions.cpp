@@ -4,7 +4,7 @@
 #include "activity/recordcorrections.h"
 #include "core/dialogs.h"
 #include "core/displaytext.h"
-#include "storage/database.h"
+#include "storage/projectstore.h"
 #include "storage/sqlerror.h"
 
 #include <QDateTime>
@@ -154,7 +154,7 @@ void IntervalActions::deleteIntervals(const QList<int> &aids)
 void IntervalActions::addInterval(int tid, int aid)
 {
     Interval manual;
-    manual.tid = tid > 0 ? tid : Storage::activeTaskTid();
+    manual.tid = tid > 0 ? tid : Storage::ProjectStore::activeTaskTid();
     const QDateTime now = QDateTime::currentDateTime();
     // Beside the row the user pointed at; else a free hour, so that the proposal can be saved
     // as it is; else the last full hour, for the user to move.

@@ -1,6 +1,6 @@
 #include "activity/intervaldialog.h"
 
-#include "storage/sqlerror.h"
+#include "storage/projectstore.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -8,7 +8,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,16 +42,9 @@ IntervalDialog::IntervalDialog(QWidget *parent, const QString &title, const Inte
     auto *form = new QFormLayout;
     m_task = new QComboBox(this);
     m_task->setObjectName(QStringLiteral("intervalTask"));
-    QSqlQuery tasks;
-    tasks.prepare(QStringLiteral("SELECT t.tid, p.name, t.title FROM tasks t JOIN projects p "
-                                 "ON p.pid = t.pid ORDER BY p.name, t.title"));
-    if (Storage::execQuery(tasks)) {
-        while (tasks.next()) {
-            m_task->addItem(
-                QStringLiteral("%1 ▸ %2").arg(tasks.value(1).toString(), tasks.value(2).toString()),
-                tasks.value(0).toInt());
-        }
-    }
+    for (const Storage::NamedTask &task : Storage::ProjectStore::namedTasks())
+        m_task->addItem(QStringLiteral("%1 ▸ %2").arg(task.project.value_or(QString()), task.title),
+                        task.tid);
     m_task->setCurrentIndex(std::max(0, m_task->findData(interval.tid)));
     m_begin = timeEdit(this, interval.begin, "intervalBegin");
     m_end = timeEdit(this, interval.end, "intervalEnd");

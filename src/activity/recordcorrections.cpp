@@ -1,7 +1,7 @@
 #include "activity/recordcorrections.h"
 
 #include "core/prorata.h"
-#include "storage/database.h"
+#include "storage/projectstore.h"
 #include "storage/sqlerror.h"
 #include "storage/transaction.h"
 
@@ -247,7 +247,7 @@ bool RecordCorrections::check(const QList<Interval> &before, const QList<Interva
             *error = tr("An interval must end after it begins.");
             return false;
         }
-        if (!Storage::taskExists(row.tid)) {
+        if (!Storage::ProjectStore::taskExists(row.tid)) {
             *error = tr("There is no such task.");
             return false;
         }

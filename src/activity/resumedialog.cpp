@@ -3,8 +3,7 @@
 
 #include "activity/activityrecorder.h"
 #include "core/displaytext.h"
-#include "storage/database.h"
-#include "storage/sqlerror.h"
+#include "storage/projectstore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +15,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QToolButton>
 
@@ -70,26 +68,17 @@ resumeDialog::~resumeDialog()
 void resumeDialog::loadProjects()
 {
     ui->projectComboxBox->clear();
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT pid, name FROM projects ORDER BY date_created DESC"));
-    if (!Storage::execQuery(query))
-        return;
-    while (query.next())
-        ui->projectComboxBox->addItem(query.value(1).toString(), query.value(0).toInt());
+    for (const Storage::Project &project :
+         Storage::ProjectStore::projects(Storage::ProjectStore::Order::NewestFirst))
+        ui->projectComboxBox->addItem(project.name, project.pid);
 }
 
 void resumeDialog::loadTasks(int index)
 {
     ui->taskComboBox->clear();
     const int pid = ui->projectComboxBox->itemData(index).toInt();
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT tid, title, description, date_created, pid, active, "
-                                 "complete FROM tasks WHERE pid=:pid ORDER BY date_created DESC"));
-    query.bindValue(QStringLiteral(":pid"), pid);
-    if (!Storage::execQuery(query))
-        return;
-    while (query.next())
-        ui->taskComboBox->addItem(query.value(1).toString(), query.value(0).toInt());
+    for (const Storage::Task &task : Storage::ProjectStore::tasksOf(pid))
+        ui->taskComboBox->addItem(task.title, task.tid);
 }
 
 void resumeDialog::on_projectComboxBox_currentIndexChanged(int index)
@@ -112,11 +101,7 @@ void resumeDialog::selectTask(int tid)
 
 void resumeDialog::showTask(int tid)
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral(
-        "SELECT tid, title, description, date_created, pid FROM tasks WHERE tid = :tid LIMIT 1"));
-    query.bindValue(QStringLiteral(":tid"), tid);
-    const int pid = Storage::execQuery(query) && query.next() ? query.value(4).toInt() : 0;
+    const int pid = Storage::ProjectStore::taskPid(tid);
     const int projectIndex = ui->projectComboxBox->findData(pid);
     ui->projectComboxBox->setCurrentIndex(projectIndex);
     loadTasks(projectIndex);
@@ -383,7 +368,9 @@ bool resumeDialog::saveActivity()
     // chosen here; with none active, to that one too.
     const int selected = getSelectedTaskTid();
     const int tid =
-        Storage::taskExists(currentTid) && !ui->bookToSelected->isChecked() ? currentTid : selected;
+        Storage::ProjectStore::taskExists(currentTid) && !ui->bookToSelected->isChecked()
+            ? currentTid
+            : selected;
     QString error;
     const QList<int> aids = recorder
                                 ? recorder->bookAbsences(bookings(ui->title->currentText()), tid,

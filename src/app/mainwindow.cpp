@@ -30,7 +30,6 @@
 #include "projects/activetask.h"
 #include "projects/menutree.h"
 #include "projects/project.h"
-#include "projects/projectstore.h"
 #include "projects/task.h"
 #include "projects/tasktab.h"
 #include "projects/tasktabwidget.h"
@@ -42,6 +41,7 @@
 #include "storage/datadirs.h"
 #include "storage/diskbudget.h"
 #include "storage/preferences.h"
+#include "storage/projectstore.h"
 #include "storage/sqlerror.h"
 
 #include <QActionGroup>
@@ -458,16 +458,11 @@ void MainWindow::fillWorkingOnMenu()
     if (activeTask->tid() > 0)
         tids.prepend(activeTask->tid());
     for (const int tid : std::as_const(tids)) {
-        QSqlQuery query;
-        query.prepare(
-            QStringLiteral("SELECT tasks.title, projects.name FROM tasks LEFT JOIN "
-                           "projects ON projects.pid = tasks.pid WHERE tasks.tid = :tid"));
-        query.bindValue(QStringLiteral(":tid"), tid);
-        if (!Storage::execQuery(query) || !query.next())
+        const std::optional<Storage::NamedTask> named = Storage::ProjectStore::namedTask(tid);
+        if (!named)
             continue;
-        const QString project = query.value(1).toString();
-        QString text = project.isEmpty() ? query.value(0).toString()
-                                         : tr("%1 (%2)").arg(query.value(0).toString(), project);
+        const QString project = named->project.value_or(QString());
+        QString text = project.isEmpty() ? named->title : tr("%1 (%2)").arg(named->title, project);
         // The user's own names, not mnemonics.
         QAction *task = workingOnMenu->addAction(text.replace(QLatin1Char('&'), "&&"));
         task->setCheckable(true);
@@ -1071,7 +1066,7 @@ void MainWindow::dbClose()
 
 int MainWindow::getTaskPid(int tid)
 {
-    return Storage::taskPid(tid);
+    return Storage::ProjectStore::taskPid(tid);
 }
 
 int MainWindow::screenshotCount()
@@ -1565,7 +1560,7 @@ void MainWindow::deleteSelectedProject()
         ui->statusBar->showMessage(tr("The project of the active task cannot be deleted."));
         return;
     }
-    const Projects::Contents contents = Projects::projectContents(pid);
+    const Storage::ProjectStore::Contents contents = Storage::ProjectStore::projectContents(pid);
     const QString text =
         tr("Delete the project \"%1\" with its %n task(s)?", nullptr, contents.tasks)
             .arg(contents.name) +
@@ -1578,7 +1573,7 @@ void MainWindow::deleteSelectedProject()
     if (!Dialogs::askDeletion(this, tr("Delete Project"), text))
         return;
     QString error;
-    if (!Projects::deleteProject(pid, &error)) {
+    if (!Storage::ProjectStore::deleteProject(pid, &error)) {
         ui->statusBar->showMessage(tr("The project was not deleted: %1").arg(error));
         return;
     }

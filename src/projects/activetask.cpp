@@ -1,6 +1,6 @@
 #include "projects/activetask.h"
 
-#include "storage/database.h"
+#include "storage/projectstore.h"
 #include "storage/sqlerror.h"
 
 #include <QSqlQuery>
@@ -12,20 +12,20 @@ ActiveTask::ActiveTask(QObject *parent) : QObject(parent) {}
 
 void ActiveTask::load()
 {
-    m_tid = Storage::activeTaskTid();
-    m_pid = m_tid > 0 ? Storage::taskPid(m_tid) : 0;
+    m_tid = Storage::ProjectStore::activeTaskTid();
+    m_pid = m_tid > 0 ? Storage::ProjectStore::taskPid(m_tid) : 0;
     if (m_tid > 0)
-        Storage::setActiveTask(m_tid);
+        Storage::ProjectStore::setActiveTask(m_tid);
 }
 
 bool ActiveTask::set(int tid, QString *error)
 {
-    if (!Storage::setActiveTask(tid, error))
+    if (!Storage::ProjectStore::setActiveTask(tid, error))
         return false;
     const int oldTid = m_tid;
     const int oldPid = m_pid;
     m_tid = tid;
-    m_pid = Storage::taskPid(tid);
+    m_pid = Storage::ProjectStore::taskPid(tid);
     m_before.removeAll(tid);
     if (oldTid > 0 && oldTid != tid)
         m_before.prepend(oldTid);
@@ -39,7 +39,7 @@ void ActiveTask::reloadProject()
     if (m_tid <= 0)
         return;
     const int oldPid = m_pid;
-    m_pid = Storage::taskPid(m_tid);
+    m_pid = Storage::ProjectStore::taskPid(m_tid);
     if (m_pid != oldPid)
         Q_EMIT changed(m_tid, oldPid, m_tid, m_pid);
 }
@@ -61,7 +61,8 @@ QList<int> ActiveTask::recent(int count) const
     for (const int tid : std::as_const(candidates)) {
         if (tids.size() == count)
             break;
-        if (tid > 0 && tid != m_tid && !tids.contains(tid) && Storage::taskExists(tid))
+        if (tid > 0 && tid != m_tid && !tids.contains(tid) &&
+            Storage::ProjectStore::taskExists(tid))
             tids << tid;
     }
     return tids;

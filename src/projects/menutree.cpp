@@ -2,11 +2,10 @@
 
 #include "core/logging.h"
 #include "projects/itemstyle.h"
-#include "storage/sqlerror.h"
+#include "storage/projectstore.h"
 
 #include <QDropEvent>
 #include <QMimeData>
-#include <QSqlQuery>
 #include <QStandardItemModel>
 
 namespace {
@@ -47,12 +46,9 @@ MenuTree::MenuTree(QWidget *parent) : QTreeWidget(parent)
     projectsItem = makeItem(QStringLiteral("Projects"), QStringLiteral(":/icons/viewstack.png"));
     insertTopLevelItem(0, projectsItem);
 
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT * FROM projects ORDER BY date_created DESC"));
-    if (!Storage::execQuery(query))
-        return;
-    while (query.next())
-        addProjectItem(query.value(1).toInt(), query.value(2).toString());
+    for (const Storage::Project &project :
+         Storage::ProjectStore::projects(Storage::ProjectStore::Order::NewestFirst))
+        addProjectItem(project.pid, project.name);
 }
 
 void MenuTree::addProjectItem(int pid, const QString &name)

@@ -3,15 +3,13 @@
 
 #include "core/dialogs.h"
 
-#include "reports/timesheet.h"
-#include "storage/sqlerror.h"
+#include "storage/projectstore.h"
 #include "storage/transaction.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 
 Project::Project(QWidget *parent, int projectPid)
     : QDialog(parent), ui(new Ui::Project), pid(projectPid)
@@ -35,56 +33,44 @@ Project::~Project()
 
 void Project::load()
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT name, description FROM projects WHERE pid = :pid"));
-    query.bindValue(QStringLiteral(":pid"), pid);
-    if (Storage::execQuery(query) && query.next()) {
-        project.name = query.value(0).toString();
-        project.description = query.value(1).toString();
+    if (const std::optional<Storage::Project> stored = Storage::ProjectStore::project(pid)) {
+        project.name = stored->name;
+        project.description = stored->description;
     }
     // Stored as plain text, so shown as plain text: markup a user typed stays visible.
     ui->projectDescription->setPlainText(project.description);
     ui->projectName->setText(project.name);
-    ui->projectRate->setValue(Rates::projectRate(pid).value_or(0));
+    ui->projectRate->setValue(Storage::ProjectStore::projectRate(pid).value_or(0));
 }
 
 bool Project::insert()
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral("INSERT INTO projects (description,name,date_created) VALUES "
-                                 "(:description, :name, :date_created)"));
     project.name = ui->projectName->text();
     project.description = ui->projectDescription->document()->toPlainText();
-    query.bindValue(QStringLiteral(":name"), project.name);
-    query.bindValue(QStringLiteral(":date_created"), QDateTime::currentSecsSinceEpoch());
-    query.bindValue(QStringLiteral(":description"), project.description);
-    if (!Storage::execQuery(query, &m_saveError))
+    Storage::Project row;
+    row.name = project.name;
+    row.description = project.description;
+    row.created = QDateTime::currentSecsSinceEpoch();
+    const int added = Storage::ProjectStore::addProject(row, &m_saveError);
+    if (added < 0)
         return false;
-    pid = query.lastInsertId().toInt();
+    pid = added;
     project.pid = pid;
     return true;
 }
 
 bool Project::update()
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral("UPDATE projects SET description = :description, name = :name, "
-                                 "date_created = :date_created WHERE pid = :pid"));
-    const QString name = ui->projectName->text();
-    const QString description = ui->projectDescription->document()->toPlainText();
-    query.bindValue(QStringLiteral(":pid"), pid);
-    query.bindValue(QStringLiteral(":name"), name);
-    query.bindValue(QStringLiteral(":description"), description);
-    query.bindValue(QStringLiteral(":date_created"), QDateTime::currentSecsSinceEpoch());
-    if (!Storage::execQuery(query, &m_saveError))
+    Storage::Project row;
+    row.pid = pid;
+    row.name = ui->projectName->text();
+    row.description = ui->projectDescription->document()->toPlainText();
+    row.created = QDateTime::currentSecsSinceEpoch();
+    if (!Storage::ProjectStore::updateProject(row, &m_saveError))
         return false;
-    if (query.numRowsAffected() < 1) {
-        m_saveError = tr("The project is no longer there.");
-        return false;
-    }
     project.pid = pid;
-    project.name = name;
-    project.description = description;
+    project.name = row.name;
+    project.description = row.description;
     return true;
 }
 
@@ -96,10 +82,10 @@ void Project::on_buttonBox_accepted()
     const int before = pid;
     Storage::ScopedTransaction transaction;
     const double rate = ui->projectRate->value();
-    bool saved =
-        transaction.begun() && (pid == -1 ? insert() : update()) &&
-        Rates::setProjectRate(pid, rate > 0 ? std::optional(rate) : std::nullopt, &m_saveError) &&
-        transaction.commit(&m_saveError);
+    bool saved = transaction.begun() && (pid == -1 ? insert() : update()) &&
+                 Storage::ProjectStore::setProjectRate(
+                     pid, rate > 0 ? std::optional(rate) : std::nullopt, &m_saveError) &&
+                 transaction.commit(&m_saveError);
     if (!transaction.begun())
         m_saveError = transaction.error();
     if (saved) {

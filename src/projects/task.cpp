@@ -3,15 +3,10 @@
 
 #include "core/dialogs.h"
 
-#include "reports/timesheet.h"
-#include "storage/database.h"
-#include "storage/sqlerror.h"
+#include "storage/projectstore.h"
 #include "storage/transaction.h"
 
 #include <QDateTime>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 Task::Task(QWidget *parent, int tid, int pid) : QDialog(parent), ui(new Ui::Task)
 {
@@ -38,28 +33,21 @@ Task::~Task()
 
 void Task::loadProjects()
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT pid, name FROM projects ORDER BY date_created ASC"));
-    if (!Storage::execQuery(query))
-        return;
-    while (query.next())
-        ui->projectsComboxBox->addItem(query.value(1).toString(), query.value(0).toInt());
+    for (const Storage::Project &project :
+         Storage::ProjectStore::projects(Storage::ProjectStore::Order::OldestFirst))
+        ui->projectsComboxBox->addItem(project.name, project.pid);
 }
 
 void Task::loadTask(int tid)
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT tid, title, description, date_created, pid FROM tasks "
-                                 "WHERE tid = :tid LIMIT 1"));
-    query.bindValue(QStringLiteral(":tid"), tid);
-    const bool found = Storage::execQuery(query) && query.next();
-    taskPid = found ? query.value(4).toInt() : 0;
-    taskTid = found ? query.value(0).toInt() : 0;
-    if (!found)
+    const std::optional<Storage::Task> task = Storage::ProjectStore::task(tid);
+    taskPid = task ? task->pid : 0;
+    taskTid = task ? task->tid : 0;
+    if (!task)
         return;
-    ui->taskNameComboBox->addItem(query.value(1).toString());
-    ui->taskDescriptionTextEdit->setPlainText(query.value(2).toString());
-    ui->taskRate->setValue(Rates::taskRate(tid).value_or(0));
+    ui->taskNameComboBox->addItem(task->title);
+    ui->taskDescriptionTextEdit->setPlainText(task->description);
+    ui->taskRate->setValue(Storage::ProjectStore::taskRate(tid).value_or(0));
     ui->projectsComboxBox->setCurrentIndex(ui->projectsComboxBox->findData(taskPid));
 }
 
@@ -85,48 +73,40 @@ void Task::saveTask()
         m_saveError = tr("The task is no longer there.");
 }
 
+Storage::Task Task::formTask() const
+{
+    Storage::Task task;
+    task.tid = taskTid;
+    task.pid = ui->projectsComboxBox->currentData().toInt();
+    task.title = ui->taskNameComboBox->currentText();
+    task.description = ui->taskDescriptionTextEdit->document()->toPlainText();
+    task.created = QDateTime::currentSecsSinceEpoch();
+    return task;
+}
+
 void Task::insertTask()
 {
-    taskPid = ui->projectsComboxBox->currentData().toInt();
-    // Stored inactive: the active task has one owner, which takes it from here.
-    QSqlQuery query;
-    query.prepare(QStringLiteral(
-        "INSERT INTO tasks (title, description, date_created, pid, active) VALUES (:title, "
-        ":description, :date_created, :pid, 0);"));
-    query.bindValue(QStringLiteral(":title"), ui->taskNameComboBox->currentText());
-    query.bindValue(QStringLiteral(":description"),
-                    ui->taskDescriptionTextEdit->document()->toPlainText());
-    query.bindValue(QStringLiteral(":date_created"), QDateTime::currentSecsSinceEpoch());
-    query.bindValue(QStringLiteral(":pid"), taskPid);
+    const Storage::Task task = formTask();
+    taskPid = task.pid;
     // The task and its own rate land together, or neither.
     Storage::ScopedTransaction transaction;
-    if (!Storage::execQuery(query, &m_saveError))
-        return;
-    const int tid = query.lastInsertId().toInt();
-    if (saveRate(tid) && transaction.commit(&m_saveError))
+    const int tid = Storage::ProjectStore::addTask(task, &m_saveError);
+    if (tid > 0 && saveRate(tid) && transaction.commit(&m_saveError))
         taskTid = tid;
 }
 
 void Task::updateTask()
 {
-    taskPid = ui->projectsComboxBox->currentData().toInt();
-    QSqlQuery query;
-    query.prepare(QStringLiteral(
-        "UPDATE tasks SET title = :title, description = :description, date_created = "
-        ":date_created, pid = :pid WHERE tid = :tid"));
-    query.bindValue(QStringLiteral(":tid"), taskTid);
-    query.bindValue(QStringLiteral(":title"), ui->taskNameComboBox->currentText());
-    query.bindValue(QStringLiteral(":description"),
-                    ui->taskDescriptionTextEdit->document()->toPlainText());
-    query.bindValue(QStringLiteral(":date_created"), QDateTime::currentSecsSinceEpoch());
-    query.bindValue(QStringLiteral(":pid"), taskPid);
+    const Storage::Task task = formTask();
+    taskPid = task.pid;
     Storage::ScopedTransaction transaction;
-    if (Storage::execQuery(query, &m_saveError) && saveRate(taskTid))
+    if (Storage::ProjectStore::updateTask(task, &m_saveError) && saveRate(taskTid))
         transaction.commit(&m_saveError);
 }
 
 bool Task::saveRate(int tid)
 {
     const double rate = ui->taskRate->value();
-    return Rates::setTaskRate(tid, rate > 0 ? std::optional(rate) : std::nullopt, &m_saveError);
+    return Storage::ProjectStore::setTaskRate(tid, rate > 0 ? std::optional(rate) : std::nullopt,
+                                              &m_saveError);
 }

@@ -3,6 +3,10 @@
 #include <QDialog>
 #include <QString>
 
+namespace Storage {
+struct Task;
+}
+
 namespace Ui {
 class Task;
 }
@@ -35,6 +39,8 @@ private:
     void loadProjects();
     void loadTask(int tid);
     void saveTask();
+    // The task as the form has it, dated now.
+    Storage::Task formTask() const;
     void insertTask();
     void updateTask();
     // The task's own rate from the form; false with m_saveError set when it was not stored.

@@ -8,10 +8,9 @@
 #include "gallery/screenshotlist.h"
 #include "gallery/viewer.h"
 #include "projects/itemstyle.h"
-#include "projects/projectstore.h"
 #include "projects/task.h"
 #include "reports/timesheet.h"
-#include "storage/database.h"
+#include "storage/projectstore.h"
 #include "storage/sqlerror.h"
 
 #include <QCursor>
@@ -62,11 +61,8 @@ tasktab::tasktab(QWidget *parent, int projectPid, bool load)
     screenshots = std::make_unique<Gallery::ScreenshotList>(ui->listView);
     viewer = std::make_unique<Gallery::ScreenshotViewer>(ui->graphicsView);
 
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT * FROM projects WHERE pid=:pid LIMIT 1"));
-    query.bindValue(QStringLiteral(":pid"), pid);
-    if (Storage::execQuery(query) && query.next())
-        m_projectName = query.value(2).toString();
+    if (const std::optional<Storage::Project> project = Storage::ProjectStore::project(pid))
+        m_projectName = project->name;
 
     if (load) {
         qCDebug(lcProjects) << "projectId" << pid;
@@ -144,18 +140,12 @@ QTreeWidgetItem *tasktab::makeTaskItem(int tid, const QString &title, const QStr
     return item;
 }
 
-// Columns: tid, title, description, date_created, pid, active, complete.
-const QString taskColumns = QStringLiteral(
-    "SELECT tid, title, description, date_created, pid, active, complete FROM tasks ");
-
-QTreeWidgetItem *tasktab::buildTaskItem(const QSqlQuery &task)
+QTreeWidgetItem *tasktab::buildTaskItem(const Storage::Task &task)
 {
-    const int tid = task.value(0).toInt();
-    QTreeWidgetItem *taskItem = makeTaskItem(tid, task.value(1).toString(),
-                                             task.value(2).toString(), task.value(6).toInt() != 0);
+    QTreeWidgetItem *taskItem = makeTaskItem(task.tid, task.title, task.description, task.complete);
     QSqlQuery activities;
     activities.prepare(activityColumns + QStringLiteral("WHERE tid=:tid"));
-    activities.bindValue(QStringLiteral(":tid"), tid);
+    activities.bindValue(QStringLiteral(":tid"), task.tid);
     if (Storage::execQuery(activities)) {
         while (activities.next())
             taskItem->addChild(makeActivityItem(readActivity(activities)));
@@ -166,16 +156,9 @@ QTreeWidgetItem *tasktab::buildTaskItem(const QSqlQuery &task)
 
 void tasktab::loadTree()
 {
-    QSqlQuery tasks;
-    tasks.prepare(taskColumns + QStringLiteral("WHERE pid=:pid ORDER BY date_created DESC"));
-    tasks.bindValue(QStringLiteral(":pid"), pid);
-    if (!Storage::execQuery(tasks))
-        return;
-    while (tasks.next()) {
-        QTreeWidgetItem *taskItem = buildTaskItem(tasks);
-        ui->taskTree->addTopLevelItem(taskItem);
-    }
-    selectActiveTask(Storage::activeTaskTid());
+    for (const Storage::Task &task : Storage::ProjectStore::tasksOf(pid))
+        ui->taskTree->addTopLevelItem(buildTaskItem(task));
+    selectActiveTask(Storage::ProjectStore::activeTaskTid());
     resizeColumns();
 }
 
@@ -188,13 +171,11 @@ void tasktab::resizeColumns()
 
 void tasktab::addTaskItem(int tid)
 {
-    QSqlQuery query;
-    query.prepare(taskColumns + QStringLiteral("WHERE tid = :tid"));
-    query.bindValue(QStringLiteral(":tid"), tid);
-    if (!Storage::execQuery(query) || !query.next())
+    const std::optional<Storage::Task> task = Storage::ProjectStore::task(tid);
+    if (!task)
         return;
     // A new task has no time yet; one moved here from another project brings its own.
-    ui->taskTree->addTopLevelItem(buildTaskItem(query));
+    ui->taskTree->addTopLevelItem(buildTaskItem(*task));
     resizeColumns();
 }
 
@@ -280,7 +261,7 @@ std::unique_ptr<QMenu> tasktab::taskMenu(QTreeWidgetItem *item)
             &tasktab::editSelectedTask);
     QAction *remove = menu->addAction(tr("Delete Task"));
     connect(remove, &QAction::triggered, this, &tasktab::deleteTaskAction);
-    if (tid == Storage::activeTaskTid()) {
+    if (tid == Storage::ProjectStore::activeTaskTid()) {
         remove->setEnabled(false);
         remove->setToolTip(tr("The active task cannot be deleted: make another task active "
                               "first."));
@@ -336,12 +317,9 @@ void tasktab::editSelectedTask()
         Q_EMIT taskMoved(dialog.getPid(), tid);
         return;
     }
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT title, description FROM tasks WHERE tid = :tid"));
-    query.bindValue(QStringLiteral(":tid"), tid);
-    if (Storage::execQuery(query) && query.next()) {
-        item->setText(TaskColumn, query.value(0).toString());
-        item->setToolTip(TaskColumn, DisplayText::asRichText(query.value(1).toString()));
+    if (const std::optional<Storage::Task> task = Storage::ProjectStore::task(tid)) {
+        item->setText(TaskColumn, task->title);
+        item->setToolTip(TaskColumn, DisplayText::asRichText(task->description));
     }
 }
 
@@ -351,11 +329,11 @@ void tasktab::deleteTaskAction()
     const int tid = item ? item->data(TaskColumn, TidRole).toInt() : 0;
     if (tid <= 0)
         return;
-    if (tid == Storage::activeTaskTid()) {
+    if (tid == Storage::ProjectStore::activeTaskTid()) {
         Q_EMIT message(tr("The active task cannot be deleted."));
         return;
     }
-    const Projects::Contents contents = Projects::taskContents(tid);
+    const Storage::ProjectStore::Contents contents = Storage::ProjectStore::taskContents(tid);
     const QString text =
         contents.intervals == 0
             ? tr("Delete the task \"%1\"? It has no recorded time.").arg(contents.name)
@@ -366,7 +344,7 @@ void tasktab::deleteTaskAction()
     if (!Dialogs::askDeletion(this, tr("Delete Task"), text))
         return;
     QString error;
-    if (!Projects::deleteTask(tid, &error)) {
+    if (!Storage::ProjectStore::deleteTask(tid, &error)) {
         Q_EMIT message(tr("The task was not deleted: %1").arg(error));
         return;
     }
@@ -382,12 +360,8 @@ void tasktab::on_taskTree_itemClicked(QTreeWidgetItem *item, int column)
     if (tid <= 0)
         return;
     const bool checked = item->checkState(TaskColumn) == Qt::Checked;
-    QSqlQuery query;
-    query.prepare(checked ? QStringLiteral("update tasks set complete = 1 WHERE tid=:tid")
-                          : QStringLiteral("update tasks set complete = 0 WHERE tid=:tid"));
-    query.bindValue(QStringLiteral(":tid"), tid);
     QString error;
-    if (!Storage::execQuery(query, &error)) {
+    if (!Storage::ProjectStore::setComplete(tid, checked, &error)) {
         // The box shows what is stored, not what was asked for.
         item->setCheckState(TaskColumn, checked ? Qt::Unchecked : Qt::Checked);
         Q_EMIT message(tr("The task's completion was not saved: %1").arg(error));

@@ -11,8 +11,11 @@
 #include <memory>
 
 class QMenu;
-class QSqlQuery;
 class QTreeWidgetItem;
+
+namespace Storage {
+struct Task;
+}
 
 namespace Gallery {
 class ScreenshotList;
@@ -94,7 +97,7 @@ private Q_SLOTS:
 
 private:
     void loadTree();
-    QTreeWidgetItem *buildTaskItem(const QSqlQuery &task);
+    QTreeWidgetItem *buildTaskItem(const Storage::Task &task);
     QTreeWidgetItem *makeTaskItem(int tid, const QString &title, const QString &description,
                                   bool complete);
     void loadScreenshotRange(int page, qint64 begin, qint64 end);

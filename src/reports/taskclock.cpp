@@ -1,6 +1,7 @@
 #include "reports/taskclock.h"
 
 #include "core/displaytext.h"
+#include "storage/projectstore.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -11,12 +12,12 @@ Reading read(int tid, const std::optional<RunningInterval> &running, const QDate
              const QList<RunningInterval> &kept)
 {
     Reading reading;
-    const std::optional<Timesheet::TaskNames> names = Timesheet::taskNames(tid);
-    if (tid <= 0 || !names)
+    const std::optional<Storage::NamedTask> names = Storage::ProjectStore::namedTask(tid);
+    if (tid <= 0 || !names || !names->project)
         return reading;
     reading.hasTask = true;
-    reading.project = names->project;
-    reading.task = names->task;
+    reading.project = *names->project;
+    reading.task = names->title;
     std::optional<RunningInterval> own = running;
     if (own && own->tid != tid)
         own.reset();

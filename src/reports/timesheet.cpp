@@ -2,8 +2,8 @@
 
 #include "core/money.h"
 #include "core/prorata.h"
+#include "storage/projectstore.h"
 #include "storage/sqlerror.h"
-#include "storage/transaction.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -254,7 +254,7 @@ Timesheet Timesheet::load(const ReportRange &range, const TimesheetFilter &filte
                           QSqlDatabase db)
 {
     // A file opened read-only by an older version has no rates yet: no amounts then.
-    const bool rates = hasTable(db, QStringLiteral("project_rates"));
+    const bool rates = Storage::ProjectStore::hasRates(db);
     const qint64 from = range.from.toSecsSinceEpoch();
     const qint64 to = range.to.toSecsSinceEpoch();
     const QString rateColumn =
@@ -289,7 +289,7 @@ Timesheet Timesheet::load(const ReportRange &range, const TimesheetFilter &filte
     bindFilter(query);
     QList<TimesheetRow> rows;
     if (!Storage::execQuery(query, error))
-        return compute(rows, range, DefaultBillableTitles);
+        return compute(rows, range, Storage::ProjectStore::DefaultBillableTitles);
     while (query.next()) {
         TimesheetRow row;
         row.aid = query.value(0).toInt();
@@ -325,55 +325,39 @@ Timesheet Timesheet::load(const ReportRange &range, const TimesheetFilter &filte
             }
         }
     }
-    QSqlQuery task(db);
-    task.prepare(QStringLiteral("SELECT t.pid, p.name, t.title, %1 FROM tasks t "
-                                "JOIN projects p ON p.pid = t.pid %2 WHERE t.tid = :tid %3")
-                     .arg(rateColumn, rateJoins, where));
     for (const RunningInterval &interval : std::as_const(running)) {
         if (interval.end <= interval.begin || interval.begin >= to || interval.end <= from)
             continue;
-        task.bindValue(QStringLiteral(":tid"), interval.tid);
-        bindFilter(task);
-        if (Storage::execQuery(task, error) && task.next()) {
-            TimesheetRow row;
-            row.tid = interval.tid;
-            row.pid = task.value(0).toInt();
-            row.project = task.value(1).toString();
-            row.task = task.value(2).toString();
-            row.begin = interval.begin;
-            row.end = interval.end;
-            row.length = interval.end - interval.begin;
-            row.type = desktopType;
-            row.running = true;
-            if (!task.value(3).isNull())
-                row.rate = task.value(3).toDouble();
-            rows << row;
-        }
-        task.finish();
+        const std::optional<Storage::NamedTask> task =
+            Storage::ProjectStore::namedTask(interval.tid, error, db);
+        if (!task || !task->project ||
+            (!filter.project.isEmpty() && *task->project != filter.project) ||
+            (filter.pid > 0 && task->pid != filter.pid))
+            continue;
+        TimesheetRow row;
+        row.tid = interval.tid;
+        row.pid = task->pid;
+        row.project = *task->project;
+        row.task = task->title;
+        row.begin = interval.begin;
+        row.end = interval.end;
+        row.length = interval.end - interval.begin;
+        row.type = desktopType;
+        row.running = true;
+        row.rate = task->rate;
+        rows << row;
     }
-    return compute(rows, range, rates ? Rates::billableTitles(db) : DefaultBillableTitles);
-}
-
-std::optional<Timesheet::TaskNames> Timesheet::taskNames(int tid)
-{
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT t.pid, p.name, t.title FROM tasks t "
-                                 "JOIN projects p ON p.pid = t.pid WHERE t.tid = :tid"));
-    query.bindValue(QStringLiteral(":tid"), tid);
-    if (!Storage::execQuery(query) || !query.next())
-        return std::nullopt;
-    return TaskNames{query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()};
+    return compute(rows, range,
+                   rates ? Storage::ProjectStore::billableTitles(db)
+                         : Storage::ProjectStore::DefaultBillableTitles);
 }
 
 QList<std::pair<int, QString>> Timesheet::projects(QSqlDatabase db)
 {
     QList<std::pair<int, QString>> result;
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT pid, name FROM projects"));
-    if (!Storage::execQuery(query))
-        return result;
-    while (query.next())
-        result.append({query.value(0).toInt(), query.value(1).toString()});
+    for (const Storage::Project &project :
+         Storage::ProjectStore::projects(Storage::ProjectStore::Order::ById, nullptr, db))
+        result.append({project.pid, project.name});
     std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
         return QString::localeAwareCompare(a.second, b.second) < 0;
     });
@@ -393,7 +377,7 @@ Timesheet::Billed Timesheet::taskTime(int tid, const QList<RunningInterval> &run
     query.bindValue(QStringLiteral(":tid"), tid);
     if (!Storage::execQuery(query))
         return time;
-    const QStringList titles = Rates::billableTitles();
+    const QStringList titles = Storage::ProjectStore::billableTitles();
     while (query.next()) {
         const qint64 seconds = query.value(2).toLongLong();
         if (isBillable(query.value(0).toString(), query.value(1).toString(), titles))
@@ -403,90 +387,3 @@ Timesheet::Billed Timesheet::taskTime(int tid, const QList<RunningInterval> &run
     }
     return time;
 }
-
-namespace Rates {
-
-namespace {
-
-std::optional<double> rateOf(const QString &sql, int id)
-{
-    QSqlQuery query;
-    query.prepare(sql);
-    query.bindValue(QStringLiteral(":id"), id);
-    if (Storage::execQuery(query) && query.next() && !query.value(0).isNull())
-        return query.value(0).toDouble();
-    return std::nullopt;
-}
-
-bool setRate(const QString &insert, const QString &remove, int id, std::optional<double> rate,
-             QString *error)
-{
-    QSqlQuery query;
-    query.prepare(rate ? insert : remove);
-    if (rate)
-        query.bindValue(QStringLiteral(":rate"), *rate);
-    query.bindValue(QStringLiteral(":id"), id);
-    return Storage::execQuery(query, error);
-}
-
-} // namespace
-
-std::optional<double> projectRate(int pid)
-{
-    return rateOf(QStringLiteral("SELECT rate FROM project_rates WHERE pid = :id"), pid);
-}
-
-std::optional<double> taskRate(int tid)
-{
-    return rateOf(QStringLiteral("SELECT rate FROM task_rates WHERE tid = :id"), tid);
-}
-
-bool setProjectRate(int pid, std::optional<double> rate, QString *error)
-{
-    return setRate(
-        QStringLiteral("INSERT OR REPLACE INTO project_rates (pid, rate) VALUES (:id, :rate)"),
-        QStringLiteral("DELETE FROM project_rates WHERE pid = :id"), pid, rate, error);
-}
-
-bool setTaskRate(int tid, std::optional<double> rate, QString *error)
-{
-    return setRate(
-        QStringLiteral("INSERT OR REPLACE INTO task_rates (tid, rate) VALUES (:id, :rate)"),
-        QStringLiteral("DELETE FROM task_rates WHERE tid = :id"), tid, rate, error);
-}
-
-QStringList billableTitles(QSqlDatabase db)
-{
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT title FROM billable_titles ORDER BY title"));
-    if (!Storage::execQuery(query))
-        return Timesheet::DefaultBillableTitles;
-    QStringList titles;
-    while (query.next())
-        titles << query.value(0).toString();
-    return titles;
-}
-
-bool setBillableTitles(const QStringList &titles, QString *error)
-{
-    Storage::ScopedTransaction transaction;
-    if (!transaction.begun()) {
-        if (error)
-            *error = transaction.error();
-        return false;
-    }
-    QSqlQuery clear;
-    clear.prepare(QStringLiteral("DELETE FROM billable_titles"));
-    if (!Storage::execQuery(clear, error))
-        return false;
-    for (const QString &title : titles) {
-        QSqlQuery insert;
-        insert.prepare(QStringLiteral("INSERT OR IGNORE INTO billable_titles (title) VALUES (:t)"));
-        insert.bindValue(QStringLiteral(":t"), title.trimmed());
-        if (!title.trimmed().isEmpty() && !Storage::execQuery(insert, error))
-            return false;
-    }
-    return transaction.commit(error);
-}
-
-} // namespace Rates

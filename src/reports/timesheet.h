@@ -126,10 +126,6 @@ public:
         ByDayProject,
     };
 
-    // "Not away" is time the user was there, on a call or at a whiteboard: work.
-    static inline const QStringList DefaultBillableTitles = {
-        QStringLiteral("Work"), QStringLiteral("Other"), QStringLiteral("Not away")};
-
     // rows in any order; the entries come oldest first.
     static Timesheet compute(const QList<TimesheetRow> &rows, const ReportRange &range,
                              const QStringList &billableTitles,
@@ -150,14 +146,6 @@ public:
     // Those of running that are tid's are added.
     static Billed taskTime(int tid, const QList<RunningInterval> &running = {});
     static QString columnOf(const QString &type, const QString &title);
-    struct TaskNames
-    {
-        int pid = 0;
-        QString project;
-        QString task;
-    };
-    // None when there is no such task.
-    static std::optional<TaskNames> taskNames(int tid);
     // Every project's id and name, by name: what a timesheet can be narrowed to.
     static QList<std::pair<int, QString>> projects(QSqlDatabase db = QSqlDatabase::database());
 
@@ -192,15 +180,3 @@ private:
     QList<TimesheetEntry> m_entries;
     TimesheetTotals m_totals;
 };
-
-// The hourly rates and the billed titles, kept in the database.
-namespace Rates {
-std::optional<double> projectRate(int pid);
-std::optional<double> taskRate(int tid);
-// No rate removes it. False with error set when the write failed.
-bool setProjectRate(int pid, std::optional<double> rate, QString *error = nullptr);
-bool setTaskRate(int tid, std::optional<double> rate, QString *error = nullptr);
-// The defaults when the file has no such table yet.
-QStringList billableTitles(QSqlDatabase db = QSqlDatabase::database());
-bool setBillableTitles(const QStringList &titles, QString *error = nullptr);
-} // namespace Rates

@@ -3,8 +3,8 @@
 #include "core/displaytext.h"
 #include "core/money.h"
 #include "reports/timesheet.h"
+#include "storage/projectstore.h"
 #include "storage/savefile.h"
-#include "storage/sqlerror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +17,6 @@
 #include <QPdfWriter>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QTextDocument>
 
 #include <cstdio>
@@ -73,13 +72,16 @@ QString html(const QString &text)
 // only in case.
 bool knownProject(QSqlDatabase db, const QString &name, QString *why, QString *error)
 {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT name FROM projects ORDER BY pid"));
-    if (!Storage::execQuery(query, error))
+    QString failed;
+    const QList<Storage::Project> projects =
+        Storage::ProjectStore::projects(Storage::ProjectStore::Order::ById, &failed, db);
+    if (!failed.isEmpty()) {
+        *error = failed;
         return true;
+    }
     QString near;
-    while (query.next()) {
-        const QString each = query.value(0).toString();
+    for (const Storage::Project &project : projects) {
+        const QString &each = project.name;
         if (each == name)
             return true;
         if (near.isEmpty() && each.compare(name, Qt::CaseInsensitive) == 0)

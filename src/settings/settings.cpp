@@ -5,8 +5,8 @@
 #include "core/dialogs.h"
 #include "core/logging.h"
 #include "platform/autostart.h"
-#include "reports/timesheet.h"
 #include "storage/preferences.h"
+#include "storage/projectstore.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -46,7 +46,7 @@ Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings)
         load(Prefs::ScreenshotSeconds, Prefs::ScreenshotSecondsDefault));
     ui->quality->setValue(load(Prefs::ScreenshotQuality, Prefs::ScreenshotQualityDefault));
     ui->startAtLogin->setChecked(Autostart::enabled());
-    ui->billableTitles->setText(Rates::billableTitles().join(QStringLiteral(", ")));
+    ui->billableTitles->setText(Storage::ProjectStore::billableTitles().join(QStringLiteral(", ")));
     ui->storageLimit->setValue(shownGb(storedBudget()));
     ui->fullImageMaxDays->setValue(load(Prefs::FullImageMaxDays, Prefs::FullImageMaxDaysDefault));
     ui->blurScreenshots->setChecked(
@@ -140,7 +140,8 @@ void Settings::on_buttonBox_accepted()
             titles << title.trimmed();
     }
     QString error;
-    if (titles != Rates::billableTitles() && !Rates::setBillableTitles(titles, &error)) {
+    if (titles != Storage::ProjectStore::billableTitles() &&
+        !Storage::ProjectStore::setBillableTitles(titles, &error)) {
         Dialogs::tell(this, QMessageBox::Warning, tr("Settings"),
                       tr("The billed absences could not be saved."), error);
     }

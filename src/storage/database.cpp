@@ -2,6 +2,7 @@
 #include "storage/transaction.h"
 
 #include "core/logging.h"
+#include "storage/projectstore.h"
 #include "storage/sqlerror.h"
 
 #include <QDateTime>
@@ -124,25 +125,19 @@ bool run(QSqlDatabase &db, const char *sql, QString *error)
 bool insertDefaultRows(QSqlDatabase &db, QString *error)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-
-    QSqlQuery project(db);
-    project.prepare(QStringLiteral("INSERT INTO projects (description, name, date_created) VALUES "
-                                   "(:description, :name, :date_created)"));
-    project.bindValue(QStringLiteral(":name"), QStringLiteral("Default project"));
-    project.bindValue(QStringLiteral(":date_created"), now);
-    project.bindValue(QStringLiteral(":description"), QStringLiteral("Builtin default project"));
-    if (!execQuery(project, error))
+    Project project;
+    project.name = QStringLiteral("Default project");
+    project.description = QStringLiteral("Builtin default project");
+    project.created = now;
+    Task task;
+    task.title = QStringLiteral("Task #1");
+    task.description = QStringLiteral("Default task");
+    task.created = now;
+    task.pid = ProjectStore::addProject(project, error, db);
+    if (task.pid < 0)
         return false;
-
-    QSqlQuery task(db);
-    task.prepare(QStringLiteral("INSERT INTO tasks (title, description, date_created, pid, active) "
-                                "VALUES (:title, :description, :date_created, :pid, :active);"));
-    task.bindValue(QStringLiteral(":title"), QStringLiteral("Task #1"));
-    task.bindValue(QStringLiteral(":description"), QStringLiteral("Default task"));
-    task.bindValue(QStringLiteral(":date_created"), now);
-    task.bindValue(QStringLiteral(":pid"), project.lastInsertId().toInt());
-    task.bindValue(QStringLiteral(":active"), 1);
-    return execQuery(task, error);
+    const int tid = ProjectStore::addTask(task, error, db);
+    return tid > 0 && ProjectStore::setActiveTask(tid, error, db);
 }
 
 // Made at every start, so a file from before it gets it too. Only speed depends on it:
@@ -361,52 +356,6 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
     addIndex(db);
     useWriteAheadLog(db, path);
     return result;
-}
-
-int activeTaskTid()
-{
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT tid FROM tasks WHERE active = 1 ORDER BY tid LIMIT 1"));
-    if (execQuery(query) && query.next())
-        return query.value(0).toInt();
-    return -1;
-}
-
-int taskPid(int tid)
-{
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT pid FROM tasks WHERE tid = :tid LIMIT 1"));
-    query.bindValue(QStringLiteral(":tid"), tid);
-    if (execQuery(query) && query.next())
-        return query.value(0).toInt();
-    return 0;
-}
-
-bool taskExists(int tid)
-{
-    if (tid <= 0)
-        return false;
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT 1 FROM tasks WHERE tid = :tid"));
-    query.bindValue(QStringLiteral(":tid"), tid);
-    return execQuery(query) && query.next();
-}
-
-bool setActiveTask(int tid, QString *error)
-{
-    QSqlQuery query;
-    query.prepare(QStringLiteral("UPDATE tasks SET active = (tid = :tid) "
-                                 "WHERE EXISTS (SELECT 1 FROM tasks WHERE tid = :tid2)"));
-    query.bindValue(QStringLiteral(":tid"), tid);
-    query.bindValue(QStringLiteral(":tid2"), tid);
-    if (!execQuery(query, error))
-        return false;
-    if (query.numRowsAffected() <= 0) {
-        if (error)
-            *error = QStringLiteral("There is no task %1.").arg(tid);
-        return false;
-    }
-    return true;
 }
 
 int screenshotCount()

@@ -30,13 +30,6 @@ struct OpenResult
 OpenResult openDatabase(QSqlDatabase &db, const QString &path);
 
 // Queries on the default connection.
-int activeTaskTid();  // -1 when no task is active
-int taskPid(int tid); // 0 when there is no such task
-bool taskExists(int tid);
 int screenshotCount(); // 0 when the query fails
-
-// Makes tid the one active task, in one statement: afterwards exactly that task has
-// active = 1. False, and nothing changed, when there is no such task or the update fails.
-bool setActiveTask(int tid, QString *error = nullptr);
 
 } // namespace Storage

@@ -2,9 +2,8 @@
 #include "projectrows.h"
 #include "projects/menutree.h"
 #include "projects/project.h"
-#include "projects/projectstore.h"
 #include "projects/task.h"
-#include "reports/timesheet.h"
+#include "storage/projectstore.h"
 #include "testmain.h"
 
 #include <QApplication>
@@ -207,7 +206,7 @@ private Q_SLOTS:
             QCOMPARE(added.count(), 1);
             pid = added.at(0).at(0).toInt();
         }
-        QCOMPARE(Rates::projectRate(pid), std::optional(85.5));
+        QCOMPARE(Storage::ProjectStore::projectRate(pid), std::optional(85.5));
         const int tid = Rows::task(pid, "Design");
         {
             Task dialog(nullptr, tid, pid);
@@ -215,14 +214,14 @@ private Q_SLOTS:
             rate(dialog, "taskRate")->setValue(120);
             press(dialog, QDialogButtonBox::Save);
         }
-        QCOMPARE(Rates::taskRate(tid), std::optional(120.0));
+        QCOMPARE(Storage::ProjectStore::taskRate(tid), std::optional(120.0));
         {
             Task dialog(nullptr, tid, pid);
             QCOMPARE(rate(dialog, "taskRate")->value(), 120.0);
             rate(dialog, "taskRate")->setValue(0);
             press(dialog, QDialogButtonBox::Save);
         }
-        QCOMPARE(Rates::taskRate(tid), std::nullopt);
+        QCOMPARE(Storage::ProjectStore::taskRate(tid), std::nullopt);
         {
             Project dialog(nullptr, pid);
             QCOMPARE(rate(dialog, "projectRate")->value(), 85.5);
@@ -235,12 +234,12 @@ private Q_SLOTS:
             QVERIFY(dialog.saveError().contains("disk is full"));
         }
         QCOMPARE(projectRow(pid).value(0).toString(), QStringLiteral("Billed"));
-        QCOMPARE(Rates::projectRate(pid), std::optional(85.5));
+        QCOMPARE(Storage::ProjectStore::projectRate(pid), std::optional(85.5));
         QVERIFY(Rows::exec("DROP TRIGGER no_insert"));
 
-        QVERIFY(Rates::setTaskRate(tid, 99));
+        QVERIFY(Storage::ProjectStore::setTaskRate(tid, 99));
         QString error;
-        QVERIFY2(Projects::deleteProject(pid, &error), qPrintable(error));
+        QVERIFY2(Storage::ProjectStore::deleteProject(pid, &error), qPrintable(error));
         QCOMPARE(Rows::value("SELECT Count(*) FROM project_rates").toInt(), 0);
         QCOMPARE(Rows::value("SELECT Count(*) FROM task_rates").toInt(), 0);
     }

@@ -4,10 +4,10 @@
 #include "projectrows.h"
 #include "projects/menutree.h"
 #include "projects/project.h"
-#include "projects/projectstore.h"
 #include "projects/task.h"
 #include "projects/tasktab.h"
 #include "storage/preferences.h"
+#include "storage/projectstore.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
@@ -728,7 +728,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(m_f->window.get(), "deleteSelectedProject");
         QVERIFY(m_f->status().contains("active task"));
         QString error;
-        QVERIFY(!Projects::deleteProject(1, &error));
+        QVERIFY(!Storage::ProjectStore::deleteProject(1, &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(m_tree->projectItem(1));
         QCOMPARE(Rows::value("SELECT Count(*) FROM tasks WHERE pid = 1").toInt(), 1);

@@ -1,5 +1,6 @@
 #include "reports/timesheet.h"
 #include "storage/database.h"
+#include "storage/projectstore.h"
 #include "testmain.h"
 
 #include <QCoreApplication>
@@ -188,11 +189,12 @@ private Q_SLOTS:
         for (const QString &rate : std::as_const(rates)) {
             const QStringList f = rate.split(QLatin1Char(' '));
             const bool project = f.at(0) == QLatin1String("project");
-            QVERIFY(project ? Rates::setProjectRate(f.at(1).toInt(), f.at(2).toDouble())
-                            : Rates::setTaskRate(f.at(1).toInt(), f.at(2).toDouble()));
+            QVERIFY(project
+                        ? Storage::ProjectStore::setProjectRate(f.at(1).toInt(), f.at(2).toDouble())
+                        : Storage::ProjectStore::setTaskRate(f.at(1).toInt(), f.at(2).toDouble()));
         }
         if (!billable.isEmpty())
-            QVERIFY(Rates::setBillableTitles(billable));
+            QVERIFY(Storage::ProjectStore::setBillableTitles(billable));
         for (const QString &text : std::as_const(rows)) {
             QStringList f = text.split(QLatin1Char(' '));
             f[2].replace(QLatin1Char('_'), QLatin1Char(' '));
@@ -273,7 +275,7 @@ private Q_SLOTS:
         QFETCH(int, givenEnd);
         QFETCH(bool, kept);
         QFETCH(qint64, seconds);
-        QVERIFY(Rates::setTaskRate(3, 60));
+        QVERIFY(Storage::ProjectStore::setTaskRate(3, 60));
         const qint64 ten = berlin("2026-12-01T10:00:00");
         const RunningInterval keptInterval{3, ten - 1200, ten - 900};
         QSqlQuery insert;

@@ -1,8 +1,8 @@
 #include "online/weblinks.h"
-#include "reports/timesheet.h"
 #include "settings/settings.h"
 #include "storage/database.h"
 #include "storage/preferences.h"
+#include "storage/projectstore.h"
 #include "testmain.h"
 
 #include <QApplication>
@@ -58,7 +58,8 @@ private Q_SLOTS:
             titles->setText(QStringLiteral(" Work ,Meeting,, Reading"));
             press(dialog, QDialogButtonBox::Ok);
         }
-        QCOMPARE(Rates::billableTitles(), (QStringList{"Meeting", "Reading", "Work"}));
+        QCOMPARE(Storage::ProjectStore::billableTitles(),
+                 (QStringList{"Meeting", "Reading", "Work"}));
         {
             Settings dialog(nullptr);
             QCOMPARE(dialog.findChild<QLineEdit *>("billableTitles")->text(),
@@ -66,8 +67,10 @@ private Q_SLOTS:
             dialog.findChild<QLineEdit *>("billableTitles")->setText(QStringLiteral("Work"));
             press(dialog, QDialogButtonBox::Cancel);
         }
-        QCOMPARE(Rates::billableTitles(), (QStringList{"Meeting", "Reading", "Work"}));
-        QVERIFY(Rates::setBillableTitles(Timesheet::DefaultBillableTitles));
+        QCOMPARE(Storage::ProjectStore::billableTitles(),
+                 (QStringList{"Meeting", "Reading", "Work"}));
+        QVERIFY(
+            Storage::ProjectStore::setBillableTitles(Storage::ProjectStore::DefaultBillableTitles));
     }
 
     void firstRunShowsTheDefaults()

@@ -1,6 +1,7 @@
 #include "filehash.h"
 #include "readonlyfile.h"
 #include "storage/database.h"
+#include "storage/projectstore.h"
 #include "storage/sqlerror.h"
 #include "testmain.h"
 
@@ -477,10 +478,10 @@ private Q_SLOTS:
             QSqlQuery query;
             QVERIFY2(query.exec(sql), qPrintable(sql));
         }
-        QCOMPARE(Storage::activeTaskTid(), activeTid);
-        QCOMPARE(Storage::taskPid(activeTid), activePid);
+        QCOMPARE(Storage::ProjectStore::activeTaskTid(), activeTid);
+        QCOMPARE(Storage::ProjectStore::taskPid(activeTid), activePid);
         QCOMPARE(Storage::screenshotCount(), screenshots);
-        QCOMPARE(Storage::taskPid(999), 0);
+        QCOMPARE(Storage::ProjectStore::taskPid(999), 0);
     }
 
     void failingStatementSaysWhy_data()
@@ -508,8 +509,8 @@ private Q_SLOTS:
     void queriesFailSoftlyWithoutDatabase()
     {
         // No open connection: the "none" values, not a crash.
-        QCOMPARE(Storage::activeTaskTid(), -1);
-        QCOMPARE(Storage::taskPid(1), 0);
+        QCOMPARE(Storage::ProjectStore::activeTaskTid(), -1);
+        QCOMPARE(Storage::ProjectStore::taskPid(1), 0);
         QCOMPARE(Storage::screenshotCount(), 0);
     }
 };
