@@ -42,6 +42,7 @@
 #include "storage/datadirs.h"
 #include "storage/diskbudget.h"
 #include "storage/preferences.h"
+#include "storage/screenshotstore.h"
 #include "storage/sqlerror.h"
 
 #include <QActionGroup>
@@ -1073,7 +1074,7 @@ int MainWindow::getTaskPid(int tid)
 
 int MainWindow::screenshotCount()
 {
-    return Storage::screenshotCount();
+    return Storage::ScreenshotStore::count();
 }
 
 void MainWindow::checkForUpdates()

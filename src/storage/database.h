@@ -33,7 +33,10 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path);
 int activeTaskTid();  // -1 when no task is active
 int taskPid(int tid); // 0 when there is no such task
 bool taskExists(int tid);
-int screenshotCount(); // 0 when the query fails
+
+// Bumped at every openDatabase(): what is kept for one connection is never taken for
+// another's, even at the same address.
+int openGeneration();
 
 // Makes tid the one active task, in one statement: afterwards exactly that task has
 // active = 1. False, and nothing changed, when there is no such task or the update fails.
