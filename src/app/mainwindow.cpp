@@ -742,7 +742,7 @@ void MainWindow::loadScreenshots(int page, qint64 begin, qint64 end)
         viewer->clear();
 }
 
-void MainWindow::addScreenshotItem(int sid)
+void MainWindow::addScreenshotItem(qint64 sid)
 {
     screenshotList->addOnTop(sid);
     updatePaging();
