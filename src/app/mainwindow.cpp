@@ -42,6 +42,7 @@
 #include "storage/diskbudget.h"
 #include "storage/preferences.h"
 #include "storage/projectstore.h"
+#include "storage/screenshotstore.h"
 #include "storage/sqlerror.h"
 
 #include <QActionGroup>
@@ -738,7 +739,7 @@ void MainWindow::loadScreenshots(int page, qint64 begin, qint64 end)
         viewer->clear();
 }
 
-void MainWindow::addScreenshotItem(int sid)
+void MainWindow::addScreenshotItem(qint64 sid)
 {
     screenshotList->addOnTop(sid);
     updatePaging();
@@ -1071,7 +1072,7 @@ int MainWindow::getTaskPid(int tid)
 
 int MainWindow::screenshotCount()
 {
-    return Storage::screenshotCount();
+    return Storage::ScreenshotStore::count();
 }
 
 void MainWindow::checkForUpdates()

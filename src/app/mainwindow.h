@@ -179,7 +179,7 @@ private:
     void ensureThumbnailDir();
     void ensureScreenshotDir();
     int screenshotCount();
-    void addScreenshotItem(int sid);
+    void addScreenshotItem(qint64 sid);
     void screenshotStored(const Capture::Stored &stored);
     void connectRecord();
     // The "Timesheet" tab, the "Reports" menu, and Edit's undo of the record's corrections.

@@ -6,7 +6,7 @@
 
 #include "storage/datadirs.h"
 #include "storage/savefile.h"
-#include "storage/sqlerror.h"
+#include "storage/screenshotstore.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -14,9 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSqlQuery>
 #include <QThreadPool>
-#include <QVariant>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace Capture {
@@ -178,23 +176,17 @@ Stored record(const Shot &shot, const Written &written)
             thumbnailFilename.clear();
     }
 
-    QSqlQuery query;
-    query.prepare(QStringLiteral(
-        "INSERT INTO screenshots "
-        "(window_id,window_name,filename,thumbnail_filename,date_created,date_modified,size) "
-        "VALUES(:window_id,:window_name,:filename,:thumbnail_filename,:date_created,:date_"
-        "modified,:size);"));
-    query.bindValue(QStringLiteral(":filename"), filename);
-    query.bindValue(QStringLiteral(":thumbnail_filename"), thumbnailFilename);
+    Storage::Screenshot row;
     // Stored as the signed 32-bit decimal older files hold.
-    query.bindValue(QStringLiteral(":window_id"), QString::number(qint32(shot.window)));
-    query.bindValue(QStringLiteral(":date_created"), QDateTime::currentMSecsSinceEpoch() / 1000);
-    query.bindValue(QStringLiteral(":date_modified"), QDateTime::currentMSecsSinceEpoch() / 1000);
-    query.bindValue(QStringLiteral(":window_name"), shot.windowName);
-    query.bindValue(QStringLiteral(":size"),
-                    (filename.isEmpty() ? 0 : written.imageBytes) +
-                        (thumbnailFilename.isEmpty() ? 0 : written.thumbnailBytes));
-    if (!Storage::execQuery(query, &result.error)) {
+    row.windowId = QString::number(qint32(shot.window));
+    row.windowName = shot.windowName;
+    row.filename = filename;
+    row.thumbnailFilename = thumbnailFilename;
+    row.dateCreated = row.dateModified = QDateTime::currentMSecsSinceEpoch() / 1000;
+    row.size = (filename.isEmpty() ? 0 : written.imageBytes) +
+               (thumbnailFilename.isEmpty() ? 0 : written.thumbnailBytes);
+    const qint64 sid = Storage::ScreenshotStore::insert(row, &result.error);
+    if (sid < 0) {
         // A repeat's files belong to the rows before it.
         if (!written.repeated) {
             QFile::remove(written.filename);
@@ -203,7 +195,7 @@ Stored record(const Shot &shot, const Written &written)
         return result;
     }
     result.ok = true;
-    result.sid = query.lastInsertId().toInt();
+    result.sid = sid;
     result.filename = filename;
     result.thumbnailFilename = thumbnailFilename;
     if (!written.repeated) {

@@ -85,7 +85,7 @@ QImage blurred(const QImage &image);
 struct Stored
 {
     bool ok = false;
-    int sid = -1;
+    qint64 sid = -1;
     QString filename;
     QString thumbnailFilename;
     QString windowName;

@@ -2,7 +2,7 @@
 
 #include "core/logging.h"
 #include "storage/datadirs.h"
-#include "storage/sqlerror.h"
+#include "storage/screenshotstore.h"
 #include "storage/transaction.h"
 
 #include <QDateTime>
@@ -11,10 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace Capture {
@@ -42,16 +41,13 @@ struct Newest
 Newest newestRow(bool *ok)
 {
     Newest newest;
-    QSqlQuery row;
-    row.prepare(QStringLiteral("SELECT filename, thumbnail_filename, date_created FROM "
-                               "screenshots ORDER BY sid DESC LIMIT 1"));
-    *ok = Storage::execQuery(row);
-    if (*ok && row.next()) {
-        newest.file = row.value(0).toString();
-        newest.thumbnail = row.value(1).toString();
+    std::optional<Storage::Screenshot> row;
+    *ok = Storage::ScreenshotStore::lastAdded(&row);
+    if (*ok && row) {
+        newest.file = row->filename;
+        newest.thumbnail = row->thumbnailFilename;
         // date_created is read after the files are written: a floor when the name is odd.
-        newest.moment =
-            qMax(momentOf(QFileInfo(newest.file).fileName()), row.value(2).toLongLong() * 1000);
+        newest.moment = qMax(momentOf(QFileInfo(newest.file).fileName()), row->dateCreated * 1000);
     }
     return newest;
 }
@@ -73,37 +69,14 @@ bool unchangedSince(const QString &dir, const QString &newestFile)
 }
 
 // The names among candidates that a row points at, by file name: a row written under
-// another path to the same folder still keeps its file. One pass over the table, and only
-// after a crash are there candidates to look up.
+// another path to the same folder still keeps its file. Only after a crash are there
+// candidates to look up.
 QSet<QString> referenced(const QStringList &names)
 {
     QSet<QString> found;
-    constexpr int chunk = 100; // well below SQLite's limit of bound values
-    for (qsizetype from = 0; from < names.size(); from += chunk) {
-        const QStringList part = names.mid(from, chunk);
-        QStringList tests;
-        for (qsizetype i = 0; i < part.size(); ++i)
-            tests << QStringLiteral("filename LIKE :f%1 OR thumbnail_filename LIKE :t%1").arg(i);
-        QSqlQuery query;
-        query.prepare(
-            QStringLiteral("SELECT filename, thumbnail_filename FROM screenshots WHERE ") +
-            tests.join(QLatin1String(" OR ")));
-        // Our names hold no LIKE wildcards; that LIKE ignores case only keeps more.
-        for (qsizetype i = 0; i < part.size(); ++i) {
-            query.bindValue(QStringLiteral(":f%1").arg(i), QLatin1Char('%') + part[i]);
-            query.bindValue(QStringLiteral(":t%1").arg(i), QLatin1Char('%') + part[i]);
-        }
-        if (!Storage::execQuery(query)) {
-            // Not knowing means keeping.
-            for (const QString &name : part)
-                found.insert(name);
-            continue;
-        }
-        while (query.next()) {
-            found.insert(QFileInfo(query.value(0).toString()).fileName());
-            found.insert(QFileInfo(query.value(1).toString()).fileName());
-        }
-    }
+    // Not knowing means keeping; that LIKE ignores case only keeps more.
+    if (!Storage::ScreenshotStore::fileNamesOfRowsEndingWith(names, &found))
+        found.unite(QSet<QString>(names.cbegin(), names.cend()));
     return found;
 }
 
@@ -158,27 +131,17 @@ QStringList adopt(const QString &screenshotDir, const QString &thumbnailDir,
                   const QStringList &images)
 {
     Storage::ScopedTransaction transaction;
-    QSqlQuery insert;
-    insert.prepare(QStringLiteral(
-        "INSERT INTO screenshots "
-        "(window_id,window_name,filename,thumbnail_filename,date_created,date_modified,size) "
-        "VALUES(:window_id,:window_name,:filename,:thumbnail_filename,:date_created,:date_"
-        "modified,:size);"));
     QStringList adopted;
     for (const QString &name : images) {
         const qint64 ms = momentOf(name);
-        const QString file = screenshotDir + name;
-        const QString thumb = thumbnailDir + Storage::thumbnailFileName(ms);
-        insert.bindValue(QStringLiteral(":window_id"), QStringLiteral("0"));
-        insert.bindValue(QStringLiteral(":window_name"), QString());
-        insert.bindValue(QStringLiteral(":filename"), file);
-        insert.bindValue(QStringLiteral(":thumbnail_filename"), thumb);
-        insert.bindValue(QStringLiteral(":date_created"), ms / 1000);
-        insert.bindValue(QStringLiteral(":date_modified"), ms / 1000);
-        insert.bindValue(QStringLiteral(":size"), QFileInfo(file).size() + QFileInfo(thumb).size());
-        if (!Storage::execQuery(insert))
+        Storage::Screenshot row; // of no window and with no title: nothing is known of them
+        row.filename = screenshotDir + name;
+        row.thumbnailFilename = thumbnailDir + Storage::thumbnailFileName(ms);
+        row.dateCreated = row.dateModified = ms / 1000;
+        row.size = QFileInfo(row.filename).size() + QFileInfo(row.thumbnailFilename).size();
+        if (Storage::ScreenshotStore::insert(row) < 0)
             return {};
-        adopted << file;
+        adopted << row.filename;
     }
     return transaction.commit() ? adopted : QStringList();
 }

@@ -109,7 +109,7 @@ QListWidgetItem *makeItem(const Screenshot &shot, bool withTimeInToolTip)
 Screenshot screenshotOf(const QListWidgetItem *item)
 {
     Screenshot shot;
-    shot.sid = item->data(SidRole).toInt();
+    shot.sid = item->data(SidRole).toLongLong();
     shot.windowName = item->data(WindowNameRole).toString();
     shot.filename = item->data(FileRole).toString();
     shot.thumbnailFilename = item->data(ThumbnailRole).toString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/screenshotstore.h"
+
 #include <QString>
 #include <QStyledItemDelegate>
 #include <Qt>
@@ -19,14 +21,8 @@ enum Role
     DateRole = Qt::UserRole + 4        // date_created, seconds since the epoch
 };
 
-struct Screenshot
-{
-    int sid = 0;
-    QString windowName;
-    QString filename;
-    QString thumbnailFilename;
-    qint64 dateCreated = 0; // seconds since the epoch
-};
+// An item holds the row's sid, title, files and time; the other fields stay unset.
+using Screenshot = Storage::Screenshot;
 
 // "\n" and the day and time in local time, as the locale writes them short and to the
 // second: the time on a caption's second line.

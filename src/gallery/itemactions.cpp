@@ -2,7 +2,7 @@
 
 #include "core/displaytext.h"
 #include "storage/savefile.h"
-#include "storage/sqlerror.h"
+#include "storage/screenshotstore.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
-#include <QSqlQuery>
 
 #include <utility>
 
@@ -144,21 +143,15 @@ SaveResult saveImages(const QList<Screenshot> &shots, const QString &folder)
     return result;
 }
 
-bool removeUnsharedFile(int sid, const QString &path, qint64 *freed)
+bool removeUnsharedFile(qint64 sid, const QString &path, qint64 *freed)
 {
     if (path.isEmpty())
         return true;
-    QSqlQuery others;
-    others.prepare(
-        QStringLiteral("SELECT Count(*) FROM screenshots WHERE sid <> :sid AND "
-                       "(filename = :filename OR thumbnail_filename = :thumbnail_filename)"));
-    others.bindValue(QStringLiteral(":sid"), sid);
-    others.bindValue(QStringLiteral(":filename"), path);
-    others.bindValue(QStringLiteral(":thumbnail_filename"), path);
     // Not knowing whether another row needs it means keeping it.
-    if (!Storage::execQuery(others) || !others.next())
+    const qint64 others = Storage::ScreenshotStore::othersWithFile(sid, path);
+    if (others < 0)
         return false;
-    if (others.value(0).toLongLong() > 0)
+    if (others > 0)
         return true;
     const qint64 size = QFileInfo(path).size();
     if (QFile::remove(path)) {
@@ -184,7 +177,7 @@ QString saveImageAs(const Screenshot &shot, const QString &path)
     return error.isEmpty() ? error : tr("the copy cannot be written: ") + error;
 }
 
-QString deleteScreenshot(int sid, const QString &image, const QString &thumbnail, Freed *freed)
+QString deleteScreenshot(qint64 sid, const QString &image, const QString &thumbnail, Freed *freed)
 {
     Freed none;
     Freed &counted = freed ? *freed : none;
@@ -194,11 +187,8 @@ QString deleteScreenshot(int sid, const QString &image, const QString &thumbnail
         if (!removeUnsharedFile(sid, path, bytes))
             return tr("The file path ") + path + tr(" could not be removed.");
     }
-    QSqlQuery query;
-    query.prepare(QStringLiteral("DELETE FROM screenshots WHERE sid = :sid"));
-    query.bindValue(QStringLiteral(":sid"), sid);
     QString error;
-    if (!Storage::execQuery(query, &error))
+    if (!Storage::ScreenshotStore::remove(sid, &error))
         return error;
     return {};
 }

@@ -60,12 +60,12 @@ struct Freed
     qint64 image = 0;
     qint64 thumbnail = 0;
 };
-QString deleteScreenshot(int sid, const QString &image, const QString &thumbnail,
+QString deleteScreenshot(qint64 sid, const QString &image, const QString &thumbnail,
                          Freed *freed = nullptr);
 
 // Removes the file at path unless a row other than sid points at it; true when it is gone
 // or kept for that row. An empty path is no file.
 // freed, when given, grows by the bytes of a file that went.
-bool removeUnsharedFile(int sid, const QString &path, qint64 *freed = nullptr);
+bool removeUnsharedFile(qint64 sid, const QString &path, qint64 *freed = nullptr);
 
 } // namespace Gallery

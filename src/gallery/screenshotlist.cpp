@@ -2,66 +2,16 @@
 
 #include "gallery/galleryitem.h"
 #include "gallery/thumbnailicon.h"
-#include "storage/sqlerror.h"
+#include "storage/screenshotstore.h"
 
 #include <QDateTime>
 #include <QListWidget>
 #include <QPixmapCache>
 #include <QSet>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <algorithm>
-#include <utility>
 
 namespace Gallery {
-
-namespace {
-
-struct Columns
-{
-    int sid, windowName, filename, thumbnailFilename, dateCreated;
-};
-
-// Every SELECT * reader relies on the table's column order.
-constexpr Columns selectStar{3, 1, 4, 2, 5};
-constexpr Columns selectOne{0, 1, 2, 3, 4};
-
-Screenshot readRow(const QSqlQuery &query, const Columns &c)
-{
-    Screenshot shot;
-    shot.sid = query.value(c.sid).toInt();
-    shot.windowName = query.value(c.windowName).toString();
-    shot.filename = query.value(c.filename).toString();
-    shot.thumbnailFilename = query.value(c.thumbnailFilename).toString();
-    shot.dateCreated = query.value(c.dateCreated).toLongLong();
-    return shot;
-}
-
-} // namespace
-
-namespace {
-
-QString rangeQuery()
-{
-    return QStringLiteral(
-        "SELECT * FROM screenshots WHERE date_created > :date_begin AND date_created < "
-        ":date_end ORDER BY date_created DESC LIMIT :limit OFFSET :offset");
-}
-
-void bindPage(QSqlQuery &query, qint64 offset)
-{
-    query.bindValue(QStringLiteral(":limit"), PageSize);
-    query.bindValue(QStringLiteral(":offset"), offset);
-}
-
-void bindRange(QSqlQuery &query, qint64 begin, qint64 end)
-{
-    query.bindValue(QStringLiteral(":date_begin"), begin);
-    query.bindValue(QStringLiteral(":date_end"), end);
-}
-
-} // namespace
 
 ScreenshotList::ScreenshotList(QListWidget *list) : m_list(list)
 {
@@ -73,45 +23,27 @@ bool ScreenshotList::load(int page, qint64 begin, qint64 end)
     const qint64 offset = qint64(page) * PageSize;
     const bool range = begin > 0 && end > 0;
     qint64 rangeTotal = -1;
-    QSqlQuery query;
-    query.setForwardOnly(true);
+    QList<Screenshot> rows;
     if (range) {
-        query.prepare(QStringLiteral("SELECT Count(*) FROM screenshots WHERE date_created > "
-                                     ":date_begin AND date_created < :date_end"));
-        bindRange(query, begin, end);
-        if (!Storage::execQuery(query) || !query.next())
+        rangeTotal = Storage::ScreenshotStore::countBetween(begin, end);
+        if (rangeTotal < 0 ||
+            !Storage::ScreenshotStore::newestFirstBetween(begin, end, offset, PageSize, &rows)) {
             return false;
-        rangeTotal = query.value(0).toLongLong();
-        query.prepare(rangeQuery());
-        bindRange(query, begin, end);
-    } else {
-        query.prepare(QStringLiteral(
-            "SELECT * FROM screenshots ORDER BY date_created DESC LIMIT :limit OFFSET :offset"));
+        }
+    } else if (!Storage::ScreenshotStore::newestFirst(offset, PageSize, &rows)) {
+        return false;
     }
-    bindPage(query, offset);
     // Known before the first item is selected: the selection shows the position.
-    const qint64 before = std::exchange(m_rangeTotal, rangeTotal);
-    if (fill(query, true))
-        return true;
-    m_rangeTotal = before;
-    return false;
+    m_rangeTotal = rangeTotal;
+    fill(rows, true);
+    return true;
 }
 
 QList<QDate> daysWithScreenshots(const QDate &first, const QDate &last)
 {
-    QSqlQuery query;
-    query.setForwardOnly(true);
-    // SQLite's local time is the process's own, as QDate's is.
-    query.prepare(QStringLiteral("SELECT DISTINCT date(date_created, 'unixepoch', 'localtime') "
-                                 "FROM screenshots WHERE date_created >= :date_begin AND "
-                                 "date_created < :date_end"));
-    query.bindValue(QStringLiteral(":date_begin"), first.startOfDay().toSecsSinceEpoch());
-    query.bindValue(QStringLiteral(":date_end"), last.addDays(1).startOfDay().toSecsSinceEpoch());
     QList<QDate> days;
-    if (!Storage::execQuery(query))
-        return days;
-    while (query.next())
-        days << QDate::fromString(query.value(0).toString(), Qt::ISODate);
+    Storage::ScreenshotStore::daysCreated(first.startOfDay().toSecsSinceEpoch(),
+                                          last.addDays(1).startOfDay().toSecsSinceEpoch(), &days);
     return days;
 }
 
@@ -166,39 +98,31 @@ bool ScreenshotList::takeOut(const QSet<QString> &sids)
 
 bool ScreenshotList::loadRange(qint64 begin, qint64 end)
 {
-    QSqlQuery query;
-    query.setForwardOnly(true);
-    query.prepare(rangeQuery());
-    bindRange(query, begin, end);
-    bindPage(query, 0);
-    return fill(query, false);
-}
-
-bool ScreenshotList::fill(QSqlQuery &query, bool selectFirst)
-{
-    if (!Storage::execQuery(query))
+    QList<Screenshot> rows;
+    if (!Storage::ScreenshotStore::newestFirstBetween(begin, end, 0, PageSize, &rows))
         return false;
-
-    QPixmapCache::clear();
-    clearThumbnailCache();
-    m_list->clear();
-    while (query.next())
-        m_list->addItem(makeItem(readRow(query, selectStar), false));
-    if (selectFirst)
-        m_list->setCurrentRow(0);
-    m_list->viewport()->update();
+    fill(rows, false);
     return true;
 }
 
-bool ScreenshotList::addOnTop(int sid)
+void ScreenshotList::fill(const QList<Screenshot> &rows, bool selectFirst)
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT sid,window_name,filename,thumbnail_filename,date_created "
-                                 "FROM screenshots WHERE sid = :sid LIMIT 1"));
-    query.bindValue(QStringLiteral(":sid"), sid);
-    if (!Storage::execQuery(query) || !query.next())
+    QPixmapCache::clear();
+    clearThumbnailCache();
+    m_list->clear();
+    for (const Screenshot &shot : rows)
+        m_list->addItem(makeItem(shot, false));
+    if (selectFirst)
+        m_list->setCurrentRow(0);
+    m_list->viewport()->update();
+}
+
+bool ScreenshotList::addOnTop(qint64 sid)
+{
+    const std::optional<Screenshot> shot = Storage::ScreenshotStore::find(sid);
+    if (!shot)
         return false;
-    m_list->insertItem(0, makeItem(readRow(query, selectOne), true));
+    m_list->insertItem(0, makeItem(*shot, true));
     if (m_rangeTotal >= 0)
         ++m_rangeTotal;
     // A program that runs for weeks adds thousands: the strip keeps one page, as a reload

@@ -10,7 +10,6 @@
 #include <optional>
 
 class QListWidget;
-class QSqlQuery;
 
 namespace Gallery {
 
@@ -49,7 +48,7 @@ public:
 
     // Puts the item of one stored row at the top, whatever the list shows, and drops the
     // oldest beyond one page. False, and nothing added, when there is no such row.
-    bool addOnTop(int sid);
+    bool addOnTop(qint64 sid);
 
     // What load() showed last: a range, or a page of the whole collection.
     bool showsRange() const { return m_rangeTotal >= 0; }
@@ -63,7 +62,7 @@ public:
     bool takeOut(const QSet<QString> &sids);
 
 private:
-    bool fill(QSqlQuery &query, bool selectFirst);
+    void fill(const QList<Screenshot> &rows, bool selectFirst);
 
     QListWidget *m_list;
     qint64 m_rangeTotal = -1;

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -82,8 +81,7 @@ constexpr int latestVersion = int(std::size(migrationSteps));
 const char *const addedTables[] = {"activity_checkpoint", "project_rates", "task_rates",
                                    "billable_titles"};
 
-// Bumped at every open: a count kept for one connection is never taken for another's.
-int openGeneration = 0;
+int openGenerationCount = 0;
 
 // The gallery sorts and filters by capture time; without it every page and every day
 // reads the whole table. Other readers of the file see the same tables as before.
@@ -255,7 +253,7 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
     db.setDatabaseName(path);
     if (!db.open())
         return fail(db, OpenResult::CannotOpen, db.lastError().text());
-    ++openGeneration;
+    ++openGenerationCount;
 
     // The first statement reads the file: its error says what is wrong with it, such as
     // "file is not a database".
@@ -358,36 +356,9 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
     return result;
 }
 
-int screenshotCount()
+int openGeneration()
 {
-    // Counting visits every row, and the strip asks at every change of selection. The
-    // answer changes only with a write on this connection (one instance writes the file),
-    // and SQLite counts those writes for free.
-    static int knownGeneration = -1;
-    static const void *knownHandle = nullptr;
-    static qint64 knownChanges = -1;
-    static int known = 0;
-    const QVariant handle = QSqlDatabase::database().driver()->handle();
-    const void *connection =
-        handle.isValid() ? *static_cast<void *const *>(handle.constData()) : nullptr;
-    QSqlQuery changes;
-    changes.prepare(QStringLiteral("SELECT total_changes()"));
-    const qint64 written =
-        execQuery(changes) && changes.next() ? changes.value(0).toLongLong() : -1;
-    if (written >= 0 && written == knownChanges && connection == knownHandle &&
-        openGeneration == knownGeneration) {
-        return known;
-    }
-
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT Count(*) FROM screenshots"));
-    if (!execQuery(query) || !query.next())
-        return 0;
-    known = query.value(0).toInt();
-    knownChanges = written;
-    knownHandle = connection;
-    knownGeneration = openGeneration;
-    return known;
+    return openGenerationCount;
 }
 
 } // namespace Storage

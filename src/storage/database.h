@@ -30,6 +30,8 @@ struct OpenResult
 OpenResult openDatabase(QSqlDatabase &db, const QString &path);
 
 // Queries on the default connection.
-int screenshotCount(); // 0 when the query fails
+// Bumped at every openDatabase(): what is kept for one connection is never taken for
+// another's, even at the same address.
+int openGeneration();
 
 } // namespace Storage

@@ -2,7 +2,7 @@
 
 #include "core/logging.h"
 #include "storage/preferences.h"
-#include "storage/sqlerror.h"
+#include "storage/screenshotstore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -10,10 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <climits>
+#include <optional>
 
 namespace Storage {
 
@@ -62,22 +61,14 @@ void DiskBudget::removed(qint64 imageBytes, qint64 thumbnailBytes)
 
 qint64 DiskBudget::removeOldest(bool image, qint64 *cursor, qint64 before)
 {
-    // Column names cannot be bound; the two statements are spelt out.
-    QSqlQuery next;
-    next.setForwardOnly(true);
-    next.prepare(image ? QStringLiteral("SELECT filename, date_created FROM screenshots WHERE "
-                                        "date_created >= :cursor AND date_created < :before "
-                                        "AND filename <> '' ORDER BY date_created, sid LIMIT 1")
-                       : QStringLiteral("SELECT thumbnail_filename, date_created FROM screenshots "
-                                        "WHERE date_created >= :cursor AND date_created < "
-                                        ":before AND thumbnail_filename <> '' ORDER BY "
-                                        "date_created, sid LIMIT 1"));
-    next.bindValue(QStringLiteral(":cursor"), *cursor);
-    next.bindValue(QStringLiteral(":before"), before);
-    if (!execQuery(next) || !next.next())
+    const ScreenshotStore::File column =
+        image ? ScreenshotStore::File::Image : ScreenshotStore::File::Thumbnail;
+    const std::optional<Screenshot> oldest =
+        ScreenshotStore::oldestWithFile(column, *cursor, before);
+    if (!oldest)
         return -1;
-    const QString path = next.value(0).toString();
-    *cursor = next.value(1).toLongLong();
+    const QString path = image ? oldest->filename : oldest->thumbnailFilename;
+    *cursor = oldest->dateCreated;
 
     const QFileInfo file(path);
     const qint64 size = file.exists() ? file.size() : 0;
@@ -86,13 +77,7 @@ qint64 DiskBudget::removeOldest(bool image, qint64 *cursor, qint64 before)
         return -1;
     }
     // Every row that shows this file loses it, so none points at a file that is gone.
-    QSqlQuery clear;
-    clear.prepare(image ? QStringLiteral("UPDATE screenshots SET filename = '' WHERE filename = "
-                                         ":path")
-                        : QStringLiteral("UPDATE screenshots SET thumbnail_filename = '' WHERE "
-                                         "thumbnail_filename = :path"));
-    clear.bindValue(QStringLiteral(":path"), path);
-    if (!execQuery(clear))
+    if (!ScreenshotStore::clearFile(column, path))
         return -1;
     return size;
 }
@@ -141,25 +126,17 @@ DiskBudget::Removed DiskBudget::enforce(qint64 nowSecs)
 
 int DiskBudget::averageDays(qint64 nowSecs)
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT MIN(date_created) FROM screenshots"));
-    if (!execQuery(query) || !query.next() || query.value(0).isNull())
+    const std::optional<qint64> first = ScreenshotStore::firstCreated();
+    if (!first)
         return 7;
-    const qint64 age = nowSecs - query.value(0).toLongLong();
+    const qint64 age = nowSecs - *first;
     return int(qBound(qint64(1), (age + 86399) / 86400, qint64(7)));
 }
 
 qint64 DiskBudget::averagePerDay(qint64 nowSecs)
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral(
-        "SELECT SUM(size) FROM (SELECT MAX(size) AS size FROM screenshots WHERE date_created >= "
-        ":since AND date_created <= :now GROUP BY filename, thumbnail_filename)"));
-    query.bindValue(QStringLiteral(":since"), nowSecs - 7 * 86400);
-    query.bindValue(QStringLiteral(":now"), nowSecs);
-    if (!execQuery(query) || !query.next())
-        return 0;
-    return query.value(0).toLongLong() / averageDays(nowSecs);
+    return ScreenshotStore::bytesCreatedBetween(nowSecs - 7 * 86400, nowSecs) /
+           averageDays(nowSecs);
 }
 
 QString DiskBudget::usageText(qint64 nowSecs, int limitMb) const

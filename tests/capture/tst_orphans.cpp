@@ -197,11 +197,11 @@ private Q_SLOTS:
         QCOMPARE(left, expected);
 
         // Each adopted image has a row of its file name's time, with its thumbnail and no
-        // title, after the rows that were there, oldest first.
+        // title, after the rows that were there, oldest first: every column set.
         QSqlQuery got;
         got.prepare(QStringLiteral("SELECT filename, thumbnail_filename, window_name, "
-                                   "date_created, size FROM screenshots WHERE sid > :n "
-                                   "ORDER BY sid"));
+                                   "date_created, size, window_id, date_modified FROM "
+                                   "screenshots WHERE sid > :n ORDER BY sid"));
         got.bindValue(QStringLiteral(":n"), rows.size());
         QVERIFY(got.exec());
         for (const QString &name : std::as_const(adopted)) {
@@ -212,6 +212,9 @@ private Q_SLOTS:
             QCOMPARE(got.value(2).toString(), QString());
             QCOMPARE(got.value(3).toLongLong(), ms / 1000);
             QCOMPARE(got.value(4).toLongLong(), 8); // both files of four bytes
+            // No window, as a capture without one stores it.
+            QCOMPARE(got.value(5).toString(), QStringLiteral("0"));
+            QCOMPARE(got.value(6).toLongLong(), ms / 1000);
         }
         QVERIFY(!got.next());
         QSqlQuery count(QStringLiteral("SELECT Count(*) FROM screenshots"));

@@ -2,6 +2,7 @@
 #include "readonlyfile.h"
 #include "storage/database.h"
 #include "storage/projectstore.h"
+#include "storage/screenshotstore.h"
 #include "storage/sqlerror.h"
 #include "testmain.h"
 
@@ -235,25 +236,25 @@ private Q_SLOTS:
     void screenshotCountFollowsWrites()
     {
         QCOMPARE(open().status, Storage::OpenResult::Opened);
-        QCOMPARE(Storage::screenshotCount(), 0);
+        QCOMPARE(Storage::ScreenshotStore::count(), 0);
         QSqlQuery write;
         QVERIFY(write.exec(QStringLiteral("INSERT INTO screenshots (filename) VALUES ('a')")));
         QVERIFY(write.exec(QStringLiteral("INSERT INTO screenshots (filename) VALUES ('b')")));
-        QCOMPARE(Storage::screenshotCount(), 2);
-        QCOMPARE(Storage::screenshotCount(), 2);
+        QCOMPARE(Storage::ScreenshotStore::count(), 2);
+        QCOMPARE(Storage::ScreenshotStore::count(), 2);
         QVERIFY(write.exec(QStringLiteral("DELETE FROM screenshots WHERE filename = 'a'")));
-        QCOMPARE(Storage::screenshotCount(), 1);
+        QCOMPARE(Storage::ScreenshotStore::count(), 1);
         QVERIFY(write.exec(QStringLiteral("DELETE FROM screenshots WHERE 1")));
-        QCOMPARE(Storage::screenshotCount(), 0);
+        QCOMPARE(Storage::ScreenshotStore::count(), 0);
         QVERIFY(write.exec(QStringLiteral("INSERT INTO screenshots (filename) VALUES ('c')")));
-        QCOMPARE(Storage::screenshotCount(), 1);
+        QCOMPARE(Storage::ScreenshotStore::count(), 1);
         write.finish();
         m_db.close();
 
         // Another file on a new connection, with as many writes behind it.
         m_path = m_dir.filePath(QStringLiteral("other.db"));
         QCOMPARE(open().status, Storage::OpenResult::Opened);
-        QCOMPARE(Storage::screenshotCount(), 0);
+        QCOMPARE(Storage::ScreenshotStore::count(), 0);
     }
 
     void missingTablesAreAddedWithoutDefaultRows()
@@ -480,7 +481,7 @@ private Q_SLOTS:
         }
         QCOMPARE(Storage::ProjectStore::activeTaskTid(), activeTid);
         QCOMPARE(Storage::ProjectStore::taskPid(activeTid), activePid);
-        QCOMPARE(Storage::screenshotCount(), screenshots);
+        QCOMPARE(Storage::ScreenshotStore::count(), screenshots);
         QCOMPARE(Storage::ProjectStore::taskPid(999), 0);
     }
 
@@ -511,7 +512,7 @@ private Q_SLOTS:
         // No open connection: the "none" values, not a crash.
         QCOMPARE(Storage::ProjectStore::activeTaskTid(), -1);
         QCOMPARE(Storage::ProjectStore::taskPid(1), 0);
-        QCOMPARE(Storage::screenshotCount(), 0);
+        QCOMPARE(Storage::ScreenshotStore::count(), 0);
     }
 };
 
