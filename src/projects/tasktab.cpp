@@ -7,6 +7,7 @@
 #include "gallery/galleryitem.h"
 #include "gallery/screenshotlist.h"
 #include "gallery/viewer.h"
+#include "projects/activetask.h"
 #include "projects/itemstyle.h"
 #include "projects/task.h"
 #include "reports/timesheet.h"
@@ -54,8 +55,8 @@ ActivityRecord readActivity(const QSqlQuery &query)
 }
 } // namespace
 
-tasktab::tasktab(QWidget *parent, int projectPid, bool load)
-    : QWidget(parent), ui(new Ui::tasktab), pid(projectPid)
+tasktab::tasktab(QWidget *parent, int projectPid, bool load, const Projects::ActiveTask *active)
+    : QWidget(parent), ui(new Ui::tasktab), pid(projectPid), m_active(active)
 {
     ui->setupUi(this);
     screenshots = std::make_unique<Gallery::ScreenshotList>(ui->listView);
@@ -158,7 +159,7 @@ void tasktab::loadTree()
 {
     for (const Storage::Task &task : Storage::ProjectStore::tasksOf(pid))
         ui->taskTree->addTopLevelItem(buildTaskItem(task));
-    selectActiveTask(Storage::ProjectStore::activeTaskTid());
+    selectActiveTask(m_active ? m_active->tid() : -1);
     resizeColumns();
 }
 
@@ -261,7 +262,7 @@ std::unique_ptr<QMenu> tasktab::taskMenu(QTreeWidgetItem *item)
             &tasktab::editSelectedTask);
     QAction *remove = menu->addAction(tr("Delete Task"));
     connect(remove, &QAction::triggered, this, &tasktab::deleteTaskAction);
-    if (tid == Storage::ProjectStore::activeTaskTid()) {
+    if (m_active && m_active->holds(tid)) {
         remove->setEnabled(false);
         remove->setToolTip(tr("The active task cannot be deleted: make another task active "
                               "first."));
@@ -329,7 +330,7 @@ void tasktab::deleteTaskAction()
     const int tid = item ? item->data(TaskColumn, TidRole).toInt() : 0;
     if (tid <= 0)
         return;
-    if (tid == Storage::ProjectStore::activeTaskTid()) {
+    if (m_active && m_active->holds(tid)) {
         Q_EMIT message(tr("The active task cannot be deleted."));
         return;
     }

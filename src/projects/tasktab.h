@@ -26,6 +26,10 @@ namespace Ui {
 class tasktab;
 }
 
+namespace Projects {
+class ActiveTask;
+}
+
 // One activity row as stored.
 struct ActivityRecord
 {
@@ -45,7 +49,8 @@ class tasktab : public QWidget
     Q_OBJECT
 
 public:
-    tasktab(QWidget *parent, int pid, bool load);
+    // active (borrowed, may be null: none) says which task is active.
+    tasktab(QWidget *parent, int pid, bool load, const Projects::ActiveTask *active = nullptr);
     ~tasktab() override;
 
     QString projectName() const { return m_projectName; }
@@ -109,6 +114,7 @@ private:
 
     Ui::tasktab *ui;
     int pid;
+    const Projects::ActiveTask *m_active;
     QString m_projectName;
     QTreeWidgetItem *activeItem = nullptr;
     std::unique_ptr<Gallery::ScreenshotList> screenshots;

@@ -30,7 +30,7 @@ tasktab *TaskTabWidget::showTaskTab(int pid)
         setCurrentWidget(open);
         return open;
     }
-    auto *tab = new tasktab(this, pid, true);
+    auto *tab = new tasktab(this, pid, true, m_active);
     if (m_running)
         tab->setRunning(m_running);
     m_tabs.insert(pid, tab);

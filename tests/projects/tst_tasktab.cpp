@@ -288,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(active.pid(), m_pid);
         QCOMPARE(Rows::activeTids(), QList<int>{older});
         QCOMPARE(changes.count(), 0);
-        tasktab tab(nullptr, m_pid, true);
+        tasktab tab(nullptr, m_pid, true, &active);
         QVERIFY(isActiveStyle(row(tab, older)));
         QVERIFY(isNormalStyle(row(tab, newer)));
     }
@@ -459,7 +459,9 @@ private Q_SLOTS:
 
     void activeTaskCannotBeDeleted()
     {
-        tasktab tab(nullptr, 1, true); // the default project with its active task
+        Projects::ActiveTask owner;
+        owner.load();
+        tasktab tab(nullptr, 1, true, &owner); // the default project with its active task
         QTreeWidgetItem *active = row(tab, 1);
         QVERIFY(active);
         std::unique_ptr<QMenu> menu = tab.taskMenu(active);
