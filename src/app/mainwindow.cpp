@@ -8,6 +8,7 @@
 #include "app/quitsignals.h"
 #include "capture/capture.h"
 #include "capture/capturehealth.h"
+#include "capture/captureswitch.h"
 #include "capture/exclusions.h"
 #include "capture/orphans.h"
 #include "capture/permissionoffer.h"
@@ -148,6 +149,15 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<WindowSystem> windowSyst
     ensureScreenshotDir();
     capturePipeline = new Capture::Pipeline(screenshotDir, thumbnailDir, this);
     captureHealth = new Capture::Health(this);
+    captureSwitch = new Capture::CaptureSwitch(this);
+    connect(captureSwitch, &Capture::CaptureSwitch::changed, this, [this](bool on) {
+        // The toolbar's "Enabled" shows the switch; its own toggle finds nothing to change.
+        ui->actionCapture->setChecked(on);
+        if (pauseAction)
+            showPauseState();
+        else
+            captureHealth->setEnabled(on);
+    });
     connect(capturePipeline, &Capture::Pipeline::stored, this, &MainWindow::screenshotStored);
 
     if (!dbOpen())
@@ -494,26 +504,20 @@ void MainWindow::trayNotice(const QString &title, const QString &text)
 // Paused already for a while, "Pause" makes the pause open-ended; it never resumes.
 void MainWindow::pauseCapture()
 {
-    if (captureResumeTimer)
-        captureResumeTimer->stop();
-    pausedUntil = QDateTime();
-    if (ui->actionCapture->isChecked())
-        ui->actionCapture->setChecked(false);
-    else
-        showPauseState();
+    captureSwitch->pause();
+    showPauseState(); // a checkable "Pause" was unchecked by its trigger
 }
 
 void MainWindow::resumeCapture()
 {
-    if (ui->actionCapture->isChecked())
-        showPauseState(); // a checkable "Pause" was unchecked by its trigger
-    else
-        ui->actionCapture->setChecked(true);
+    captureSwitch->setOn(true);
+    showPauseState();
 }
 
 void MainWindow::showPauseState()
 {
-    const bool paused = !ui->actionCapture->isChecked();
+    const bool paused = !captureSwitch->isOn();
+    const QDateTime pausedUntil = captureSwitch->pausedUntil();
     const QString until = QLocale().toString(pausedUntil.time(), DisplayText::timeFormat());
     pauseAction->setChecked(paused);
     pauseAction->setText(paused && pausedUntil.isValid() ? tr("&Paused until %1").arg(until)
@@ -541,19 +545,10 @@ void MainWindow::pauseCaptureTen()
 
 void MainWindow::pauseCaptureFor(int minutes)
 {
-    if (!captureResumeTimer) {
-        captureResumeTimer = new QTimer(this);
-        captureResumeTimer->setSingleShot(true);
-        connect(captureResumeTimer, &QTimer::timeout, this,
-                [this] { ui->actionCapture->setChecked(true); });
-    }
-    captureResumeTimer->start(minutes * 60 * 1000);
-    pausedUntil = QDateTime::currentDateTime().addSecs(minutes * 60);
-    if (ui->actionCapture->isChecked())
-        ui->actionCapture->setChecked(false);
-    else
-        showPauseState();
-    const QString until = QLocale().toString(pausedUntil.time(), DisplayText::timeFormat());
+    captureSwitch->pauseFor(minutes * 60);
+    showPauseState();
+    const QString until =
+        QLocale().toString(captureSwitch->pausedUntil().time(), DisplayText::timeFormat());
     trayNotice(tr("Capture paused"),
                tr("No screenshots will be taken until %1. Your time is still booked.").arg(until));
 }
@@ -592,16 +587,8 @@ void MainWindow::scheduleScreenshot(int seconds)
 void MainWindow::on_actionCapture_toggled(bool enabled)
 {
     ui->actionCapture->setText(enabled ? tr("&Enabled") : tr("&Enable"));
-    // Switched on by hand: a timed pause has nothing left to end.
-    if (enabled) {
-        if (captureResumeTimer)
-            captureResumeTimer->stop();
-        pausedUntil = QDateTime();
-    }
-    if (pauseAction)
-        showPauseState();
-    else
-        captureHealth->setEnabled(enabled);
+    if (enabled != captureSwitch->isOn())
+        captureSwitch->setOn(enabled);
 }
 
 QString MainWindow::captureDeniedText()
@@ -646,12 +633,12 @@ void MainWindow::shoot(Capture::Trigger trigger, const InstanceReplier &reply)
         return;
     }
     Capture::Front front;
-    const Capture::Skip skip = Capture::decideNow(*windowSystem, ui->actionCapture->isChecked(),
+    const Capture::Skip skip = Capture::decideNow(*windowSystem, captureSwitch->isOn(),
                                                   Capture::Exclusions::fromPreferences(),
                                                   recorder->threshold(), &front, trigger);
     // Paused, the tray goes on saying so: one the user asks for tells its outcome in a
     // balloon.
-    if (!asked || ui->actionCapture->isChecked())
+    if (!asked || captureSwitch->isOn())
         captureHealth->attempted(skip);
     if (skip == Capture::Skip::PrivateWindowInFront) {
         ui->statusBar->showMessage(activityError.isEmpty()

@@ -38,6 +38,7 @@ class QProgressBar;
 class QTimer;
 
 namespace Capture {
+class CaptureSwitch;
 class Health;
 class Pipeline;
 struct Stored;
@@ -256,7 +257,6 @@ private:
     QAction *pauseAction = nullptr;
     QAction *resumeAction = nullptr;
     QMenu *workingOnMenu = nullptr;
-    QDateTime pausedUntil; // the end of a timed pause; invalid when there is none
     // One per capture on its way, in the order they are stored; empty for the timer's.
     std::deque<InstanceReplier> captureReplies;
     QProgressBar *progressBar = nullptr;
@@ -269,9 +269,9 @@ private:
 
     std::unique_ptr<Gallery::ScreenshotList> screenshotList;
     std::unique_ptr<Gallery::ScreenshotViewer> viewer;
-    QTimer *captureResumeTimer = nullptr; // ends a timed pause
     Capture::Pipeline *capturePipeline = nullptr;
-    Capture::Health *captureHealth = nullptr; // what the tray shows
+    Capture::Health *captureHealth = nullptr;        // what the tray shows
+    Capture::CaptureSwitch *captureSwitch = nullptr; // on, or paused until when
     std::unique_ptr<Storage::DiskBudget> diskBudget;
 
     std::unique_ptr<WindowSystem> windowSystem;
