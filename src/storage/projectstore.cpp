@@ -17,6 +17,19 @@ QString tr(const char *text)
     return QCoreApplication::translate("Projects", text);
 }
 
+// An update of one row: false with error set when it failed or the row is gone.
+bool updateOne(QSqlQuery &query, QString *error, const QString &gone)
+{
+    if (!execQuery(query, error))
+        return false;
+    if (query.numRowsAffected() < 1) {
+        if (error)
+            *error = gone;
+        return false;
+    }
+    return true;
+}
+
 const QString projectColumns =
     QStringLiteral("SELECT pid, name, description, date_created FROM projects ");
 const QString taskColumns = QStringLiteral(
@@ -197,14 +210,7 @@ bool updateProject(const Project &project, QString *error)
     query.bindValue(QStringLiteral(":name"), project.name);
     query.bindValue(QStringLiteral(":date_created"), project.created);
     query.bindValue(QStringLiteral(":pid"), project.pid);
-    if (!execQuery(query, error))
-        return false;
-    if (query.numRowsAffected() < 1) {
-        if (error)
-            *error = tr("The project is no longer there.");
-        return false;
-    }
-    return true;
+    return updateOne(query, error, tr("The project is no longer there."));
 }
 
 QList<Task> tasksOf(int pid)
@@ -271,14 +277,7 @@ bool updateTask(const Task &task, QString *error)
     query.bindValue(QStringLiteral(":date_created"), task.created);
     query.bindValue(QStringLiteral(":pid"), task.pid);
     query.bindValue(QStringLiteral(":tid"), task.tid);
-    if (!execQuery(query, error))
-        return false;
-    if (query.numRowsAffected() < 1) {
-        if (error)
-            *error = tr("The task is no longer there.");
-        return false;
-    }
-    return true;
+    return updateOne(query, error, tr("The task is no longer there."));
 }
 
 bool setComplete(int tid, bool complete, QString *error)
@@ -337,14 +336,7 @@ bool setActiveTask(int tid, QString *error, QSqlDatabase db)
                                  "WHERE EXISTS (SELECT 1 FROM tasks WHERE tid = :tid2)"));
     query.bindValue(QStringLiteral(":tid"), tid);
     query.bindValue(QStringLiteral(":tid2"), tid);
-    if (!execQuery(query, error))
-        return false;
-    if (query.numRowsAffected() <= 0) {
-        if (error)
-            *error = QStringLiteral("There is no task %1.").arg(tid);
-        return false;
-    }
-    return true;
+    return updateOne(query, error, QStringLiteral("There is no task %1.").arg(tid));
 }
 
 Contents taskContents(int tid)

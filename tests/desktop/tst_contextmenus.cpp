@@ -140,6 +140,16 @@ class TestContextMenus : public QObject
         return tree;
     }
 
+    // The booked day in the view, shown: its three intervals, or null.
+    QTreeWidget *dayIn(WindowFixture &f, const QString &view)
+    {
+        bookDay();
+        if (!shown(f))
+            return nullptr;
+        QTreeWidget *tree = openView(f, view);
+        return intervalRows(tree).size() == 3 ? tree : nullptr;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -181,10 +191,8 @@ private Q_SLOTS:
         QFETCH(QStringList, entries);
         QFETCH(QString, question);
         WindowFixture f;
-        bookDay();
-        QVERIFY(shown(f));
-        QTreeWidget *tree = openView(f, view);
-        QCOMPARE(intervalRows(tree).size(), 3);
+        QTreeWidget *tree = dayIn(f, view);
+        QVERIFY2(tree, "the day's three intervals are not shown");
         QVERIFY(selectRows(tree, rows));
         if (view == "timesheet") {
             // Read again, as each booking of the running interval has it: the rows chosen
@@ -232,10 +240,8 @@ private Q_SLOTS:
         QFETCH(QTime, begin);
         QFETCH(QTime, end);
         WindowFixture f;
-        bookDay();
-        QVERIFY(shown(f));
-        QTreeWidget *tree = openView(f, view);
-        QCOMPARE(intervalRows(tree).size(), 3);
+        QTreeWidget *tree = dayIn(f, view);
+        QVERIFY2(tree, "the day's three intervals are not shown");
 
         Interval proposed;
         QString error = QStringLiteral("not answered");
