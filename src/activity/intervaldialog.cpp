@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
+using Storage::Interval;
+
 namespace {
 
 // Shows the seconds: intervals begin and end at any second.

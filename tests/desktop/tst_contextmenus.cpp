@@ -237,7 +237,7 @@ private Q_SLOTS:
         QTreeWidget *tree = openView(f, view);
         QCOMPARE(intervalRows(tree).size(), 3);
 
-        Interval proposed;
+        Storage::Interval proposed;
         QString error = QStringLiteral("not answered");
         chooseInNextMenu(QStringLiteral("&Add Manual Interval..."));
         answerNextDialog<IntervalDialog>([&](IntervalDialog &dialog) {
