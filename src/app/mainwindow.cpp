@@ -42,6 +42,7 @@
 #include "storage/datadirs.h"
 #include "storage/diskbudget.h"
 #include "storage/preferences.h"
+#include "storage/recordstore.h"
 #include "storage/sqlerror.h"
 
 #include <QActionGroup>
@@ -1653,13 +1654,11 @@ void MainWindow::activityStored(int aid)
 {
     if (aid <= 0)
         return;
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT tid FROM activity WHERE aid = :aid"));
-    query.bindValue(QStringLiteral(":aid"), aid);
-    if (!Storage::execQuery(query) || !query.next())
+    const std::optional<Storage::Interval> row = Storage::RecordStore::interval(aid);
+    if (!row)
         return;
     // An open tab shows the time as it is booked, not as it was when the tab opened.
-    if (tasktab *tab = ui->tabWidget->taskTab(getTaskPid(query.value(0).toInt())))
+    if (tasktab *tab = ui->tabWidget->taskTab(getTaskPid(row->tid)))
         tab->addActivityItem(aid);
 }
 

@@ -12,6 +12,7 @@
 #include "projects/task.h"
 #include "reports/timesheet.h"
 #include "storage/database.h"
+#include "storage/recordstore.h"
 #include "storage/sqlerror.h"
 
 #include <QCursor>
@@ -37,22 +38,6 @@ QString localText(const QDateTime &time, const QString &format)
     return QLocale().toString(time, format);
 }
 
-// Columns: aid, tid, begin, end, length, title, description, type.
-const QString activityColumns =
-    QStringLiteral("SELECT aid, tid, begin, end, length, title, description, type FROM activity ");
-
-ActivityRecord readActivity(const QSqlQuery &query)
-{
-    ActivityRecord activity;
-    activity.aid = query.value(0).toInt();
-    activity.begin = query.value(2).toLongLong();
-    activity.end = query.value(3).toLongLong();
-    activity.length = query.value(4).toLongLong();
-    activity.title = query.value(5).toString();
-    activity.description = query.value(6).toString();
-    activity.type = query.value(7).toString();
-    return activity;
-}
 } // namespace
 
 tasktab::tasktab(QWidget *parent, int projectPid, bool load)
@@ -101,7 +86,7 @@ void tasktab::updateTotals()
         updateTotal(ui->taskTree->topLevelItem(i));
 }
 
-QTreeWidgetItem *tasktab::makeActivityItem(const ActivityRecord &activity)
+QTreeWidgetItem *tasktab::makeActivityItem(const Storage::Interval &activity)
 {
     const QDateTime begin = QDateTime::fromSecsSinceEpoch(activity.begin).toLocalTime();
     const QDateTime end = QDateTime::fromSecsSinceEpoch(activity.end).toLocalTime();
@@ -153,13 +138,8 @@ QTreeWidgetItem *tasktab::buildTaskItem(const QSqlQuery &task)
     const int tid = task.value(0).toInt();
     QTreeWidgetItem *taskItem = makeTaskItem(tid, task.value(1).toString(),
                                              task.value(2).toString(), task.value(6).toInt() != 0);
-    QSqlQuery activities;
-    activities.prepare(activityColumns + QStringLiteral("WHERE tid=:tid"));
-    activities.bindValue(QStringLiteral(":tid"), tid);
-    if (Storage::execQuery(activities)) {
-        while (activities.next())
-            taskItem->addChild(makeActivityItem(readActivity(activities)));
-    }
+    for (const Storage::Interval &activity : Storage::RecordStore::intervalsOf(tid))
+        taskItem->addChild(makeActivityItem(activity));
     updateTotal(taskItem);
     return taskItem;
 }
@@ -200,15 +180,13 @@ void tasktab::addTaskItem(int tid)
 
 void tasktab::addActivityItem(int aid)
 {
-    QSqlQuery query;
-    query.prepare(activityColumns + QStringLiteral("WHERE aid = :aid"));
-    query.bindValue(QStringLiteral(":aid"), aid);
-    if (!Storage::execQuery(query) || !query.next())
+    const std::optional<Storage::Interval> activity = Storage::RecordStore::interval(aid);
+    if (!activity)
         return;
-    QTreeWidgetItem *taskItem = findTaskItem(query.value(1).toInt());
+    QTreeWidgetItem *taskItem = findTaskItem(activity->tid);
     if (!taskItem)
         return;
-    taskItem->addChild(makeActivityItem(readActivity(query)));
+    taskItem->addChild(makeActivityItem(*activity));
     updateTotal(taskItem);
 }
 
