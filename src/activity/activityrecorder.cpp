@@ -5,43 +5,33 @@
 #include "platform/windowsystem.h"
 #include "storage/preferences.h"
 #include "storage/projectstore.h"
+#include "storage/recordstore.h"
 #include "storage/sqlerror.h"
 #include "storage/transaction.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <utility>
 
 namespace {
 
-bool insertRow(int tid, const ActivityRecorder::Range &range, const QVariant &title,
-               const QVariant &description, const QString &type, int *aid, QString *error)
+// One row of the record, its new aid in aid.
+bool insertRow(int tid, const ActivityRecorder::Range &range, const QString &title,
+               const QString &description, const QString &type, int *aid, QString *error)
 {
-    QSqlQuery query;
-    query.prepare(
-        QStringLiteral("INSERT INTO activity (tid, begin, end, length, title, description, type) "
-                       "VALUES(:tid, :begin, :end, :length, :title, :description, :type)"));
-    query.bindValue(QStringLiteral(":tid"), tid);
-    query.bindValue(QStringLiteral(":begin"), range.begin);
-    query.bindValue(QStringLiteral(":end"), range.end);
-    query.bindValue(QStringLiteral(":length"), range.length());
-    query.bindValue(QStringLiteral(":title"), title);
-    query.bindValue(QStringLiteral(":description"), description);
-    query.bindValue(QStringLiteral(":type"), type);
-    if (!Storage::execQuery(query, error))
+    Storage::Interval row;
+    row.tid = tid;
+    row.begin = range.begin;
+    row.end = range.end;
+    row.length = range.length();
+    row.title = title;
+    row.description = description;
+    row.type = type;
+    if (!Storage::RecordStore::insert(row, error))
         return false;
-    *aid = query.lastInsertId().toInt();
+    *aid = row.aid;
     return true;
-}
-
-bool clearCheckpoint(QString *error)
-{
-    QSqlQuery query;
-    query.prepare(QStringLiteral("DELETE FROM activity_checkpoint"));
-    return Storage::execQuery(query, error);
 }
 
 QString shown(qint64 secs)
@@ -219,7 +209,7 @@ bool ActivityRecorder::storeUnsaved(qint64 now, QString *error)
                 continue;
             }
             int aid = 0;
-            ok = insertRow(interval.tid, interval.range, QVariant(), QVariant(),
+            ok = insertRow(interval.tid, interval.range, QString(), QString(),
                            QStringLiteral("Desktop"), &aid, error);
             aids << aid;
         }
@@ -309,22 +299,12 @@ void ActivityRecorder::writeCheckpoint(qint64 now)
 // running one as far as it has come.
 bool ActivityRecorder::insertCheckpointRows(qint64 now, QString *error)
 {
-    if (!clearCheckpoint(error))
-        return false;
-    QList<Unsaved> rows = m_unsaved;
+    QList<Storage::RunningInterval> rows;
+    for (const Unsaved &kept : std::as_const(m_unsaved))
+        rows.append({kept.tid, kept.range.begin, kept.range.end});
     if (m_started && !m_finished && m_tracker.active() && now > m_tracker.begin())
-        rows.append({m_tid, Range{m_tracker.begin(), now}});
-    for (const Unsaved &row : std::as_const(rows)) {
-        QSqlQuery insert;
-        insert.prepare(QStringLiteral(
-            "INSERT INTO activity_checkpoint (tid, begin, end) VALUES (:tid, :begin, :end)"));
-        insert.bindValue(QStringLiteral(":tid"), row.tid);
-        insert.bindValue(QStringLiteral(":begin"), row.range.begin);
-        insert.bindValue(QStringLiteral(":end"), row.range.end);
-        if (!Storage::execQuery(insert, error))
-            return false;
-    }
-    return true;
+        rows.append({m_tid, m_tracker.begin(), now});
+    return Storage::RecordStore::replaceCheckpoint(rows, error);
 }
 
 void ActivityRecorder::setNotSaved(const QString &error)
@@ -345,15 +325,9 @@ void ActivityRecorder::setNotSaved(const QString &error)
 
 void ActivityRecorder::recoverCheckpoint()
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT tid, begin, end FROM activity_checkpoint"));
-    if (!Storage::execQuery(query))
-        return;
     QList<std::pair<int, Range>> left;
-    while (query.next())
-        left.append({query.value(0).toInt(),
-                     Range{query.value(1).toLongLong(), query.value(2).toLongLong()}});
-    query.finish();
+    for (const Storage::RunningInterval &row : Storage::RecordStore::checkpoint())
+        left.append({row.tid, Range{row.begin, row.end}});
     if (left.isEmpty())
         return;
 
@@ -376,11 +350,12 @@ void ActivityRecorder::recoverCheckpoint()
             }
             kept.append({tid, range});
             int aid = 0;
-            ok = ok && insertRow(tid, range, QVariant(), QVariant(), QStringLiteral("Desktop"),
-                                 &aid, &error);
+            ok = ok && insertRow(tid, range, QString(), QString(), QStringLiteral("Desktop"), &aid,
+                                 &error);
             aids << aid;
         }
-        ok = ok && clearCheckpoint(&error) && transaction.commit(&error);
+        ok =
+            ok && Storage::RecordStore::replaceCheckpoint({}, &error) && transaction.commit(&error);
     }
     if (!ok) {
         // Kept as any other interval not written yet: the checkpoint that still holds them

@@ -5,34 +5,25 @@
 #include "core/dialogs.h"
 #include "core/displaytext.h"
 #include "storage/projectstore.h"
-#include "storage/sqlerror.h"
+#include "storage/recordstore.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QMenu>
-#include <QSqlQuery>
 #include <QVariant>
+
+using Storage::Interval;
 
 IntervalActions::IntervalActions(RecordCorrections *corrections, QWidget *parent)
     : QObject(parent), m_corrections(corrections), m_parent(parent)
 {
 }
 
-int IntervalActions::touchingNext(int aid)
-{
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT n.aid FROM activity a JOIN activity n ON n.tid = a.tid "
-                                 "AND n.begin = a.end AND n.type = a.type AND n.aid != a.aid "
-                                 "WHERE a.aid = :aid LIMIT 1"));
-    query.bindValue(QStringLiteral(":aid"), aid);
-    return Storage::execQuery(query) && query.next() ? query.value(0).toInt() : 0;
-}
-
 std::unique_ptr<QMenu> IntervalActions::menu(int aid, int tid, const QList<int> &selected)
 {
     auto menu = std::make_unique<QMenu>();
     if (aid > 0 && tid <= 0) {
-        if (const auto row = RecordCorrections::read(aid))
+        if (const auto row = Storage::RecordStore::interval(aid))
             tid = row->tid;
     }
     if (aid > 0 && selected.size() > 1 && selected.contains(aid)) {
@@ -48,7 +39,7 @@ std::unique_ptr<QMenu> IntervalActions::menu(int aid, int tid, const QList<int> 
         connect(menu->addAction(tr("&Split Interval...")), &QAction::triggered, this,
                 [this, aid] { splitInterval(aid); });
         QAction *merge = menu->addAction(tr("Mer&ge with Next"));
-        merge->setEnabled(touchingNext(aid) > 0);
+        merge->setEnabled(Storage::RecordStore::touchingNext(aid) > 0);
         connect(merge, &QAction::triggered, this, [this, aid] { mergeWithNext(aid); });
         connect(menu->addAction(tr("&Delete Interval...")), &QAction::triggered, this,
                 [this, aid] { deleteIntervals({aid}); });
@@ -61,7 +52,7 @@ std::unique_ptr<QMenu> IntervalActions::menu(int aid, int tid, const QList<int> 
 
 void IntervalActions::editInterval(int aid, const QString &title)
 {
-    const std::optional<Interval> row = RecordCorrections::read(aid);
+    const std::optional<Interval> row = Storage::RecordStore::interval(aid);
     if (!row)
         return;
     IntervalDialog dialog(m_parent, title, *row, [this](const Interval &changed, QString *error) {
@@ -72,7 +63,7 @@ void IntervalActions::editInterval(int aid, const QString &title)
 
 void IntervalActions::splitInterval(int aid)
 {
-    const std::optional<Interval> row = RecordCorrections::read(aid);
+    const std::optional<Interval> row = Storage::RecordStore::interval(aid);
     if (!row || row->end - row->begin < 2)
         return;
     SplitDialog dialog(m_parent, row->begin, row->end);
@@ -86,7 +77,7 @@ void IntervalActions::splitInterval(int aid)
 void IntervalActions::mergeWithNext(int aid)
 {
     QString error;
-    if (!m_corrections->merge(aid, touchingNext(aid), &error))
+    if (!m_corrections->merge(aid, Storage::RecordStore::touchingNext(aid), &error))
         Dialogs::tell(m_parent, QMessageBox::Warning, tr("Merge Intervals"), error);
 }
 
@@ -94,10 +85,8 @@ namespace {
 
 QString taskTitle(int tid)
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT title FROM tasks WHERE tid = :tid"));
-    query.bindValue(QStringLiteral(":tid"), tid);
-    return Storage::execQuery(query) && query.next() ? query.value(0).toString() : QString();
+    const std::optional<Storage::Task> task = Storage::ProjectStore::task(tid);
+    return task ? task->title : QString();
 }
 
 // An interval's day and times as the views write them; the day again when it ends on
@@ -123,7 +112,7 @@ void IntervalActions::deleteIntervals(const QList<int> &aids)
     QList<Interval> rows;
     qint64 booked = 0;
     for (const int aid : aids) {
-        if (const std::optional<Interval> row = RecordCorrections::read(aid)) {
+        if (const std::optional<Interval> row = Storage::RecordStore::interval(aid)) {
             rows << *row;
             booked += row->length;
         }

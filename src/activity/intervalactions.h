@@ -32,9 +32,6 @@ public:
     // there is some, else in the latest free hour.
     void addInterval(int tid, int aid = 0);
 
-    // The next row of the same task and kind that begins where aid ends; 0 when none.
-    static int touchingNext(int aid);
-
 private:
     RecordCorrections *m_corrections;
     QWidget *m_parent;

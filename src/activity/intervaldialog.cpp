@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+using Storage::Interval;
+
 namespace {
 
 // Shows the seconds: intervals begin and end at any second.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "activity/recordcorrections.h"
+#include "storage/recordstore.h"
 
 #include <QDialog>
 
@@ -19,17 +19,18 @@ class IntervalDialog : public QDialog
     Q_OBJECT
 
 public:
-    using Save = std::function<bool(const Interval &, QString *error)>;
+    using Save = std::function<bool(const Storage::Interval &, QString *error)>;
 
-    IntervalDialog(QWidget *parent, const QString &title, const Interval &interval, Save save);
+    IntervalDialog(QWidget *parent, const QString &title, const Storage::Interval &interval,
+                   Save save);
 
-    Interval interval() const;
+    Storage::Interval interval() const;
     QString error() const;
 
     void accept() override;
 
 private:
-    Interval m_interval;
+    Storage::Interval m_interval;
     Save m_save;
     QComboBox *m_task = nullptr;
     QDateTimeEdit *m_begin = nullptr;

@@ -2,32 +2,20 @@
 
 #include "core/prorata.h"
 #include "storage/projectstore.h"
+#include "storage/recordstore.h"
 #include "storage/sqlerror.h"
 #include "storage/transaction.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QSqlQuery>
 #include <QUndoCommand>
 #include <QUndoStack>
-#include <QVariant>
 #include <algorithm>
 
-namespace {
+using Storage::Interval;
+namespace RecordStore = Storage::RecordStore;
 
-Interval fromQuery(const QSqlQuery &query)
-{
-    Interval row;
-    row.aid = query.value(0).toInt();
-    row.tid = query.value(1).toInt();
-    row.begin = query.value(2).toLongLong();
-    row.end = query.value(3).toLongLong();
-    row.length = query.value(4).toLongLong();
-    row.title = query.value(5).toString();
-    row.description = query.value(6).toString();
-    row.type = query.value(7).toString();
-    return row;
-}
+namespace {
 
 QString timeText(qint64 secs)
 {
@@ -47,10 +35,7 @@ QString describe(const Interval &row)
 bool removeRows(const QList<Interval> &rows, QString *error)
 {
     for (const Interval &row : rows) {
-        QSqlQuery query;
-        query.prepare(QStringLiteral("DELETE FROM activity WHERE aid = :aid"));
-        query.bindValue(QStringLiteral(":aid"), row.aid);
-        if (!Storage::execQuery(query, error))
+        if (!RecordStore::remove(row.aid, error))
             return false;
     }
     return true;
@@ -61,27 +46,8 @@ bool removeRows(const QList<Interval> &rows, QString *error)
 bool insertRows(QList<Interval> &rows, QString *error)
 {
     for (Interval &row : rows) {
-        QSqlQuery query;
-        query.prepare(row.aid > 0
-                          ? QStringLiteral("INSERT INTO activity (aid, tid, begin, end, length, "
-                                           "title, description, type) VALUES (:aid, :tid, "
-                                           ":begin, :end, :length, :title, :description, :type)")
-                          : QStringLiteral("INSERT INTO activity (tid, begin, end, length, title, "
-                                           "description, type) VALUES (:tid, :begin, :end, "
-                                           ":length, :title, :description, :type)"));
-        if (row.aid > 0)
-            query.bindValue(QStringLiteral(":aid"), row.aid);
-        query.bindValue(QStringLiteral(":tid"), row.tid);
-        query.bindValue(QStringLiteral(":begin"), row.begin);
-        query.bindValue(QStringLiteral(":end"), row.end);
-        query.bindValue(QStringLiteral(":length"), row.length);
-        query.bindValue(QStringLiteral(":title"), row.title);
-        query.bindValue(QStringLiteral(":description"), row.description);
-        query.bindValue(QStringLiteral(":type"), row.type);
-        if (!Storage::execQuery(query, error))
+        if (!RecordStore::insert(row, error))
             return false;
-        if (row.aid <= 0)
-            row.aid = query.lastInsertId().toInt();
     }
     return true;
 }
@@ -102,12 +68,6 @@ bool replaceRows(const QList<Interval> &before, QList<Interval> &after, QString 
 }
 
 } // namespace
-
-bool Interval::operator==(const Interval &o) const
-{
-    return aid == o.aid && tid == o.tid && begin == o.begin && end == o.end && length == o.length &&
-           title == o.title && description == o.description && type == o.type;
-}
 
 // A correction as the rows it takes away and the rows it puts in their place.
 class RecordCorrections::Command : public QUndoCommand
@@ -163,20 +123,13 @@ std::optional<qint64> RecordCorrections::freeHour(qint64 now) const
     const QDateTime last = QDateTime::fromSecsSinceEpoch(limit);
     qint64 end = QDateTime(last.date(), QTime(last.time().hour(), 0)).toSecsSinceEpoch();
     const qint64 oldest = end - 14 * 24 * 3600;
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT begin, end FROM activity WHERE begin < :end AND "
-                                 "end > :oldest ORDER BY end DESC"));
-    query.bindValue(QStringLiteral(":end"), end);
-    query.bindValue(QStringLiteral(":oldest"), oldest);
-    if (!Storage::execQuery(query))
+    const std::optional<QList<Interval>> rows = RecordStore::overlapping(oldest, end);
+    if (!rows)
         return std::nullopt;
-    QList<QPair<qint64, qint64>> rows;
-    while (query.next())
-        rows.append({query.value(0).toLongLong(), query.value(1).toLongLong()});
     for (; end > oldest; end -= 3600) {
         const qint64 begin = end - 3600;
-        const bool taken = std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
-            return row.first < end && row.second > begin;
+        const bool taken = std::any_of(rows->cbegin(), rows->cend(), [&](const Interval &row) {
+            return row.begin < end && row.end > begin;
         });
         if (!taken)
             return begin;
@@ -186,56 +139,35 @@ std::optional<qint64> RecordCorrections::freeHour(qint64 now) const
 
 std::optional<std::pair<qint64, qint64>> RecordCorrections::gapBeside(int aid, qint64 now) const
 {
-    const std::optional<Interval> row = read(aid);
+    const std::optional<Interval> row = RecordStore::interval(aid);
     if (!row)
         return std::nullopt;
     const std::optional<qint64> open = m_unbookedFrom ? m_unbookedFrom() : std::nullopt;
     const qint64 limit = open ? std::min(now, *open) : now;
-    // The other rows that reach the edges' seconds, and the nearest beyond them. A row that
-    // overlaps an edge (a clock set back) leaves no gap there.
-    QSqlQuery query;
-    query.prepare(QStringLiteral(
-        "SELECT (SELECT Count(*) FROM activity WHERE aid != :aid AND begin <= :end AND "
-        "end > :end), (SELECT MIN(begin) FROM activity WHERE aid != :aid AND begin > :end), "
-        "(SELECT Count(*) FROM activity WHERE aid != :aid AND begin < :begin AND "
-        "end >= :begin), (SELECT MAX(end) FROM activity WHERE aid != :aid AND end < :begin)"));
-    query.bindValue(QStringLiteral(":aid"), aid);
-    query.bindValue(QStringLiteral(":begin"), row->begin);
-    query.bindValue(QStringLiteral(":end"), row->end);
-    if (!Storage::execQuery(query) || !query.next())
+    const std::optional<RecordStore::Neighbours> around = RecordStore::neighbours(*row);
+    if (!around)
         return std::nullopt;
     // Within the row's day, as the timesheet shows days: not a night up to the next morning.
     const QDate lastDay = QDateTime::fromSecsSinceEpoch(row->end - 1).date();
     const qint64 midnightAfter = lastDay.addDays(1).startOfDay().toSecsSinceEpoch();
     const qint64 midnightBefore =
         QDateTime::fromSecsSinceEpoch(row->begin).date().startOfDay().toSecsSinceEpoch();
-    if (query.value(0).toInt() == 0) {
+    if (!around->endTaken) {
         qint64 end = std::min(midnightAfter, limit);
-        if (!query.value(1).isNull())
-            end = std::min(end, query.value(1).toLongLong());
+        if (around->nextBegin)
+            end = std::min(end, *around->nextBegin);
         if (end > row->end)
             return std::pair{row->end, end};
     }
-    if (query.value(2).toInt() == 0) {
+    if (!around->beginTaken) {
         qint64 begin = midnightBefore;
-        if (!query.value(3).isNull())
-            begin = std::max(begin, query.value(3).toLongLong());
+        if (around->previousEnd)
+            begin = std::max(begin, *around->previousEnd);
         const qint64 end = std::min(row->begin, limit);
         if (end > begin)
             return std::pair{begin, end};
     }
     return std::nullopt;
-}
-
-std::optional<Interval> RecordCorrections::read(int aid)
-{
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT aid, tid, begin, end, length, title, description, type "
-                                 "FROM activity WHERE aid = :aid"));
-    query.bindValue(QStringLiteral(":aid"), aid);
-    if (!Storage::execQuery(query) || !query.next())
-        return std::nullopt;
-    return fromQuery(query);
 }
 
 bool RecordCorrections::check(const QList<Interval> &before, const QList<Interval> &after,
@@ -256,16 +188,11 @@ bool RecordCorrections::check(const QList<Interval> &before, const QList<Interva
                          .arg(timeText(*open));
             return false;
         }
-        QSqlQuery query;
-        query.prepare(
-            QStringLiteral("SELECT aid, tid, begin, end, length, title, description, type FROM "
-                           "activity WHERE begin < :end AND end > :begin ORDER BY begin"));
-        query.bindValue(QStringLiteral(":begin"), row.begin);
-        query.bindValue(QStringLiteral(":end"), row.end);
-        if (!Storage::execQuery(query, error))
+        const std::optional<QList<Interval>> others =
+            RecordStore::overlapping(row.begin, row.end, error);
+        if (!others)
             return false;
-        while (query.next()) {
-            const Interval other = fromQuery(query);
+        for (const Interval &other : *others) {
             const auto same = [&](const Interval &r) { return r.aid == other.aid; };
             if (std::any_of(before.begin(), before.end(), same))
                 continue;
@@ -303,7 +230,7 @@ namespace {
 
 std::optional<Interval> readOrSay(int aid, QString *error)
 {
-    std::optional<Interval> row = RecordCorrections::read(aid);
+    std::optional<Interval> row = RecordStore::interval(aid);
     if (!row)
         *error = QObject::tr("The interval is no longer in the record.");
     return row;

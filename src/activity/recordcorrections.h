@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/recordstore.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -9,21 +11,6 @@
 #include <utility>
 
 class QUndoStack;
-
-// One activity row as a correction reads and writes it.
-struct Interval
-{
-    int aid = 0; // 0: not stored yet
-    int tid = 0;
-    qint64 begin = 0;
-    qint64 end = 0;
-    qint64 length = 0;
-    QString title;
-    QString description;
-    QString type;
-
-    bool operator==(const Interval &other) const;
-};
 
 // Corrections of the record by hand: edit, move, split, merge, delete and add. Each is one
 // transaction and one step of the undo stack. None lets two rows cover the same second:
@@ -41,10 +28,8 @@ public:
     // still asked about): no correction reaches it. None: no limit.
     void setUnbookedFrom(std::function<std::optional<qint64>()> unbookedFrom);
 
-    static std::optional<Interval> read(int aid);
-
     // Each false with error set, and nothing changed, when refused or failed.
-    bool edit(const Interval &changed, QString *error);
+    bool edit(const Storage::Interval &changed, QString *error);
     bool move(int aid, int tid, QString *error);
     bool split(int aid, qint64 at, QString *error);
     // first and second touch (first ends where second begins) and belong to one task.
@@ -53,7 +38,7 @@ public:
     // Several rows in one step: all go, or none.
     bool remove(const QList<int> &aids, QString *error);
     // A "Manual" row; its aid, or 0.
-    int add(const Interval &manual, QString *error);
+    int add(const Storage::Interval &manual, QString *error);
     // The begin of the latest whole hour of the clock that ends by now and before the time
     // not booked yet, and that no row overlaps: where a manual interval fits. Searched back
     // a fortnight; none when the record is full that far.
@@ -72,9 +57,10 @@ Q_SIGNALS:
 
 private:
     class Command;
-    bool apply(const QString &text, const QList<Interval> &before, QList<Interval> after,
-               QString *error, int *firstNew = nullptr);
-    bool check(const QList<Interval> &before, const QList<Interval> &after, QString *error) const;
+    bool apply(const QString &text, const QList<Storage::Interval> &before,
+               QList<Storage::Interval> after, QString *error, int *firstNew = nullptr);
+    bool check(const QList<Storage::Interval> &before, const QList<Storage::Interval> &after,
+               QString *error) const;
 
     QUndoStack *m_stack;
     std::function<std::optional<qint64>()> m_unbookedFrom;

@@ -43,8 +43,8 @@
 #include "storage/diskbudget.h"
 #include "storage/preferences.h"
 #include "storage/projectstore.h"
+#include "storage/recordstore.h"
 #include "storage/screenshotstore.h"
-#include "storage/sqlerror.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -68,7 +68,6 @@
 #include <QSessionManager>
 #include <QSet>
 #include <QSettings>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
@@ -1636,13 +1635,11 @@ void MainWindow::activityStored(int aid)
 {
     if (aid <= 0)
         return;
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT tid FROM activity WHERE aid = :aid"));
-    query.bindValue(QStringLiteral(":aid"), aid);
-    if (!Storage::execQuery(query) || !query.next())
+    const std::optional<Storage::Interval> row = Storage::RecordStore::interval(aid);
+    if (!row)
         return;
     // An open tab shows the time as it is booked, not as it was when the tab opened.
-    if (tasktab *tab = ui->tabWidget->taskTab(getTaskPid(query.value(0).toInt())))
+    if (tasktab *tab = ui->tabWidget->taskTab(getTaskPid(row->tid)))
         tab->addActivityItem(aid);
 }
 

@@ -1,10 +1,8 @@
 #include "projects/activetask.h"
 
 #include "storage/projectstore.h"
+#include "storage/recordstore.h"
 #include "storage/sqlerror.h"
-
-#include <QSqlQuery>
-#include <QVariant>
 
 namespace Projects {
 
@@ -47,16 +45,7 @@ void ActiveTask::reloadProject()
 QList<int> ActiveTask::recent(int count) const
 {
     QList<int> candidates = m_before;
-    QSqlQuery query;
-    // An interval may be booked to a task by hand long after it ended: its end orders it.
-    query.prepare(QStringLiteral("SELECT activity.tid FROM activity JOIN tasks ON tasks.tid = "
-                                 "activity.tid GROUP BY activity.tid ORDER BY MAX(activity.end) "
-                                 "DESC LIMIT :count"));
-    query.bindValue(QStringLiteral(":count"), count + m_before.size() + 1);
-    if (Storage::execQuery(query)) {
-        while (query.next())
-            candidates << query.value(0).toInt();
-    }
+    candidates << Storage::RecordStore::recentTasks(count + m_before.size() + 1);
     QList<int> tids;
     for (const int tid : std::as_const(candidates)) {
         if (tids.size() == count)

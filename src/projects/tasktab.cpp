@@ -12,13 +12,12 @@
 #include "projects/task.h"
 #include "reports/timesheet.h"
 #include "storage/projectstore.h"
-#include "storage/sqlerror.h"
+#include "storage/recordstore.h"
 
 #include <QCursor>
 #include <QDateTime>
 #include <QLocale>
 #include <QMenu>
-#include <QSqlQuery>
 
 namespace {
 enum Column
@@ -37,22 +36,6 @@ QString localText(const QDateTime &time, const QString &format)
     return QLocale().toString(time, format);
 }
 
-// Columns: aid, tid, begin, end, length, title, description, type.
-const QString activityColumns =
-    QStringLiteral("SELECT aid, tid, begin, end, length, title, description, type FROM activity ");
-
-ActivityRecord readActivity(const QSqlQuery &query)
-{
-    ActivityRecord activity;
-    activity.aid = query.value(0).toInt();
-    activity.begin = query.value(2).toLongLong();
-    activity.end = query.value(3).toLongLong();
-    activity.length = query.value(4).toLongLong();
-    activity.title = query.value(5).toString();
-    activity.description = query.value(6).toString();
-    activity.type = query.value(7).toString();
-    return activity;
-}
 } // namespace
 
 tasktab::tasktab(QWidget *parent, int projectPid, bool load, const Projects::ActiveTask *active)
@@ -98,7 +81,7 @@ void tasktab::updateTotals()
         updateTotal(ui->taskTree->topLevelItem(i));
 }
 
-QTreeWidgetItem *tasktab::makeActivityItem(const ActivityRecord &activity)
+QTreeWidgetItem *tasktab::makeActivityItem(const Storage::Interval &activity)
 {
     const QDateTime begin = QDateTime::fromSecsSinceEpoch(activity.begin).toLocalTime();
     const QDateTime end = QDateTime::fromSecsSinceEpoch(activity.end).toLocalTime();
@@ -144,13 +127,8 @@ QTreeWidgetItem *tasktab::makeTaskItem(int tid, const QString &title, const QStr
 QTreeWidgetItem *tasktab::buildTaskItem(const Storage::Task &task)
 {
     QTreeWidgetItem *taskItem = makeTaskItem(task.tid, task.title, task.description, task.complete);
-    QSqlQuery activities;
-    activities.prepare(activityColumns + QStringLiteral("WHERE tid=:tid"));
-    activities.bindValue(QStringLiteral(":tid"), task.tid);
-    if (Storage::execQuery(activities)) {
-        while (activities.next())
-            taskItem->addChild(makeActivityItem(readActivity(activities)));
-    }
+    for (const Storage::Interval &activity : Storage::RecordStore::intervalsOf(task.tid))
+        taskItem->addChild(makeActivityItem(activity));
     updateTotal(taskItem);
     return taskItem;
 }
@@ -182,15 +160,13 @@ void tasktab::addTaskItem(int tid)
 
 void tasktab::addActivityItem(int aid)
 {
-    QSqlQuery query;
-    query.prepare(activityColumns + QStringLiteral("WHERE aid = :aid"));
-    query.bindValue(QStringLiteral(":aid"), aid);
-    if (!Storage::execQuery(query) || !query.next())
+    const std::optional<Storage::Interval> activity = Storage::RecordStore::interval(aid);
+    if (!activity)
         return;
-    QTreeWidgetItem *taskItem = findTaskItem(query.value(1).toInt());
+    QTreeWidgetItem *taskItem = findTaskItem(activity->tid);
     if (!taskItem)
         return;
-    taskItem->addChild(makeActivityItem(readActivity(query)));
+    taskItem->addChild(makeActivityItem(*activity));
     updateTotal(taskItem);
 }
 

@@ -3,6 +3,7 @@
 #include "core/itemroles.h"
 
 #include "reports/timesheet.h"
+#include "storage/recordstore.h"
 
 #include <QModelIndex>
 #include <QString>
@@ -29,18 +30,6 @@ class tasktab;
 namespace Projects {
 class ActiveTask;
 }
-
-// One activity row as stored.
-struct ActivityRecord
-{
-    int aid = 0;
-    qint64 begin = 0; // seconds since the epoch
-    qint64 end = 0;
-    qint64 length = 0; // seconds
-    QString title;
-    QString description;
-    QString type;
-};
 
 // A project's page: its tasks with their intervals and totals, the screenshots of the
 // selected interval, and the active task's marking.
@@ -75,7 +64,7 @@ public:
     std::unique_ptr<QMenu> taskMenu(QTreeWidgetItem *item);
 
     static QString formatDuration(qint64 secs);
-    static QTreeWidgetItem *makeActivityItem(const ActivityRecord &activity);
+    static QTreeWidgetItem *makeActivityItem(const Storage::Interval &activity);
 
 Q_SIGNALS:
     void activateTask(int tid);

@@ -3,10 +3,9 @@
 #include "core/money.h"
 #include "core/prorata.h"
 #include "storage/projectstore.h"
-#include "storage/sqlerror.h"
+#include "storage/recordstore.h"
 
 #include <QLocale>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
@@ -238,18 +237,6 @@ QMap<QDate, QMap<QString, qint64>> Timesheet::secondsPerDay() const
     return days;
 }
 
-namespace {
-
-bool hasTable(QSqlDatabase db, const QString &name)
-{
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :n"));
-    query.bindValue(QStringLiteral(":n"), name);
-    return Storage::execQuery(query) && query.next();
-}
-
-} // namespace
-
 Timesheet Timesheet::load(const ReportRange &range, const TimesheetFilter &filter, QString *error,
                           QSqlDatabase db)
 {
@@ -257,74 +244,20 @@ Timesheet Timesheet::load(const ReportRange &range, const TimesheetFilter &filte
     const bool rates = Storage::ProjectStore::hasRates(db);
     const qint64 from = range.from.toSecsSinceEpoch();
     const qint64 to = range.to.toSecsSinceEpoch();
-    const QString rateColumn =
-        rates ? QStringLiteral("COALESCE(tr.rate, pr.rate)") : QStringLiteral("NULL");
-    const QString rateJoins = rates ? QStringLiteral("LEFT JOIN task_rates tr ON tr.tid = t.tid "
-                                                     "LEFT JOIN project_rates pr ON pr.pid = t.pid")
-                                    : QString();
-    QString where;
-    if (!filter.project.isEmpty())
-        where += QStringLiteral(" AND p.name = :project");
-    if (filter.pid > 0)
-        where += QStringLiteral(" AND p.pid = :pid");
-    const auto bindFilter = [&](QSqlQuery &query) {
-        if (!filter.project.isEmpty())
-            query.bindValue(QStringLiteral(":project"), filter.project);
-        if (filter.pid > 0)
-            query.bindValue(QStringLiteral(":pid"), filter.pid);
-    };
-    QString sql = QStringLiteral(
-        "SELECT a.aid, a.tid, t.pid, p.name, t.title, a.begin, a.end, a.length, a.type, a.title, "
-        "a.description, %1 FROM activity a JOIN tasks t ON t.tid = a.tid "
-        "JOIN projects p ON p.pid = t.pid %2 "
-        "WHERE a.begin < :to AND (a.end > :from OR a.begin >= :from2) %3 "
-        "ORDER BY a.begin, a.aid");
-    sql = sql.arg(rateColumn, rateJoins, where);
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(sql);
-    query.bindValue(QStringLiteral(":from"), from);
-    query.bindValue(QStringLiteral(":from2"), from);
-    query.bindValue(QStringLiteral(":to"), to);
-    bindFilter(query);
     QList<TimesheetRow> rows;
-    if (!Storage::execQuery(query, error))
+    const std::optional<QList<Storage::TaskInterval>> stored =
+        Storage::RecordStore::taskIntervals(from, to, filter.project, filter.pid, error, db);
+    if (!stored)
         return compute(rows, range, Storage::ProjectStore::DefaultBillableTitles);
-    while (query.next()) {
-        TimesheetRow row;
-        row.aid = query.value(0).toInt();
-        row.tid = query.value(1).toInt();
-        row.pid = query.value(2).toInt();
-        row.project = query.value(3).toString();
-        row.task = query.value(4).toString();
-        row.begin = query.value(5).toLongLong();
-        row.end = query.value(6).toLongLong();
-        row.length = query.value(7).toLongLong();
-        row.type = query.value(8).toString();
-        row.title = query.value(9).toString();
-        row.description = query.value(10).toString();
-        if (!query.value(11).isNull())
-            row.rate = query.value(11).toDouble();
-        rows << row;
-    }
-    query.finish();
+    for (const Storage::TaskInterval &interval : *stored)
+        rows << TimesheetRow{interval};
 
     // The interval still running counts as far as it has come, and so does one whose row
     // could not be written yet: from the recorder that keeps them, or from the checkpoint
     // it writes for everyone else. Neither is in the table yet.
     QList<RunningInterval> running = filter.running;
-    if (!filter.runningGiven && hasTable(db, QStringLiteral("activity_checkpoint"))) {
-        QSqlQuery checkpoint(db);
-        checkpoint.prepare(
-            QStringLiteral("SELECT tid, begin, end FROM activity_checkpoint ORDER BY begin"));
-        if (Storage::execQuery(checkpoint)) {
-            while (checkpoint.next()) {
-                running << RunningInterval{checkpoint.value(0).toInt(),
-                                           checkpoint.value(1).toLongLong(),
-                                           checkpoint.value(2).toLongLong()};
-            }
-        }
-    }
+    if (!filter.runningGiven)
+        running << Storage::RecordStore::checkpoint(db);
     for (const RunningInterval &interval : std::as_const(running)) {
         if (interval.end <= interval.begin || interval.begin >= to || interval.end <= from)
             continue;
@@ -371,19 +304,15 @@ Timesheet::Billed Timesheet::taskTime(int tid, const QList<RunningInterval> &run
         if (interval.tid == tid && interval.end > interval.begin)
             time.billed += interval.end - interval.begin;
     }
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT type, title, Total(length) FROM activity WHERE tid = :tid "
-                                 "GROUP BY type, title"));
-    query.bindValue(QStringLiteral(":tid"), tid);
-    if (!Storage::execQuery(query))
+    const QList<Storage::RecordStore::Booked> booked = Storage::RecordStore::bookedOf(tid);
+    if (booked.isEmpty())
         return time;
     const QStringList titles = Storage::ProjectStore::billableTitles();
-    while (query.next()) {
-        const qint64 seconds = query.value(2).toLongLong();
-        if (isBillable(query.value(0).toString(), query.value(1).toString(), titles))
-            time.billed += seconds;
+    for (const Storage::RecordStore::Booked &kind : booked) {
+        if (isBillable(kind.type, kind.title, titles))
+            time.billed += kind.seconds;
         else
-            time.notBilled += seconds;
+            time.notBilled += kind.seconds;
     }
     return time;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/recordstore.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -35,33 +37,16 @@ struct ReportRange
                             const QTimeZone &zone = QTimeZone::systemTimeZone());
 };
 
-// One activity row as the report reads it.
-struct TimesheetRow
+// One activity row as the report reads it, or an interval of use not booked yet.
+struct TimesheetRow : Storage::TaskInterval
 {
-    int aid = 0;
-    int tid = 0;
-    int pid = 0;
-    QString project;
-    QString task;
-    qint64 begin = 0;
-    qint64 end = 0;
-    qint64 length = 0; // what the row books; older rows book less than end - begin
-    QString type;
-    QString title;
-    QString description;
-    std::optional<double> rate; // per hour: the task's own, else its project's
-    bool running = false;       // an interval of use not booked yet; aid 0
+    bool running = false; // an interval of use not booked yet; aid 0
 };
 
 // An interval of use not booked yet: the running one as far as it goes, or one that ended
 // but whose row could not be written yet. Another process knows them from the checkpoint;
 // the program that records them hands them in as they are this second.
-struct RunningInterval
-{
-    int tid = 0;
-    qint64 begin = 0;
-    qint64 end = 0;
-};
+using RunningInterval = Storage::RunningInterval;
 
 // Asked at each read: the intervals not booked yet as they are now, oldest first.
 using RunningSource = std::function<QList<RunningInterval>()>;

@@ -164,7 +164,7 @@ private Q_SLOTS:
         QString why;
         bool done = false;
         if (f[0] == "edit") {
-            std::optional<Interval> row = RecordCorrections::read(aid(1));
+            std::optional<Storage::Interval> row = Storage::RecordStore::interval(aid(1));
             QVERIFY(row);
             row->begin = at(f[2].toInt());
             row->end = at(f[3].toInt());
@@ -184,7 +184,7 @@ private Q_SLOTS:
                 aids << aid(i);
             done = corrections.remove(aids, &why);
         } else {
-            Interval manual;
+            Storage::Interval manual;
             manual.tid = f[1].toInt();
             manual.begin = at(f[2].toInt());
             manual.end = at(f[3].toInt());

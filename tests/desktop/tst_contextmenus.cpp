@@ -243,7 +243,7 @@ private Q_SLOTS:
         QTreeWidget *tree = dayIn(f, view);
         QVERIFY2(tree, "the day's three intervals are not shown");
 
-        Interval proposed;
+        Storage::Interval proposed;
         QString error = QStringLiteral("not answered");
         chooseInNextMenu(QStringLiteral("&Add Manual Interval..."));
         answerNextDialog<IntervalDialog>([&](IntervalDialog &dialog) {

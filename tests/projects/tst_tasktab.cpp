@@ -174,7 +174,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard(
             [] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
         const qint64 at = localSecs(2026, 3, 2, 16, 25, 36);
-        ActivityRecord record{7, at, at + 60, 60, "Work", "", "Away"};
+        const Storage::Interval record{7, 1, at, at + 60, 60, "Work", "", "Away"};
         std::unique_ptr<QTreeWidgetItem> item(tasktab::makeActivityItem(record));
         QCOMPARE(item->text(2), expected);
         QFETCH(QString, day);
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QFETCH(qint64, begin);
         QFETCH(qint64, end);
         QFETCH(QStringList, texts);
-        ActivityRecord record{7, begin, end, 4800, "Work", "Met the client", "Away"};
+        const Storage::Interval record{7, 1, begin, end, 4800, "Work", "Met the client", "Away"};
         std::unique_ptr<QTreeWidgetItem> item(tasktab::makeActivityItem(record));
         for (int column = 0; column < texts.size(); ++column)
             QCOMPARE(item->text(column), texts.at(column));
