@@ -356,6 +356,14 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path)
     return result;
 }
 
+bool hasTable(QSqlDatabase db, const QString &name)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :n"));
+    query.bindValue(QStringLiteral(":n"), name);
+    return execQuery(query) && query.next();
+}
+
 int openGeneration()
 {
     return openGenerationCount;

@@ -34,4 +34,7 @@ OpenResult openDatabase(QSqlDatabase &db, const QString &path);
 // another's, even at the same address.
 int openGeneration();
 
+// Whether the file has the table: one opened read-only may be of an older version.
+bool hasTable(QSqlDatabase db, const QString &name);
+
 } // namespace Storage

@@ -1,5 +1,6 @@
 #include "storage/projectstore.h"
 
+#include "storage/database.h"
 #include "storage/sqlerror.h"
 #include "storage/transaction.h"
 
@@ -143,14 +144,6 @@ bool setRate(const QString &insert, const QString &remove, int id, std::optional
         query.bindValue(QStringLiteral(":rate"), *rate);
     query.bindValue(QStringLiteral(":id"), id);
     return execQuery(query, error);
-}
-
-bool hasTable(QSqlDatabase db, const QString &name)
-{
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :n"));
-    query.bindValue(QStringLiteral(":n"), name);
-    return execQuery(query) && query.next();
 }
 
 } // namespace

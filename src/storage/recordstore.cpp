@@ -1,5 +1,6 @@
 #include "storage/recordstore.h"
 
+#include "storage/database.h"
 #include "storage/sqlerror.h"
 
 #include <QSqlQuery>
@@ -68,14 +69,6 @@ QList<Interval> readAll(QSqlQuery &query)
     while (query.next())
         rows << reader.read(query);
     return rows;
-}
-
-bool hasTable(QSqlDatabase db, const QString &name)
-{
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :n"));
-    query.bindValue(QStringLiteral(":n"), name);
-    return execQuery(query) && query.next();
 }
 
 } // namespace
