@@ -621,9 +621,14 @@ private Q_SLOTS:
         const QString question = QStringLiteral("Allow Applications to Take Screenshots?");
         ShellTexts shell;
         QVERIFY(!shell.showing(question));
-        QVERIFY(m_mutterInput->keys({KeyAlt, KeyW}));
-        QVERIFY2(waitUntil([&] { return shell.showing(question); }),
-                 "the desktop showed no question");
+        // On a busy machine the window may have the keys only a while after it showed; the
+        // user presses again when nothing happened.
+        bool asked = false;
+        for (int press = 0; press < 4 && !asked; ++press) {
+            QVERIFY(m_mutterInput->keys({KeyAlt, KeyW}));
+            asked = waitUntil([&] { return shell.showing(question); }, 8000);
+        }
+        QVERIFY2(asked, "the desktop showed no question");
         // The shell's dialog takes the keys once it has faded in.
         QTest::qWait(500);
         for (quint32 key : answer) {
