@@ -279,6 +279,19 @@ class TestTray : public QObject
                waitUntil([&] { return geometryOf(menus.first()).height() > bar.height(); }, waitMs);
     }
 
+    // The list "Working on" changes as the menu opens. A host that mapped its menu before it
+    // read the new entries may keep the empty strip until it is opened again, as a user
+    // would.
+    static bool openHostsMenuOnceDrawn(const QRect &icon, const QRect &bar)
+    {
+        if (openHostsMenu(icon, bar, 10000))
+            return true;
+        qWarning("the host kept an empty menu; opening it again");
+        hostTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        return waitUntil([] { return hostWindows("POPUP_MENU").isEmpty(); }) &&
+               openHostsMenu(icon, bar, 20000);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -563,14 +576,7 @@ private Q_SLOTS:
         QVERIFY(Rows::activity(older, 1000, 1100, 100) > 0);
         QVERIFY(Rows::activity(latest, 2000, 2100, 100) > 0);
 
-        // The list changes as the menu opens. A host that mapped its menu before it read the
-        // new entries may keep the empty strip until it is opened again, as a user would.
-        if (!openHostsMenu(icon, bar, 10000)) {
-            qWarning("the host kept an empty menu; opening it again");
-            hostTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-            QVERIFY(waitUntil([] { return hostWindows("POPUP_MENU").isEmpty(); }));
-            QVERIFY(openHostsMenu(icon, bar, 20000));
-        }
+        QVERIFY(openHostsMenuOnceDrawn(icon, bar));
         const QString text = entry(f, "Working on")->text();
         hostTool(
             QStringLiteral("xdotool"),
@@ -601,7 +607,7 @@ private Q_SLOTS:
         const QImage capturing = drawn();
 
         QVERIFY(hostWindows("POPUP_MENU").isEmpty());
-        QVERIFY(openHostsMenu(icon, bar, 20000));
+        QVERIFY(openHostsMenuOnceDrawn(icon, bar));
 
         // The menu holds the keyboard from before it maps.
         auto *capture = f.child<QAction>("actionCapture");
