@@ -7,7 +7,9 @@
 //
 // Each figure is printed as one "name value" line; detail lines start with "#".
 
+#include "app/appcontext.h"
 #include "app/mainwindow.h"
+#include "capture/captureservice.h"
 #include "capture/jpegencoder.h"
 #include "capture/pipeline.h"
 #include "storage/database.h"
@@ -145,6 +147,7 @@ private:
 // captures are taken and the strip is painted as on a working desktop.
 struct Program
 {
+    std::unique_ptr<AppContext> context;
     std::unique_ptr<MainWindow> window;
     Capture::Pipeline *pipeline = nullptr;
     std::unique_ptr<Ticker> ticker = std::make_unique<Ticker>();
@@ -152,10 +155,12 @@ struct Program
 
     explicit Program(const QString &frontWindow)
     {
-        window = std::make_unique<MainWindow>();
+        context = std::make_unique<AppContext>();
+        window = std::make_unique<MainWindow>(*context);
         if (!window->startedUp())
             qFatal("the program did not start");
-        pipeline = window->findChild<Capture::Pipeline *>();
+        context->start();
+        pipeline = &context->capture().pipeline();
         settle();
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
@@ -169,6 +174,7 @@ struct Program
     ~Program()
     {
         window.reset();
+        context.reset();
         QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
     }
 
@@ -198,7 +204,7 @@ struct Program
             Qt::QueuedConnection); // after the window's own handler
         QTimer::singleShot(0, window.get(), [&] {
             clock.start();
-            window->shootScreen();
+            context->capture().shoot();
         });
         QTimer::singleShot(60000, &loop, [] { qFatal("a capture did not finish"); });
         loop.exec();

@@ -415,3 +415,28 @@ void ActivityRecorder::watchSettings()
     connect(m_settingsWatcher, &QFileSystemWatcher::fileChanged, this, changed);
     connect(m_settingsWatcher, &QFileSystemWatcher::directoryChanged, this, changed);
 }
+
+std::optional<Storage::RunningInterval> ActivityRecorder::runningInterval() const
+{
+    const std::optional<Range> range = running();
+    if (!range || m_tid <= 0)
+        return std::nullopt;
+    return Storage::RunningInterval{m_tid, range->begin, range->end};
+}
+
+QList<Storage::RunningInterval> ActivityRecorder::unsavedIntervals() const
+{
+    QList<Storage::RunningInterval> intervals;
+    for (const Unsaved &interval : m_unsaved)
+        intervals << Storage::RunningInterval{interval.tid, interval.range.begin,
+                                              interval.range.end};
+    return intervals;
+}
+
+QList<Storage::RunningInterval> ActivityRecorder::notBooked() const
+{
+    QList<Storage::RunningInterval> intervals = unsavedIntervals();
+    if (const std::optional<Storage::RunningInterval> interval = runningInterval())
+        intervals << *interval;
+    return intervals;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activity/activitytracker.h"
+#include "storage/recordstore.h"
 
 #include <QDateTime>
 #include <QList>
@@ -54,6 +55,12 @@ public:
         Range range;
     };
     const QList<Unsaved> &unsaved() const { return m_unsaved; }
+    // The running interval as the active task's time; none while no task is active.
+    std::optional<Storage::RunningInterval> runningInterval() const;
+    // unsaved() as the intervals of their tasks.
+    QList<Storage::RunningInterval> unsavedIntervals() const;
+    // Every second of use not in a row yet: the unsaved intervals and the running one.
+    QList<Storage::RunningInterval> notBooked() const;
     // Why the time at the computer is not being saved; empty while it is.
     const QString &notSaved() const { return m_notSaved; }
 

@@ -1,3 +1,4 @@
+#include "app/appcontext.h"
 #include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "app/singleinstance.h"
@@ -95,9 +96,11 @@ int main(int argc, char **argv)
 
     int status = 0;
     {
-        MainWindow window;
+        AppContext context;
+        MainWindow window(context);
         if (!window.startedUp())
             return 1;
+        context.start();
         QObject::connect(&guard, &SingleInstance::requested, &window, &MainWindow::carryOutRequest);
         if (!command.hidden) {
             window.show();

@@ -20,6 +20,8 @@
 #include <memory>
 
 class ActivityRecorder;
+class AppContext;
+class TrayController;
 class Clock;
 class QuitSignals;
 class MenuTree;
@@ -66,11 +68,8 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    // windowSystem: the backend to use; the platform's own when none is given. clock
-    // (borrowed): the clocks the record is kept by; the system's when none is given.
-    explicit MainWindow(QWidget *parent = nullptr,
-                        std::unique_ptr<WindowSystem> windowSystem = nullptr,
-                        Clock *clock = nullptr);
+    // context (borrowed): the services whose work the window shows.
+    explicit MainWindow(AppContext &context, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // False when the database could not be opened; the user has been told and the
@@ -82,13 +81,9 @@ public:
 public Q_SLOTS:
     // Shows, restores and raises the window, for a second start of the program.
     void bringToFront();
-    void shootScreen();
     // What a later start of the program (or this one's command line) asks for.
     // reply, when given, is told whether a screenshot asked for was taken.
     void carryOutRequest(const InstanceRequest &request, const InstanceReplier &reply = {});
-
-Q_SIGNALS:
-    void updateResume(const QDateTime &resumeBegin, const QDateTime &resumeEnd);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -99,17 +94,7 @@ private Q_SLOTS:
     void quit();
     void on_actionExit_triggered();
 
-    void trayIconClicked(QSystemTrayIcon::ActivationReason reason);
     void showHideWindow();
-    void pauseCapture();
-    void resumeCapture();
-    void pauseCaptureFive();
-    void pauseCaptureTen();
-
-    void screenshotTimerNow();
-    void screenshotTimerFive();
-    void screenshotTimerTen();
-    void on_actionCapture_toggled(bool enabled);
 
     void loadScreenshots(int page = 0, qint64 begin = 0, qint64 end = 0);
     void changeDateRange(const QDate &date);
@@ -119,12 +104,7 @@ private Q_SLOTS:
     void on_actionNextPage_triggered();
     void on_actionPrevPage_triggered();
 
-    bool dbOpen();
-    void dbClose();
     int getTaskPid(int tid);
-
-    void activity();
-    void changeTaskResultSlot(int pid, int tid);
 
     void projectTreeMenu(const QPoint &point);
     void editSelectedProject();
@@ -134,7 +114,6 @@ private Q_SLOTS:
     void on_actionTask_triggered();
     void addNewTask(int pid, int tid);
     void on_tabWidget_tabCloseRequested(int index);
-    void setActiveTaskFromTasktabSlot(int tid);
     void taskMovedSlot(int pid, int tid);
     void activityStored(int aid);
 
@@ -176,21 +155,15 @@ private Q_SLOTS:
     void on_actionShare_on_Facebook_triggered();
 
 private:
-    void ensureDataDir();
-    void ensureThumbnailDir();
-    void ensureScreenshotDir();
     int screenshotCount();
     void addScreenshotItem(qint64 sid);
-    void screenshotStored(const Capture::Stored &stored);
+    // The status bar, unless a lost interval is being said.
+    void say(const QString &text);
+    void screenshotStored(qint64 sid);
     void connectRecord();
-    // The "Timesheet" tab, the "Reports" menu, and Edit's undo of the record's corrections.
-    void setUpReports(Clock &clock);
-    // The active task and its time today, in the status bar and the tray's tool tip.
-    void setUpTaskClock(Clock &clock);
-    void updateTaskClock(bool recordChanged = false);
-    std::optional<RunningInterval> runningInterval() const;
-    // Ended intervals of use the recorder keeps until their rows can be written.
-    QList<RunningInterval> keptIntervals() const;
+    // The "Timesheet" tab, the "Reports" menu, Edit's undo of the record's corrections, and
+    // the active task's time in the status bar.
+    void setUpReports();
     void showTimesheet();
 
     // Reached from the project tree by an explicit connection; not a by-name slot, as
@@ -213,67 +186,22 @@ private:
     // The strip's tab names the filter shown; empty for the whole collection.
     void showStripFilter(const QString &filter);
 
-    void createTrayIcon();
-    void setTrayIconImage();
-    void trayNotice(const QString &title, const QString &text);
-    // A desktop that denies screenshots: said in the status bar, the tray's tool tip and
-    // once as a notice.
-    void capturePermissionAnswered(WindowSystem::CapturePermission permission);
-    static QString captureDeniedText();
-    void scheduleScreenshot(int seconds);
-    // The timer's captures and the ones the user asks for; reply is told the outcome.
-    void shoot(Capture::Trigger trigger, const InstanceReplier &reply = {});
-    void pauseCaptureFor(int minutes);
-    // The tray's entries, its tool tip and the status bar follow the capture switch.
-    void showPauseState();
-    // The active task and the ones before it, to switch between from the tray.
-    void fillWorkingOnMenu();
-
     Ui::MainWindow *ui = nullptr;
-    QSqlDatabase db;
+    AppContext &ctx;
+    TrayController *tray = nullptr;
+    QString recordError; // a lost interval, shown until one is stored again
     int pageCounter = 0;
     int pageSize = Gallery::PageSize;
-    // The running interval of use and the end of the last one (activityBegin and
-    // activityEnd) live in the record's owner, which books every interval.
-    ActivityRecorder *recorder = nullptr;
-    QString activityError; // a lost interval, shown until one is stored again
-    bool captureDeniedNoticed = false;
-    QuitSignals *quitSignals = nullptr;
     resumeDialog *resume = nullptr;
     WId frontBeforeQuestion = 0; // in front when "Welcome back..." was asked
     TimesheetTab *timesheetTab = nullptr;
-    RecordCorrections *corrections = nullptr;
     IntervalActions *intervalActions = nullptr; // the menu of an interval in a task tab
-    QString dataDir;
-    QString screenshotDir;
-    QString thumbnailDir;
-    Projects::ActiveTask *activeTask = nullptr;
     MenuTree *menuTree = nullptr;
-    QSystemTrayIcon *trayIcon = nullptr;
-    QElapsedTimer lastTrayClick; // the last click that showed or hid the window
-    QMenu *trayIconMenu = nullptr;
-    QAction *showAction = nullptr;
-    QAction *quitAction = nullptr;
-    QAction *pauseAction = nullptr;
-    QAction *resumeAction = nullptr;
-    QMenu *workingOnMenu = nullptr;
-    // One per capture on its way, in the order they are stored; empty for the timer's.
-    std::deque<InstanceReplier> captureReplies;
     QProgressBar *progressBar = nullptr;
     QLabel *zoomLabel = nullptr;
-    QLabel *taskClockLabel = nullptr;
-    QString taskClockText;
-    Clock *taskClockClock = nullptr;
-    std::array<qint64, 3> taskClockShown{};
     UpdateManager *updateManager = nullptr;
 
     std::unique_ptr<Gallery::ScreenshotList> screenshotList;
     std::unique_ptr<Gallery::ScreenshotViewer> viewer;
-    Capture::Pipeline *capturePipeline = nullptr;
-    Capture::Health *captureHealth = nullptr;        // what the tray shows
-    Capture::CaptureSwitch *captureSwitch = nullptr; // on, or paused until when
-    std::unique_ptr<Storage::DiskBudget> diskBudget;
-
-    std::unique_ptr<WindowSystem> windowSystem;
     bool m_startedUp = false;
 };

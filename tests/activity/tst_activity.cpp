@@ -2,6 +2,7 @@
 #include "activity/resumedialog.h"
 #include "answers.h"
 #include "projects/task.h"
+#include "projects/tasktabwidget.h"
 #include "storage/preferences.h"
 #include "testmain.h"
 #include "windowfixture.h"
@@ -44,7 +45,7 @@ class TestActivity : public QObject
         f.ws->idleMs = 0;
         for (int i = 0; i < seconds; ++i) {
             f.clock.advanceSecs(1);
-            f.invoke("activity");
+            f.tick();
         }
     }
     // Used for two seconds, then away (the threshold is 1 s).
@@ -53,7 +54,7 @@ class TestActivity : public QObject
         work(f, 2);
         f.clock.advanceSecs(1);
         f.ws->idleMs = 1000;
-        f.invoke("activity");
+        f.tick();
     }
 
 private Q_SLOTS:
@@ -77,7 +78,7 @@ private Q_SLOTS:
         }
         f.window->statusBar()->showMessage(QStringLiteral("Screenshot saved."));
         const qint64 start = now(f);
-        QSignalSpy reports(f.window.get(), &MainWindow::updateResume);
+        QSignalSpy reports(&f.context->recorder(), &ActivityRecorder::absenceReported);
         useThenLeave(f);
 
         QCOMPARE(reports.count(), 0);
@@ -102,7 +103,7 @@ private Q_SLOTS:
         // Back: the absence from the last input to the return, where the next use begins.
         f.clock.advanceSecs(40);
         f.ws->idleMs = 0;
-        f.invoke("activity");
+        f.tick();
         QCOMPARE(reports.count(), 1);
         QCOMPARE(reports[0][0].toDateTime().toSecsSinceEpoch(), end);
         QCOMPARE(reports[0][1].toDateTime().toSecsSinceEpoch(), now(f));
@@ -112,18 +113,18 @@ private Q_SLOTS:
     {
         WindowFixture f;
         QSqlQuery(QStringLiteral("DROP TABLE activity"));
-        QSignalSpy reports(f.window.get(), &MainWindow::updateResume);
+        QSignalSpy reports(&f.context->recorder(), &ActivityRecorder::absenceReported);
         QImage desktop(64, 40, QImage::Format_RGB32);
         desktop.fill(Qt::gray);
         f.ws->desktop = desktop;
         useThenLeave(f);
         QVERIFY(f.status().contains(QStringLiteral("Your time is not being saved")));
-        f.invoke("shootScreen"); // a capture does not cover it up
+        f.capture(); // a capture does not cover it up
         QVERIFY(f.status().contains(QStringLiteral("Your time is not being saved")));
         // Away all the same: the return is still reported.
         f.clock.advanceSecs(2);
         f.ws->idleMs = 0;
-        f.invoke("activity");
+        f.tick();
         QCOMPARE(reports.count(), 1);
         QVERIFY(f.status().contains(QStringLiteral("Your time is not being saved")));
     }
@@ -133,8 +134,7 @@ private Q_SLOTS:
         WindowFixture f;
         QSqlQuery(QStringLiteral("INSERT INTO projects (name, date_created) VALUES ('B', 9)"));
         QSqlQuery(QStringLiteral("INSERT INTO tasks (title, pid, active) VALUES ('Report', 2, 0)"));
-        QMetaObject::invokeMethod(f.window.get(), "changeTaskResultSlot", Q_ARG(int, 2),
-                                  Q_ARG(int, 2));
+        Q_EMIT f.window->findChild<resumeDialog *>()->taskChangedSignal(2, 2);
         QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT Count(*) FROM tasks WHERE active = 1")),
                  1);
         QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT tid FROM tasks WHERE active = 1")), 2);
@@ -143,8 +143,7 @@ private Q_SLOTS:
         QCOMPARE(desktopRow().value("tid").toInt(), 2);
 
         // A task that does not exist changes nothing.
-        QMetaObject::invokeMethod(f.window.get(), "changeTaskResultSlot", Q_ARG(int, 0),
-                                  Q_ARG(int, 99));
+        Q_EMIT f.window->findChild<resumeDialog *>()->taskChangedSignal(0, 99);
         QCOMPARE(WindowFixture::rows(QStringLiteral("SELECT tid FROM tasks WHERE active = 1")), 2);
         QVERIFY(!f.status().isEmpty());
     }
@@ -211,14 +210,13 @@ private Q_SLOTS:
             if (slot == QLatin1String("the resume dialog"))
                 Q_EMIT f.window->findChild<resumeDialog *>()->taskChangedSignal(1, 2);
             else
-                QMetaObject::invokeMethod(f.window.get(), "setActiveTaskFromTasktabSlot",
-                                          Q_ARG(int, 2));
+                Q_EMIT f.window->findChild<TaskTabWidget *>()->activateTask(2);
         }
         const qint64 changed = now(f);
         work(f, 120);
         f.clock.advanceSecs(1);
         f.ws->idleMs = 1000;
-        f.invoke("activity");
+        f.tick();
 
         const QList<QSqlRecord> rows = desktopRows();
         QCOMPARE(rows.size(), 2);
@@ -262,7 +260,7 @@ private Q_SLOTS:
             exit->trigger();
         } else if (way.startsWith(QLatin1String("SIG"))) {
             std::raise(way == QLatin1String("SIGTERM") ? SIGTERM : SIGINT);
-            auto *recorder = f.window->findChild<ActivityRecorder *>();
+            ActivityRecorder *recorder = &f.context->recorder();
             QTRY_VERIFY(recorder->finished());
         } else {
             QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));

@@ -1,5 +1,6 @@
 #include "activity/activityrecorder.h"
 #include "activity/resumedialog.h"
+#include "projects/tasktabwidget.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
@@ -94,7 +95,7 @@ private Q_SLOTS:
     void workWithTheSameTask()
     {
         QSignalSpy changed(m_dialog, &resumeDialog::taskChangedSignal);
-        QSignalSpy added(m_f->window->findChild<ActivityRecorder *>(), &ActivityRecorder::booked);
+        QSignalSpy added(&m_f->context->recorder(), &ActivityRecorder::booked);
         bool shownRange = false;
         QVERIFY(showAndAnswer(m_begin, m_end, [&] {
             shownRange = child<QDateTimeEdit>("beginTime")->dateTime() == m_begin &&
@@ -162,10 +163,8 @@ private Q_SLOTS:
         }));
         for (const QString &sql : change)
             exec(sql);
-        if (activate > 0) {
-            QVERIFY(QMetaObject::invokeMethod(m_f->window.get(), "setActiveTaskFromTasktabSlot",
-                                              Q_ARG(int, activate)));
-        }
+        if (activate > 0)
+            Q_EMIT m_f->window->findChild<TaskTabWidget *>()->activateTask(activate);
         QVERIFY(showAndAnswer(m_end.addSecs(100), m_end.addSecs(200), [&] {
             second = shownTask();
             click("btnOther");
@@ -320,8 +319,7 @@ private Q_SLOTS:
                 auto *tasks = child<QComboBox>("taskComboBox");
                 tasks->setCurrentIndex(tasks->findData(2));
             } else {
-                QMetaObject::invokeMethod(m_f->window.get(), "setActiveTaskFromTasktabSlot",
-                                          Q_ARG(int, 2));
+                Q_EMIT m_f->window->findChild<TaskTabWidget *>()->activateTask(2);
             }
             click("btnWork");
         }));
@@ -530,11 +528,11 @@ private Q_SLOTS:
             m_f->ws->idleMs = 0;
             for (int i = 0; i < 700; ++i) {
                 m_f->clock.advanceSecs(1);
-                m_f->invoke("activity");
+                m_f->tick();
             }
             m_f->ws->idleMs = 30000;
             m_f->clock.advanceSecs(1);
-            m_f->invoke("activity");
+            m_f->tick();
             shownTo = child<QDateTimeEdit>("endTime")->dateTime();
             click("btnBreak");
         }));

@@ -1,4 +1,5 @@
 #include "activity/resumedialog.h"
+#include "app/appcontext.h"
 #include "app/mainwindow.h"
 #include "fakewindowsystem.h"
 #include "storage/datadirs.h"
@@ -57,6 +58,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private:
+    std::unique_ptr<AppContext> m_context;
     std::unique_ptr<MainWindow> m_window;
 
     template <typename T> T *child(const char *name)
@@ -70,13 +72,16 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_window = std::make_unique<MainWindow>(nullptr, std::make_unique<FakeWindowSystem>());
+        m_context = std::make_unique<AppContext>(std::make_unique<FakeWindowSystem>());
+        m_window = std::make_unique<MainWindow>(*m_context);
         QVERIFY(m_window->startedUp());
+        m_context->start();
     }
 
     void cleanup()
     {
         m_window.reset();
+        m_context.reset();
         QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
     }
 

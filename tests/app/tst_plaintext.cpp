@@ -147,7 +147,7 @@ private Q_SLOTS:
                    f.ws->desktop = QImage(64, 48, QImage::Format_RGB32);
                    f.ws->desktop.fill(Qt::darkBlue);
                    f.ws->titles.insert(0, text);
-                   f.invoke("shootScreen");
+                   f.capture();
                    QListWidgetItem *item = f.child<QListWidget>("listView")->item(0);
                    const qint64 taken =
                        Rows::value("SELECT max(date_created) FROM screenshots").toLongLong();

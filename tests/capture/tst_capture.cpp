@@ -165,7 +165,7 @@ private Q_SLOTS:
         WindowFixture f(testDesktop());
         f.ws->frontWindow = WId(0x3c00007);
         f.ws->titles.insert(f.ws->frontWindow, QStringLiteral("Editor – ü 'x'; DROP TABLE x;"));
-        f.invoke("shootScreen");
+        f.capture();
         QCOMPARE(WindowFixture::rows(), 2); // the start and this one
         QCOMPARE(f.status(), QStringLiteral("Screenshot saved."));
 
@@ -268,7 +268,7 @@ private Q_SLOTS:
                 filler = Mounts::fill(dir);
         }
 
-        f.invoke("shootScreen");
+        f.capture();
         QCOMPARE(WindowFixture::rows(), 0);
         QVERIFY2(f.status().contains(which) && f.status().contains(reason), qPrintable(f.status()));
         // Nothing half-written or orphaned is left in either folder.
@@ -291,7 +291,7 @@ private Q_SLOTS:
             Mounts::unmount(dir); // back to the writable folder below
             onMount = false;
         }
-        f.invoke("shootScreen");
+        f.capture();
         QCOMPARE(WindowFixture::rows(), 1);
         QSqlQuery all(QStringLiteral("SELECT filename, thumbnail_filename FROM screenshots"));
         while (all.next()) {
@@ -367,7 +367,7 @@ private Q_SLOTS:
         f.ws->frontWindow = 77;
         f.ws->titles[77] = QStringLiteral("KeePassXC - secrets");
         const int grabs = f.ws->grabCount, rows = WindowFixture::rows();
-        f.invoke("shootScreen");
+        f.capture();
         QCOMPARE(f.ws->grabCount, grabs);
         QCOMPARE(WindowFixture::rows(), rows);
         QCOMPARE(f.status(), QStringLiteral("Not captured: a private window is in front"));
@@ -376,7 +376,7 @@ private Q_SLOTS:
 
         f.ws->frontWindow = 78;
         f.ws->titles[78] = QStringLiteral("notes.txt - Editor");
-        f.invoke("shootScreen");
+        f.capture();
         QCOMPARE(WindowFixture::rows(), rows + 1);
         QCOMPARE(WindowFixture::rows("SELECT Count(*) FROM screenshots WHERE window_name = "
                                      "'notes.txt - Editor'"),
@@ -393,14 +393,14 @@ private Q_SLOTS:
         QVERIFY(!iconChanged());
 
         f.ws->desktop = QImage(); // the grab fails
-        f.invoke("shootScreen");
+        f.capture();
         QVERIFY2(
             tray->toolTip().contains(QStringLiteral("Screenshots are failing\nLast failure at")),
             qPrintable(tray->toolTip()));
         QVERIFY(tray->toolTip().contains(QStringLiteral("could not be grabbed")));
         QVERIFY(iconChanged());
         f.ws->desktop = testDesktop();
-        f.invoke("shootScreen");
+        f.capture();
         QVERIFY(tray->toolTip().contains(QStringLiteral("Capturing screenshots\nLast failure at")));
         QVERIFY(!iconChanged());
     }
@@ -414,7 +414,7 @@ private Q_SLOTS:
         f.ws->frontWindow = 5;
         for (const char *title : {"Reading", "Still reading"}) {
             f.ws->titles[5] = QString::fromLatin1(title);
-            f.invoke("shootScreen");
+            f.capture();
         }
         QCOMPARE(WindowFixture::rows(), 3);
         QCOMPARE(filesIn(screenshotDir()).size(), 1);
@@ -425,7 +425,7 @@ private Q_SLOTS:
                  1);
 
         f.ws->desktop.setPixel(400, 300, qRgb(0, 0, 0));
-        f.invoke("shootScreen");
+        f.capture();
         QCOMPARE(filesIn(screenshotDir()).size(), 2);
 
         // The three rows that share one pair of files, deleted one by one.
@@ -536,11 +536,11 @@ private Q_SLOTS:
         const int before = WindowFixture::rows();
         for (const WId ours : {f.window->winId(), question.winId()}) {
             f.ws->frontWindow = ours;
-            f.invoke("shootScreen");
+            f.capture();
             QCOMPARE(WindowFixture::rows(), before);
         }
         f.ws->frontWindow = question.winId() + f.window->winId(); // anything else
-        f.invoke("shootScreen");
+        f.capture();
         QCOMPARE(WindowFixture::rows(), before + 1);
     }
 
@@ -551,7 +551,7 @@ private Q_SLOTS:
         // Five in a row, most of them in one millisecond.
         for (int i = 0; i < 5; ++i) {
             f.changeScreen();
-            QMetaObject::invokeMethod(f.window.get(), "shootScreen");
+            f.context->capture().shoot();
         }
         // The window went on at once; the rows come from its event loop.
         QCOMPARE(WindowFixture::rows(), 1);
@@ -576,7 +576,7 @@ private Q_SLOTS:
     void quitStoresTheCaptureOnItsWay()
     {
         WindowFixture f(testDesktop());
-        QMetaObject::invokeMethod(f.window.get(), "shootScreen");
+        f.context->capture().shoot();
         f.trigger("actionExit");
         QVERIFY(!QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)
                      .isOpen());
@@ -601,10 +601,11 @@ private Q_SLOTS:
         QFETCH(bool, databaseOpen);
         WindowFixture f(testDesktop());
         if (!databaseOpen)
-            QMetaObject::invokeMethod(f.window.get(), "dbClose");
+            QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).close();
         f.changeScreen();
-        QMetaObject::invokeMethod(f.window.get(), "shootScreen");
+        f.context->capture().shoot();
         f.window.reset();
+        f.context.reset();
 
         const QList<QStringList> rows = storedFiles();
         QCOMPARE(rows.size(), databaseOpen ? 2 : 1);
@@ -656,7 +657,7 @@ private Q_SLOTS:
         capture->setChecked(false);
         QCOMPARE(capture->iconText(), QStringLiteral("Enable"));
         const int before = WindowFixture::rows();
-        f.invoke("shootScreen");
+        f.capture();
         QCOMPARE(WindowFixture::rows(), before);
         QCOMPARE(calendar->maximumDate(), QDate(2020, 1, 1));
         capture->setChecked(true);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "activity/activityrecorder.h"
+#include "app/appcontext.h"
 #include "app/mainwindow.h"
+#include "capture/captureservice.h"
 #include "capture/pipeline.h"
 #include "fakeclock.h"
 #include "fakewindowsystem.h"
@@ -48,19 +51,26 @@ public:
         child<QAction>(action)->trigger();
         settle();
     }
-    void invoke(const char *slot) const
+    // The program's second: the record follows the fake's idle time and clock.
+    void tick() const
     {
-        QMetaObject::invokeMethod(window.get(), slot);
+        context->tick();
+        settle();
+    }
+    // The capture timer's screenshot, stored before it returns.
+    void capture() const
+    {
+        context->capture().shoot();
         settle();
     }
     // Runs the event loop until every capture taken has its row (or its error), as the
     // program's own loop would.
     void settle() const
     {
-        if (!window)
+        if (!context)
             return;
-        auto *pipeline = window->findChild<Capture::Pipeline *>();
-        if (pipeline && !QTest::qWaitFor([&] { return pipeline->inFlight() == 0; }, 20000))
+        const Capture::Pipeline &pipeline = context->capture().pipeline();
+        if (!QTest::qWaitFor([&] { return pipeline.inFlight() == 0; }, 20000))
             qWarning() << "captures still in flight";
     }
     QString status() const { return window->statusBar()->currentMessage(); }
@@ -77,7 +87,7 @@ public:
     void shoot()
     {
         changeScreen();
-        invoke("shootScreen");
+        capture();
     }
 
     static int rows(const QString &sql = QStringLiteral("SELECT Count(*) FROM screenshots"))
@@ -105,6 +115,7 @@ public:
 
     FakeWindowSystem *ws = nullptr;
     FakeClock clock{QDateTime::currentMSecsSinceEpoch()};
+    std::unique_ptr<AppContext> context;
     std::unique_ptr<MainWindow> window;
 
 private:
@@ -115,12 +126,15 @@ private:
         auto fake = std::make_unique<FakeWindowSystem>();
         ws = fake.get();
         ws->desktop = desktop;
-        window = std::make_unique<MainWindow>(nullptr, std::move(fake), &clock);
+        context = std::make_unique<AppContext>(std::move(fake), &clock);
+        window = std::make_unique<MainWindow>(*context);
+        context->start();
         settle(); // the capture at start
     }
     void stop()
     {
         window.reset();
+        context.reset();
         QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
     }
 };

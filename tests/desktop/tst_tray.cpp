@@ -103,7 +103,7 @@ class TestTray : public QObject
     static QTimer *pendingResume(const WindowFixture &f)
     {
         // Minutes long: the network code has short single-shot timers of its own.
-        for (QTimer *timer : f.window->findChildren<QTimer *>()) {
+        for (QTimer *timer : f.context->findChildren<QTimer *>()) {
             if (timer->isSingleShot() && timer->isActive() && timer->interval() >= 60000)
                 return timer;
         }
@@ -440,7 +440,7 @@ private Q_SLOTS:
         QCOMPARE(pause->text(), QStringLiteral("&Pause"));
         QVERIFY(!pendingResume(f));
         const int rows = WindowFixture::rows();
-        f.invoke("shootScreen");
+        f.capture();
         QCOMPARE(WindowFixture::rows(), rows);
 
         QVERIFY(openedByRightClick(menu, at));
@@ -449,7 +449,7 @@ private Q_SLOTS:
         QVERIFY(!pause->isChecked());
         QVERIFY(!resume->isVisible());
         QCOMPARE(next->geometry(), nextAt);
-        f.invoke("shootScreen");
+        f.capture();
         QCOMPARE(WindowFixture::rows(), rows + 1);
     }
 
@@ -755,7 +755,7 @@ private Q_SLOTS:
         QVERIFY(!capture->isChecked());
         QCOMPARE(capture->iconText(), QStringLiteral("Enable"));
         const int before = WindowFixture::rows();
-        f.invoke("shootScreen");
+        f.capture();
         QCOMPARE(WindowFixture::rows(), before);
         entry(f, "Resume")->trigger();
         QVERIFY(capture->isChecked());

@@ -302,7 +302,7 @@ private Q_SLOTS:
         const QString selected = sidAt(list, 2);
 
         f.ws->titles.insert(0, QStringLiteral("New one"));
-        f.invoke("shootScreen");
+        f.capture();
         QCOMPARE(list->count(), 6);
         QCOMPARE(sidAt(list, 0), QStringLiteral("7"));
         QVERIFY(shownText(list->item(0)->toolTip()).startsWith(QStringLiteral("New one - \n")));
@@ -331,7 +331,7 @@ private Q_SLOTS:
                                                "'table' AND name <> 'sqlite_sequence'"));
         f.ws->desktop = desktop;
         f.ws->titles.insert(0, title);
-        f.invoke("shootScreen");
+        f.capture();
         QCOMPARE(f.status(), QStringLiteral("Screenshot saved."));
 
         QSqlQuery stored(QStringLiteral("SELECT window_name FROM screenshots ORDER BY sid"));
@@ -373,7 +373,7 @@ private Q_SLOTS:
         const QString looked = sidAt(list, 999);
         const QString secondOldest = sidAt(list, 998);
         for (int i = 0; i < 3; ++i)
-            f.invoke("shootScreen");
+            f.capture();
         QCOMPARE(list->count(), 1000);
         QCOMPARE(sidAt(list, 0), QStringLiteral("1204"));
         QCOMPARE(sidAt(list, list->currentRow()), looked);

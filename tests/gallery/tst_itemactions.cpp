@@ -375,13 +375,13 @@ private Q_SLOTS:
         const QColor colours[] = {desktop().pixelColor(0, 0), Qt::green, Qt::red, Qt::yellow};
         for (int i = 1; i <= 2; ++i) {
             m_f->ws->desktop.fill(colours[i]);
-            m_f->invoke("shootScreen");
+            m_f->capture();
         }
         m_f->trigger("actionReload"); // N, A, the first
         m_list->setCurrentRow(1);
         const Gallery::Screenshot a = Gallery::screenshotOf(m_list->item(1));
         m_f->ws->desktop.fill(colours[3]);
-        m_f->invoke("shootScreen"); // B on top
+        m_f->capture(); // B on top
         QCOMPARE(m_list->count(), 4);
         QCOMPARE(m_list->currentItem()->data(Gallery::SidRole).toInt(), a.sid);
 

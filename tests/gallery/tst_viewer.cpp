@@ -281,7 +281,7 @@ private Q_SLOTS:
     void zoomStaysAcrossScreenshotsAndTabs()
     {
         WindowFixture f(desktop());
-        f.invoke("shootScreen");
+        f.capture();
         f.child<QAction>("actionReload")->trigger();
         auto *view = f.child<QGraphicsView>("graphicsView");
         auto *list = f.child<QListWidget>("listView");

@@ -91,7 +91,7 @@ private Q_SLOTS:
     {
         WindowFixture f(desktop());
         f.ws->titles.insert(0, QStringLiteral("Q&A = notes + more"));
-        f.invoke("shootScreen");
+        f.capture();
         f.trigger("actionReload");
         auto *list = f.window->findChild<QListWidget *>("listView");
         for (int row = 0; row < list->count(); ++row) {

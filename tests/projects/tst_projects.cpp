@@ -397,8 +397,7 @@ private Q_SLOTS:
         const int tid = Rows::task(pid, "Booked", 10);
         restart();
         tasktab *tab = tabOpen ? openTab(pid) : nullptr;
-        QMetaObject::invokeMethod(m_f->window.get(), "changeTaskResultSlot", Q_ARG(int, pid),
-                                  Q_ARG(int, tid));
+        Q_EMIT m_f->window->findChild<resumeDialog *>()->taskChangedSignal(pid, tid);
         QCOMPARE(Rows::activeTids(), QList<int>{tid});
         QVERIFY(isActiveStyle(m_tree->projectItem(pid)));
         QCOMPARE(isActiveStyle(m_tree->projectItem(1)), sameProject);
@@ -648,19 +647,19 @@ private Q_SLOTS:
         tasktab *tab = openTab(1);
         QCOMPARE(taskRow(tab, 1)->childCount(), 1);
         // The record reads the threshold again when the settings file changes.
-        QTRY_COMPARE(m_f->window->findChild<ActivityRecorder *>()->threshold(), 1);
+        QTRY_COMPARE(m_f->context->recorder().threshold(), 1);
         m_f->ws->idleMs = 0;
-        m_f->invoke("activity");
+        m_f->tick();
         m_f->clock.advanceSecs(2);
         m_f->ws->idleMs = 1000;
-        m_f->invoke("activity");
+        m_f->tick();
         if (type == QLatin1String("Away")) {
             // Back after a while: "Welcome back..." asks, and the user clicks "Work".
             m_f->clock.advanceSecs(60);
             m_f->ws->idleMs = 61000;
-            m_f->invoke("activity");
+            m_f->tick();
             m_f->ws->idleMs = 0;
-            m_f->invoke("activity");
+            m_f->tick();
             auto *resume = m_f->window->findChild<resumeDialog *>();
             QTRY_VERIFY(resume->isVisible());
             auto *work = resume->findChild<QAbstractButton *>("btnWork");

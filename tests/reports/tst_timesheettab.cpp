@@ -350,7 +350,7 @@ private Q_SLOTS:
             f.clock.wall = start.addSecs(minutes * 60).toMSecsSinceEpoch();
             f.clock.monotonic = 1'000'000 + minutes * 60'000;
             f.clock.boot = f.clock.monotonic;
-            f.invoke("activity");
+            f.tick();
             QCOMPARE(label->text(), expect(minutes));
             QVERIFY2(tray->toolTip().endsWith(QLatin1Char('\n') + expect(minutes)),
                      qPrintable(tray->toolTip()));
@@ -375,7 +375,7 @@ private Q_SLOTS:
         const auto tick = [&](qint64 secs, qint64 idle) {
             f.clock.advanceSecs(secs);
             f.ws->idleMs = idle * 1000;
-            f.invoke("activity");
+            f.tick();
         };
         tick(25, 25);
         QVERIFY2(label->text().startsWith(task + QStringLiteral("away (today ")),
