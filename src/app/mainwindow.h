@@ -22,8 +22,6 @@
 class ActivityRecorder;
 class Clock;
 class QuitSignals;
-class MenuTree;
-class QTreeWidgetItem;
 class tasktab;
 class TimesheetTab;
 class RecordCorrections;
@@ -46,7 +44,8 @@ struct Stored;
 
 namespace Projects {
 class ActiveTask;
-}
+class ProjectController;
+} // namespace Projects
 
 namespace Storage {
 class DiskBudget;
@@ -121,22 +120,9 @@ private Q_SLOTS:
 
     bool dbOpen();
     void dbClose();
-    int getTaskPid(int tid);
 
     void activity();
     void changeTaskResultSlot(int pid, int tid);
-
-    void projectTreeMenu(const QPoint &point);
-    void editSelectedProject();
-    void deleteSelectedProject();
-    void on_actionNew_Project_triggered();
-    void createNewTaskSlot();
-    void on_actionTask_triggered();
-    void addNewTask(int pid, int tid);
-    void on_tabWidget_tabCloseRequested(int index);
-    void setActiveTaskFromTasktabSlot(int tid);
-    void taskMovedSlot(int pid, int tid);
-    void activityStored(int aid);
 
     void selectScreenshot();
     void nextScreenshot();
@@ -193,16 +179,10 @@ private:
     QList<RunningInterval> keptIntervals() const;
     void showTimesheet();
 
-    // Reached from the project tree by an explicit connection; not a by-name slot, as
-    // the form has no tree of that name.
-    void on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column);
-    void showTreeRange(QTreeWidgetItem *item);
+    // The project tree, its menu and dialogs, and the task tabs they open.
+    void setUpProjects();
     // Days with screenshots show in bold in the calendar's month.
     void markCalendarDays(int year, int month);
-    void runProjectDialog(int pid);
-    void openTaskDialog(int pid);
-    // False, and nothing moved, when the database could not be changed.
-    bool moveActiveTask(int tid);
     // Opens url with the desktop's program for it; says so when there is none.
     bool openExternally(const QUrl &url);
     // The window's size, place, tool bars and splitter as the user left them.
@@ -248,7 +228,7 @@ private:
     QString screenshotDir;
     QString thumbnailDir;
     Projects::ActiveTask *activeTask = nullptr;
-    MenuTree *menuTree = nullptr;
+    Projects::ProjectController *projects = nullptr;
     QSystemTrayIcon *trayIcon = nullptr;
     QElapsedTimer lastTrayClick; // the last click that showed or hid the window
     QMenu *trayIconMenu = nullptr;
