@@ -82,7 +82,19 @@ class TestProjects : public QObject
         }
         return date;
     }
-    void doubleClick(QTreeWidgetItem *item) { Q_EMIT m_tree->itemDoubleClicked(item, 0); }
+    // A double-click on the item's row, shown in the window as the user sees it.
+    void doubleClick(QTreeWidgetItem *item)
+    {
+        QVERIFY(showForClicks(m_tree));
+        m_tree->scrollToItem(item);
+        const QRect row = m_tree->visualItemRect(item);
+        QVERIFY(m_tree->viewport()->rect().contains(row.center()));
+        // Through the window, as the window system delivers it, which makes the second
+        // press a double-click.
+        QWidget *top = m_tree->window();
+        QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {},
+                           m_tree->viewport()->mapTo(top, row.center()));
+    }
     tasktab *openTab(int pid)
     {
         doubleClick(m_tree->projectItem(pid));
