@@ -26,8 +26,7 @@
 #include "platform/windowsystem.h"
 #include "projects/activetask.h"
 #include "projects/menutree.h"
-#include "projects/project.h"
-#include "projects/task.h"
+#include "projects/projectcontroller.h"
 #include "projects/tasktab.h"
 #include "projects/tasktabwidget.h"
 #include "reports/taskclocklabel.h"
@@ -163,10 +162,9 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     tray = new TrayController(capture, activeTask, this);
     connect(tray, &TrayController::showRequested, this, &MainWindow::bringToFront);
     connect(tray, &TrayController::toggleRequested, this, &MainWindow::showHideWindow);
-    connect(tray, &TrayController::taskChosen, this, &MainWindow::moveActiveTask);
     connect(tray, &TrayController::otherTaskRequested, this, [this] {
         bringToFront();
-        menuTree->setFocus(Qt::OtherFocusReason);
+        projects->focusTree();
     });
     connect(tray, &TrayController::quitRequested, this, &MainWindow::quit);
     connect(&capture, &Capture::CaptureService::notice, tray, &TrayController::notice);
@@ -180,33 +178,19 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
             [&capture] { capture.shootIn(10); });
     ui->actionSnap->setMenu(snapMenu);
 
-    menuTree = new MenuTree(nullptr);
-    ui->verticalLayout->insertWidget(0, menuTree);
-    menuTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(menuTree, &QWidget::customContextMenuRequested, this, &MainWindow::projectTreeMenu);
-    connect(menuTree, &QTreeWidget::itemDoubleClicked, this,
-            &MainWindow::on_treeWidget_itemDoubleClicked);
-    connect(menuTree, &QTreeWidget::itemClicked, this, &MainWindow::showTreeRange);
-
     resume = new resumeDialog(this, &ctx.recorder());
     connectRecord();
     resume->selectTask(activeTask.tid());
-    menuTree->setProjectActiveStyle(activeTask.pid());
+    setUpProjects();
     ui->tabWidget->followActiveTask(&activeTask);
     // Every view follows the one owner; none of them writes the flag.
     connect(&activeTask, &Projects::ActiveTask::changed, this,
-            [this](int, int oldPid, int newTid, int newPid) {
-                resume->selectTask(newTid);
-                if (oldPid != newPid)
-                    menuTree->setProjectNormalStyle(oldPid);
-                menuTree->setProjectActiveStyle(newPid);
-            });
-    connect(ui->tabWidget, &TaskTabWidget::activateTask, this, &MainWindow::moveActiveTask);
-    connect(ui->tabWidget, &TaskTabWidget::taskMoved, this, &MainWindow::taskMovedSlot);
+            [this](int, int, int newTid, int) { resume->selectTask(newTid); });
     connect(ui->tabWidget, &TaskTabWidget::message, ui->statusBar,
             [this](const QString &text) { ui->statusBar->showMessage(text); });
-    connect(resume, &resumeDialog::taskChangedSignal, this,
-            [this](int, int tid) { moveActiveTask(tid); });
+    connect(resume, &resumeDialog::taskChangedSignal, projects,
+            [this](int, int tid) { projects->makeActive(tid); });
+    connect(tray, &TrayController::taskChosen, projects, &Projects::ProjectController::makeActive);
 
     progressBar = new QProgressBar();
     progressBar->setMaximumWidth(160);
@@ -549,10 +533,7 @@ void MainWindow::connectRecord()
             ctx.windowSystem().activateWindow(frontBeforeQuestion);
         frontBeforeQuestion = 0;
     });
-    connect(&recorder, &ActivityRecorder::booked, this, [this](int aid) {
-        recordError.clear();
-        activityStored(aid);
-    });
+    connect(&recorder, &ActivityRecorder::booked, this, [this] { recordError.clear(); });
     // "Screenshot saved." stays up only while the user is at the computer; a lost interval
     // stays up, captures included, until one is stored again.
     connect(&recorder, &ActivityRecorder::wentAway, this, [this] {
@@ -587,11 +568,6 @@ void MainWindow::quit()
 void MainWindow::on_actionExit_triggered()
 {
     quit();
-}
-
-int MainWindow::getTaskPid(int tid)
-{
-    return Storage::ProjectStore::taskPid(tid);
 }
 
 int MainWindow::screenshotCount()
@@ -969,55 +945,6 @@ void MainWindow::on_actionMinimize_to_tray_triggered()
         showMinimized();
 }
 
-void MainWindow::projectTreeMenu(const QPoint &point)
-{
-    Q_UNUSED(point) // the entries act on the current item
-    qCDebug(lcApp) << "Project menu tree activated";
-    QTreeWidgetItem *item = menuTree->currentItem();
-    const int pid = item ? item->data(0, PidRole).toInt() : 0;
-    if (pid < 1)
-        return;
-    QMenu menu;
-    menu.setToolTipsVisible(true);
-    connect(menu.addAction(tr("Edit Project")), &QAction::triggered, this,
-            &MainWindow::editSelectedProject);
-    QAction *remove = menu.addAction(tr("Delete Project"));
-    connect(remove, &QAction::triggered, this, &MainWindow::deleteSelectedProject);
-    if (ctx.activeTask().tid() > 0 && ctx.activeTask().pid() == pid) {
-        remove->setEnabled(false);
-        remove->setToolTip(tr("This project holds the active task and cannot be deleted: make "
-                              "a task of another project active first."));
-    }
-    menu.addSeparator();
-    connect(menu.addAction(tr("Create new task")), &QAction::triggered, this,
-            &MainWindow::createNewTaskSlot);
-    Dialogs::popup(menu, QCursor::pos());
-}
-
-void MainWindow::on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column)
-{
-    Q_UNUSED(column)
-    const int pid = item->data(0, PidRole).toInt();
-    qCDebug(lcApp) << pid;
-    if (pid > 0)
-        ui->tabWidget->showTaskTab(pid);
-    else
-        showTreeRange(item);
-}
-
-// A date range filters on one click, as a calendar day does.
-void MainWindow::showTreeRange(QTreeWidgetItem *item)
-{
-    const qint64 now = ctx.clock().wallMSecs() / 1000;
-    const qint64 span = item->data(0, SpanRole).toLongLong();
-    if (span == 0)
-        return;
-    loadScreenshots(0, now - span, now);
-    showStripFilter(item->text(0));
-    // The range shows in the gallery, which a task tab could hide.
-    ui->tabWidget->setCurrentIndex(0);
-}
-
 void MainWindow::showStripFilter(const QString &filter)
 {
     const QString all = tr("All Screenshots");
@@ -1037,140 +964,25 @@ void MainWindow::markCalendarDays(int year, int month)
         ui->calendarWidget->setDateTextFormat(day, bold);
 }
 
-void MainWindow::runProjectDialog(int pid)
+void MainWindow::setUpProjects()
 {
-    auto *dialog = new Project(this, pid);
-    if (pid == -1) {
-        dialog->setParent(this);
-        dialog->setWindowFlags(Qt::Dialog);
-    }
-    connect(dialog, &Project::projectItemAdded, menuTree, &MenuTree::addProjectItem);
-    // An open tab follows a renamed project.
-    connect(dialog, &Project::projectItemAdded, ui->tabWidget, &TaskTabWidget::renameProject);
-    if (Dialogs::exec(*dialog) == QDialog::Accepted && !dialog->saveError().isEmpty())
-        ui->statusBar->showMessage(tr("The project was not saved: %1").arg(dialog->saveError()));
-    dialog->deleteLater();
-}
-
-void MainWindow::editSelectedProject()
-{
-    QTreeWidgetItem *item = menuTree->currentItem();
-    const int pid = item ? item->data(0, PidRole).toInt() : 0;
-    if (pid > 0)
-        runProjectDialog(pid);
-}
-
-void MainWindow::on_actionNew_Project_triggered()
-{
-    runProjectDialog(-1);
-}
-
-void MainWindow::deleteSelectedProject()
-{
-    QTreeWidgetItem *item = menuTree->currentItem();
-    const int pid = item ? item->data(0, PidRole).toInt() : 0;
-    if (pid < 1)
-        return;
-    if (ctx.activeTask().tid() > 0 && ctx.activeTask().pid() == pid) {
-        ui->statusBar->showMessage(tr("The project of the active task cannot be deleted."));
-        return;
-    }
-    const Storage::ProjectStore::Contents contents = Storage::ProjectStore::projectContents(pid);
-    const QString text =
-        tr("Delete the project \"%1\" with its %n task(s)?", nullptr, contents.tasks)
-            .arg(contents.name) +
-        (contents.intervals == 0
-             ? QString()
-             : QStringLiteral(" ") + tr("Also deleted: %n recorded interval(s) (%1 h); "
-                                        "the screenshots are kept.",
-                                        nullptr, contents.intervals)
-                                         .arg(tasktab::formatDuration(contents.seconds)));
-    if (!Dialogs::askDeletion(this, tr("Delete Project"), text))
-        return;
-    QString error;
-    if (!Storage::ProjectStore::deleteProject(pid, &error)) {
-        ui->statusBar->showMessage(tr("The project was not deleted: %1").arg(error));
-        return;
-    }
-    if (tasktab *tab = ui->tabWidget->taskTab(pid))
-        ui->tabWidget->closeTaskTab(ui->tabWidget->indexOf(tab));
-    menuTree->removeProjectItem(pid);
-}
-
-void MainWindow::openTaskDialog(int pid)
-{
-    auto *dialog = new Task(this, -1, pid);
-    connect(dialog, &Task::newTaskSignal, this, &MainWindow::addNewTask);
-    connect(dialog, &Task::activateTask, this, &MainWindow::moveActiveTask);
-    dialog->setParent(this);
-    dialog->setWindowFlags(Qt::Dialog);
-    if (Dialogs::exec(*dialog) == QDialog::Accepted && !dialog->saveError().isEmpty())
-        ui->statusBar->showMessage(tr("The task was not saved: %1").arg(dialog->saveError()));
-    dialog->deleteLater();
-}
-
-// From the tree's menu: the task goes to the project that was right-clicked.
-void MainWindow::createNewTaskSlot()
-{
-    QTreeWidgetItem *item = menuTree->currentItem();
-    const int pid = item ? item->data(0, PidRole).toInt() : 0;
-    openTaskDialog(pid > 0 ? pid : -1);
-}
-
-// From the toolbar: the project the user is looking at, the tab in front or the one selected
-// in the tree, else the active task's, where a new task most likely belongs.
-void MainWindow::on_actionTask_triggered()
-{
-    int pid = ui->tabWidget->currentPid();
-    if (pid < 1) {
-        const QList<QTreeWidgetItem *> selected = menuTree->selectedItems();
-        if (!selected.isEmpty())
-            pid = selected.constFirst()->data(0, PidRole).toInt();
-    }
-    if (pid < 1 && ctx.activeTask().tid() > 0)
-        pid = ctx.activeTask().pid();
-    openTaskDialog(pid > 0 ? pid : -1);
-}
-
-void MainWindow::addNewTask(int pid, int tid)
-{
-    if (tid < 1)
-        return;
-    if (tasktab *tab = ui->tabWidget->taskTab(pid))
-        tab->addTaskItem(tid);
-}
-
-void MainWindow::on_tabWidget_tabCloseRequested(int index)
-{
-    ui->tabWidget->closeTaskTab(index);
-}
-
-bool MainWindow::moveActiveTask(int tid)
-{
-    QString error;
-    if (ctx.activeTask().set(tid, &error))
-        return true;
-    ui->statusBar->showMessage(tr("The task was not made active: %1").arg(error));
-    return false;
-}
-
-void MainWindow::activityStored(int aid)
-{
-    if (aid <= 0)
-        return;
-    const std::optional<Storage::Interval> row = Storage::RecordStore::interval(aid);
-    if (!row)
-        return;
-    // An open tab shows the time as it is booked, not as it was when the tab opened.
-    if (tasktab *tab = ui->tabWidget->taskTab(getTaskPid(row->tid)))
-        tab->addActivityItem(aid);
-}
-
-void MainWindow::taskMovedSlot(int pid, int tid)
-{
-    if (tasktab *to = ui->tabWidget->taskTab(pid))
-        to->addTaskItem(tid);
-    // The active task changed project: the marking goes with it.
-    if (ctx.activeTask().holds(tid))
-        ctx.activeTask().reloadProject();
+    projects = new Projects::ProjectController(ui->tabWidget, &ctx.activeTask(), this, this);
+    ui->verticalLayout->insertWidget(0, projects->tree());
+    connect(projects, &Projects::ProjectController::message, ui->statusBar,
+            [this](const QString &text) { ui->statusBar->showMessage(text); });
+    connect(projects, &Projects::ProjectController::rangeChosen, this,
+            [this](qint64 span, const QString &label) {
+                const qint64 now = ctx.clock().wallMSecs() / 1000;
+                loadScreenshots(0, now - span, now);
+                showStripFilter(label);
+                // The range shows in the gallery, which a task tab could hide.
+                ui->tabWidget->setCurrentIndex(0);
+            });
+    connect(ui->actionNew_Project, &QAction::triggered, projects,
+            &Projects::ProjectController::newProject);
+    connect(ui->actionTask, &QAction::triggered, projects, &Projects::ProjectController::newTask);
+    connect(ui->tabWidget, &TaskTabWidget::activateTask, projects,
+            &Projects::ProjectController::makeActive);
+    connect(&ctx.recorder(), &ActivityRecorder::booked, projects,
+            &Projects::ProjectController::showBooked);
 }

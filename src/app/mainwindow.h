@@ -24,8 +24,6 @@ class AppContext;
 class TrayController;
 class Clock;
 class QuitSignals;
-class MenuTree;
-class QTreeWidgetItem;
 class tasktab;
 class TimesheetTab;
 class RecordCorrections;
@@ -48,7 +46,8 @@ struct Stored;
 
 namespace Projects {
 class ActiveTask;
-}
+class ProjectController;
+} // namespace Projects
 
 namespace Storage {
 class DiskBudget;
@@ -104,18 +103,6 @@ private Q_SLOTS:
     void on_actionNextPage_triggered();
     void on_actionPrevPage_triggered();
 
-    int getTaskPid(int tid);
-
-    void projectTreeMenu(const QPoint &point);
-    void editSelectedProject();
-    void deleteSelectedProject();
-    void on_actionNew_Project_triggered();
-    void createNewTaskSlot();
-    void on_actionTask_triggered();
-    void addNewTask(int pid, int tid);
-    void on_tabWidget_tabCloseRequested(int index);
-    void taskMovedSlot(int pid, int tid);
-    void activityStored(int aid);
 
     void selectScreenshot();
     void nextScreenshot();
@@ -166,16 +153,10 @@ private:
     void setUpReports();
     void showTimesheet();
 
-    // Reached from the project tree by an explicit connection; not a by-name slot, as
-    // the form has no tree of that name.
-    void on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column);
-    void showTreeRange(QTreeWidgetItem *item);
+    // The project tree, its menu and dialogs, and the task tabs they open.
+    void setUpProjects();
     // Days with screenshots show in bold in the calendar's month.
     void markCalendarDays(int year, int month);
-    void runProjectDialog(int pid);
-    void openTaskDialog(int pid);
-    // False, and nothing moved, when the database could not be changed.
-    bool moveActiveTask(int tid);
     // Opens url with the desktop's program for it; says so when there is none.
     bool openExternally(const QUrl &url);
     // The window's size, place, tool bars and splitter as the user left them.
@@ -196,7 +177,7 @@ private:
     WId frontBeforeQuestion = 0; // in front when "Welcome back..." was asked
     TimesheetTab *timesheetTab = nullptr;
     IntervalActions *intervalActions = nullptr; // the menu of an interval in a task tab
-    MenuTree *menuTree = nullptr;
+    Projects::ProjectController *projects = nullptr;
     QProgressBar *progressBar = nullptr;
     QLabel *zoomLabel = nullptr;
     UpdateManager *updateManager = nullptr;

@@ -4,6 +4,7 @@
 #include "projectrows.h"
 #include "projects/menutree.h"
 #include "projects/project.h"
+#include "projects/projectcontroller.h"
 #include "projects/task.h"
 #include "projects/tasktab.h"
 #include "storage/preferences.h"
@@ -23,6 +24,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -80,7 +82,19 @@ class TestProjects : public QObject
         }
         return date;
     }
-    void doubleClick(QTreeWidgetItem *item) { Q_EMIT m_tree->itemDoubleClicked(item, 0); }
+    // A double-click on the item's row, shown in the window as the user sees it.
+    void doubleClick(QTreeWidgetItem *item)
+    {
+        QVERIFY(showForClicks(m_tree));
+        m_tree->scrollToItem(item);
+        const QRect row = m_tree->visualItemRect(item);
+        QVERIFY(m_tree->viewport()->rect().contains(row.center()));
+        // Through the window, as the window system delivers it, which makes the second
+        // press a double-click.
+        QWidget *top = m_tree->window();
+        QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {},
+                           m_tree->viewport()->mapTo(top, row.center()));
+    }
     tasktab *openTab(int pid)
     {
         doubleClick(m_tree->projectItem(pid));
@@ -135,6 +149,16 @@ class TestProjects : public QObject
         return nullptr;
     }
     int stripCount() const { return gallery()->count(); }
+    // The button that closes the tab, on whichever side the style puts it; null for none.
+    QAbstractButton *closeButton(int index) const
+    {
+        for (QTabBar::ButtonPosition side : {QTabBar::RightSide, QTabBar::LeftSide}) {
+            if (auto *button =
+                    qobject_cast<QAbstractButton *>(m_tabs->tabBar()->tabButton(index, side)))
+                return button;
+        }
+        return nullptr;
+    }
     QStringList treeMenu(QTreeWidgetItem *item, const QString &choose = {})
     {
         return rightClickRow(m_tree, item, choose);
@@ -311,12 +335,16 @@ private Q_SLOTS:
         QCOMPARE(m_tabs->count(), 3);
         QCOMPARE(tabTitles(), (QStringList{"All Screenshots", "Default project *", "Other"}));
 
-        // The gallery's page stays; a closed tab opens afresh, at the end.
-        QMetaObject::invokeMethod(m_f->window.get(), "on_tabWidget_tabCloseRequested",
-                                  Q_ARG(int, 0));
+        // The gallery's page stays: it shows no close button, and a request the tab bar
+        // could still send closes nothing.
+        QVERIFY(!closeButton(0));
+        Q_EMIT m_tabs->tabCloseRequested(0);
         QCOMPARE(m_tabs->count(), 3);
-        QMetaObject::invokeMethod(m_f->window.get(), "on_tabWidget_tabCloseRequested",
-                                  Q_ARG(int, tabIndex(1)));
+        // A closed tab opens afresh, at the end.
+        QVERIFY(showForClicks(m_tabs));
+        QAbstractButton *close = closeButton(tabIndex(1));
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
         QCOMPARE(tabTitles(), (QStringList{"All Screenshots", "Other"}));
         const int added = Rows::task(1, "Added meanwhile", 5000);
         tasktab *again = openTab(1);
@@ -721,16 +749,51 @@ private Q_SLOTS:
         QCOMPARE(WindowFixture::rows(), 2); // screenshots stay
     }
 
-    void activeProjectIsNotDeleted()
+    // The menu offers "Delete Project" for a project whose task becomes the active one
+    // before the delete is carried out (the tray's task choice, the answer to "Welcome
+    // back..."): the project stays, with or without the question asked.
+    void projectTurnedActiveIsNotDeleted_data()
     {
-        m_tree->setCurrentItem(m_tree->projectItem(1));
-        QMetaObject::invokeMethod(m_f->window.get(), "deleteSelectedProject");
+        QTest::addColumn<bool>("whileAsked");
+        QTest::addRow("while the menu is open") << false;
+        QTest::addRow("while the question is open") << true;
+    }
+    void projectTurnedActiveIsNotDeleted()
+    {
+        QFETCH(bool, whileAsked);
+        const int other = Rows::project("Other", 10);
+        const int tid = Rows::task(other, "Its task", 10);
+        Rows::activity(tid, 1000, 2000, 1000);
+        restart();
+        auto *projects = m_f->window->findChild<Projects::ProjectController *>();
+        QVERIFY(projects);
+        const auto moveHere = [projects, tid] { QVERIFY(projects->makeActive(tid)); };
+        if (whileAsked)
+            Dialogs::Testing::setNextAnswer("Delete Now", moveHere);
+        bool offered = false;
+        Dialogs::Testing::setNextMenu([&](QMenu &menu) {
+            QAction *remove = menuAction(&menu, "Delete Project");
+            offered = remove && remove->isEnabled();
+            if (!whileAsked)
+                moveHere();
+            return remove;
+        });
+        QVERIFY(showForClicks(m_tree));
+        m_tree->scrollToItem(m_tree->projectItem(other));
+        rightClick(m_tree->viewport(), m_tree->visualItemRect(m_tree->projectItem(other)).center());
+        QVERIFY(offered);
+        QCOMPARE(lastQuestion().text.contains("Other"), whileAsked);
         QVERIFY(m_f->status().contains("active task"));
-        QString error;
-        QVERIFY(!Storage::ProjectStore::deleteProject(1, &error));
-        QVERIFY(!error.isEmpty());
-        QVERIFY(m_tree->projectItem(1));
-        QCOMPARE(Rows::value("SELECT Count(*) FROM tasks WHERE pid = 1").toInt(), 1);
+        QCOMPARE(Rows::activeTids(), QList<int>{tid});
+        QVERIFY(m_tree->projectItem(other));
+        QVERIFY(isActiveStyle(m_tree->projectItem(other)));
+        QCOMPARE(Rows::value(QStringLiteral("SELECT Count(*) FROM tasks WHERE pid = %1").arg(other))
+                     .toInt(),
+                 1);
+        QCOMPARE(
+            Rows::value(QStringLiteral("SELECT Count(*) FROM activity WHERE tid = %1").arg(tid))
+                .toInt(),
+            1);
     }
 };
 

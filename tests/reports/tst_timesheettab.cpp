@@ -117,7 +117,8 @@ private Q_SLOTS:
         QCOMPARE(tabs->count(), 2);
         for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
             QVERIFY(!tabs->tabBar()->tabButton(1, side));
-        QMetaObject::invokeMethod(f.window.get(), "on_tabWidget_tabCloseRequested", Q_ARG(int, 1));
+        // No button to click: a request the tab bar could still send closes nothing either.
+        Q_EMIT tabs->tabCloseRequested(1);
         QCOMPARE(tabs->widget(1), tab);
     }
 
