@@ -11,7 +11,6 @@
 
 #include "app/instancerequest.h"
 #include "capture/capture.h"
-#include "gallery/screenshotlist.h"
 #include "platform/windowsystem.h"
 #include "reports/timesheet.h"
 
@@ -30,11 +29,9 @@ class RecordCorrections;
 class IntervalActions;
 class resumeDialog;
 class QAction;
-class QNetworkReply;
 class UpdateManager;
 class QMenu;
 class QLabel;
-class QProgressBar;
 class QTimer;
 
 namespace Capture {
@@ -53,9 +50,12 @@ class DiskBudget;
 }
 
 namespace Gallery {
-class ScreenshotList;
-class ScreenshotViewer;
-} // namespace Gallery
+class GalleryController;
+}
+
+namespace Online {
+class UploadController;
+}
 
 namespace Ui {
 class MainWindow;
@@ -78,6 +78,8 @@ public:
     bool startedUp() const { return m_startedUp; }
     // A tray icon the user can see and come back through.
     bool trayUsable() const;
+    // The strip, its calendar and the viewer; there once startedUp().
+    Gallery::GalleryController &gallery() { return *galleryController; }
 
 public Q_SLOTS:
     // Shows, restores and raises the window, for a second start of the program.
@@ -111,14 +113,6 @@ private Q_SLOTS:
     void screenshotTimerTen();
     void on_actionCapture_toggled(bool enabled);
 
-    void loadScreenshots(int page = 0, qint64 begin = 0, qint64 end = 0);
-    void changeDateRange(const QDate &date);
-    void on_actionReload_triggered();
-    void on_calendarTodayBtn_clicked();
-    void on_toolButton_clicked();
-    void on_actionNextPage_triggered();
-    void on_actionPrevPage_triggered();
-
     bool dbOpen();
     void dbClose();
     int getTaskPid(int tid);
@@ -138,31 +132,8 @@ private Q_SLOTS:
     void taskMovedSlot(int pid, int tid);
     void activityStored(int aid);
 
-    void selectScreenshot();
-    void nextScreenshot();
-    void prevScreenshot();
-    void on_listView_itemSelectionChanged();
-    void on_tabWidget_currentChanged(int index);
-    void on_actionImageNext_triggered();
-    void on_actionImagePrev_triggered();
-    void on_actionImageZoomIn_triggered();
-    void on_actionImageZoomOut_triggered();
-    void on_actionImageFit_triggered();
-
-    void itemMenu(const QPoint &point);
-    void deleteListItems();
-    void saveListItems();
-    void copyScreenshotToClipboard();
-    void openScreenshot();
-    void on_actionImageDelete_triggered();
-    void on_actionImageSave_triggered();
-    void on_actionImageCopyToClipboard_triggered();
     void on_actionMinimize_to_tray_triggered();
 
-    void uploadScreenshot();
-    void on_actionUploadImage_triggered();
-    void serviceRequestFinished(QNetworkReply *reply);
-    void updateDataTransferProgress(qint64 sent, qint64 total);
     void checkForUpdates();
     void on_actionCheckUpdate_triggered();
     void on_actionPreferences_triggered();
@@ -171,7 +142,6 @@ private Q_SLOTS:
     void on_actionBugs_triggered();
     void on_action_Support_triggered();
     void on_actionOnline_triggered();
-    void on_actionOpen_Folder_triggered();
     void on_actionTweet_on_Twitter_triggered();
     void on_actionShare_on_Facebook_triggered();
 
@@ -179,10 +149,10 @@ private:
     void ensureDataDir();
     void ensureThumbnailDir();
     void ensureScreenshotDir();
-    int screenshotCount();
-    void addScreenshotItem(qint64 sid);
     void screenshotStored(const Capture::Stored &stored);
     void connectRecord();
+    // The strip, its pages and calendar, the viewer, the strip's actions and the uploads.
+    void setUpGallery(Clock &clock);
     // The "Timesheet" tab, the "Reports" menu, and Edit's undo of the record's corrections.
     void setUpReports(Clock &clock);
     // The active task and its time today, in the status bar and the tray's tool tip.
@@ -197,8 +167,6 @@ private:
     // the form has no tree of that name.
     void on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column);
     void showTreeRange(QTreeWidgetItem *item);
-    // Days with screenshots show in bold in the calendar's month.
-    void markCalendarDays(int year, int month);
     void runProjectDialog(int pid);
     void openTaskDialog(int pid);
     // False, and nothing moved, when the database could not be changed.
@@ -208,10 +176,6 @@ private:
     // The window's size, place, tool bars and splitter as the user left them.
     void restoreLayout();
     void saveLayout();
-    // The position label and "Next Page" follow what the strip shows.
-    void updatePaging();
-    // The strip's tab names the filter shown; empty for the whole collection.
-    void showStripFilter(const QString &filter);
 
     void createTrayIcon();
     void setTrayIconImage();
@@ -231,8 +195,6 @@ private:
 
     Ui::MainWindow *ui = nullptr;
     QSqlDatabase db;
-    int pageCounter = 0;
-    int pageSize = Gallery::PageSize;
     // The running interval of use and the end of the last one (activityBegin and
     // activityEnd) live in the record's owner, which books every interval.
     ActivityRecorder *recorder = nullptr;
@@ -259,16 +221,15 @@ private:
     QMenu *workingOnMenu = nullptr;
     // One per capture on its way, in the order they are stored; empty for the timer's.
     std::deque<InstanceReplier> captureReplies;
-    QProgressBar *progressBar = nullptr;
-    QLabel *zoomLabel = nullptr;
     QLabel *taskClockLabel = nullptr;
     QString taskClockText;
     Clock *taskClockClock = nullptr;
     std::array<qint64, 3> taskClockShown{};
     UpdateManager *updateManager = nullptr;
 
-    std::unique_ptr<Gallery::ScreenshotList> screenshotList;
-    std::unique_ptr<Gallery::ScreenshotViewer> viewer;
+    // Gone before the widgets they drive.
+    std::unique_ptr<Gallery::GalleryController> galleryController;
+    std::unique_ptr<Online::UploadController> uploads;
     Capture::Pipeline *capturePipeline = nullptr;
     Capture::Health *captureHealth = nullptr;        // what the tray shows
     Capture::CaptureSwitch *captureSwitch = nullptr; // on, or paused until when
