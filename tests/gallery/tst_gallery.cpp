@@ -542,6 +542,26 @@ private Q_SLOTS:
         QCOMPARE(list.count(), 0);
     }
 
+    // "Today" is the clock's day: it shows that day's screenshots and selects it in the
+    // calendar; "Reset" shows the whole collection again.
+    void todayIsTheClocksDay()
+    {
+        WindowFixture f;
+        f.clock.stepWallSecs(-10 * 86400);
+        const QDate today = QDateTime::fromMSecsSinceEpoch(f.clock.wallMSecs()).date();
+        for (const QDate &day : {today.addDays(-1), today, today, today.addDays(1)}) {
+            WindowFixture::addRows(1, QDateTime(day, QTime(12, 0)).toSecsSinceEpoch(),
+                                   day.toString(Qt::ISODate));
+        }
+        auto *list = f.child<QListWidget>("listView");
+        auto *calendar = f.child<QCalendarWidget>("calendarWidget");
+        f.child<QToolButton>("calendarTodayBtn")->click();
+        QCOMPARE(titles(list), QStringList(2, today.toString(Qt::ISODate)));
+        QCOMPARE(calendar->selectedDate(), today);
+        f.child<QToolButton>("toolButton")->click();
+        QCOMPARE(list->count(), 4);
+    }
+
     // The strip's tab says which filter is on; the whole collection has none.
     void tabNamesTheFilter()
     {
