@@ -12,6 +12,7 @@
 #include "capture/captureservice.h"
 #include "capture/jpegencoder.h"
 #include "capture/pipeline.h"
+#include "gallery/gallerycontroller.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
 #include "storage/diskbudget.h"
@@ -602,13 +603,13 @@ Loads timeLoads(MainWindow *window, const QDate &day)
     Loads loads;
     QElapsedTimer clock;
     clock.start();
-    QMetaObject::invokeMethod(window, "on_toolButton_clicked");
+    window->gallery().showAll();
     drain();
     loads.page = double(clock.nsecsElapsed()) / 1e6;
     if (list->count() != 1000)
         qFatal("the first page has %d items", int(list->count()));
     clock.start();
-    QMetaObject::invokeMethod(window, "changeDateRange", Q_ARG(QDate, day));
+    window->gallery().showDay(day);
     drain();
     loads.day = double(clock.nsecsElapsed()) / 1e6;
     if (list->count() != RowsPerDay)

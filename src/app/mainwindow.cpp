@@ -15,13 +15,15 @@
 #include "core/dialogs.h"
 #include "core/displaytext.h"
 #include "core/logging.h"
+#include "core/openurl.h"
+#include "gallery/gallerycontroller.h"
 #include "gallery/galleryitem.h"
 #include "gallery/itemactions.h"
 #include "gallery/screenshotlist.h"
 #include "gallery/viewer.h"
 #include "online/network.h"
 #include "online/updatemanager.h"
-#include "online/upload.h"
+#include "online/uploadcontroller.h"
 #include "online/weblinks.h"
 #include "platform/windowsystem.h"
 #include "projects/activetask.h"
@@ -75,14 +77,6 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     : QMainWindow(parent), ui(new Ui::MainWindow), ctx(context)
 {
     ui->setupUi(this);
-    screenshotList = std::make_unique<Gallery::ScreenshotList>(ui->listView);
-    viewer = std::make_unique<Gallery::ScreenshotViewer>(ui->graphicsView);
-    // The image actions live in the hidden toolbar; on the window itself their shortcuts
-    // work.
-    ui->actionImageDelete->setShortcut(QKeySequence::Delete);
-    ui->actionImageSave->setShortcut(QKeySequence::Save);
-    ui->actionImageCopyToClipboard->setShortcut(QKeySequence::Copy);
-    addActions({ui->actionImageDelete, ui->actionImageSave, ui->actionImageCopyToClipboard});
 
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -131,32 +125,12 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
             ctx.capture().captureSwitch().setOn(enabled);
     });
     connect(&capture, &Capture::CaptureService::message, this, &MainWindow::say);
-    connect(&capture, &Capture::CaptureService::taking, this,
-            [this] { ui->calendarWidget->setMaximumDate(QDate::currentDate()); });
-    connect(&capture, &Capture::CaptureService::stored, this, &MainWindow::screenshotStored);
     // Asked for when shown: the average reads a week of rows, too much for every capture.
     ui->statusBar->installEventFilter(this);
 
-    ui->actionPrevPage->setEnabled(false);
-
-    pageSize = Gallery::PageSize;
-    pageCounter = 0;
-    loadScreenshots(0, 0, 0);
-
-    ui->listView->setDragEnabled(true);
-    // The strip's scroll bar changes with every capture. Fusion draws it with antialiased
-    // lines, whose spans Qt's raster engine hands to the global thread pool batch by
-    // batch and waits for: milliseconds of the GUI thread per capture on a wide window,
-    // more on a busy machine. A flat bar is plain rectangles, filled on this thread.
-    ui->listView->horizontalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:horizontal { height: 12px; background: #f2f2f2; margin: 0; border: none; }"
-        "QScrollBar::handle:horizontal { background: #c2c2c2; min-width: 32px; "
-        "border-radius: 3px; margin: 2px 0; }"
-        "QScrollBar::handle:horizontal:hover { background: #a6a6a6; }"
-        "QScrollBar::handle:horizontal:pressed { background: #8c8c8c; }"
-        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; "
-        "border: none; }"
-        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
+    setUpGallery();
+    connect(&capture, &Capture::CaptureService::stored, galleryController.get(),
+            &Gallery::GalleryController::screenshotAdded);
 
     Projects::ActiveTask &activeTask = ctx.activeTask();
     tray = new TrayController(capture, activeTask, this);
@@ -192,35 +166,12 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
             [this](int, int tid) { projects->makeActive(tid); });
     connect(tray, &TrayController::taskChosen, projects, &Projects::ProjectController::makeActive);
 
-    progressBar = new QProgressBar();
-    progressBar->setMaximumWidth(160);
-    ui->statusBar->addPermanentWidget(progressBar, 1);
-    zoomLabel = new QLabel(this);
-    zoomLabel->setObjectName(QStringLiteral("zoomLabel"));
-    zoomLabel->setToolTip(tr("The screenshot's zoom: Ctrl and the mouse wheel change it"));
-    ui->statusBar->addPermanentWidget(zoomLabel);
-    auto showZoom = [this](double scale) {
-        zoomLabel->setText(tr("%1 %").arg(qRound(scale * 100)));
-    };
-    connect(viewer.get(), &Gallery::ScreenshotViewer::scaleChanged, zoomLabel, showZoom);
-    showZoom(viewer->scale());
-    // Only an upload on its way has progress to show.
-    progressBar->setValue(0);
-    progressBar->hide();
-
     ui->mainSplitter->setSizes({150, 800});
     // The calendar keeps its own height; the project tree above it takes the room.
     ui->calendarWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     ui->tabWidget->keepGalleryOpen();
     setUpReports();
     restoreLayout();
-
-    ui->listView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui->listView, &QWidget::customContextMenuRequested, this, &MainWindow::itemMenu);
-    connect(ui->calendarWidget, &QCalendarWidget::clicked, this, &MainWindow::changeDateRange);
-    connect(ui->calendarWidget, &QCalendarWidget::currentPageChanged, this,
-            &MainWindow::markCalendarDays);
-    markCalendarDays(ui->calendarWidget->yearShown(), ui->calendarWidget->monthShown());
 
     updateManager = new UpdateManager(this);
     updateManager->startCheck();
@@ -338,89 +289,54 @@ void MainWindow::say(const QString &text)
     ui->statusBar->showMessage(recordError.isEmpty() ? text : recordError);
 }
 
-void MainWindow::screenshotStored(qint64 sid)
+void MainWindow::setUpGallery()
 {
-    addScreenshotItem(sid);
-    QTextCharFormat today = ui->calendarWidget->dateTextFormat(QDate::currentDate());
-    if (today.fontWeight() != QFont::Bold) {
-        today.setFontWeight(QFont::Bold);
-        ui->calendarWidget->setDateTextFormat(QDate::currentDate(), today);
-    }
-}
+    // The image actions live in the hidden toolbar; on the window itself their shortcuts
+    // work.
+    ui->actionImageDelete->setShortcut(QKeySequence::Delete);
+    ui->actionImageSave->setShortcut(QKeySequence::Save);
+    ui->actionImageCopyToClipboard->setShortcut(QKeySequence::Copy);
+    addActions({ui->actionImageDelete, ui->actionImageSave, ui->actionImageCopyToClipboard});
 
-void MainWindow::loadScreenshots(int page, qint64 begin, qint64 end)
-{
-    screenshotList->load(page, begin, end);
-    if (begin <= 0 || end <= 0)
-        showStripFilter(QString());
-    updatePaging();
-    // An empty day selects nothing, and the last day's picture would stay.
-    if (!ui->listView->currentItem())
-        viewer->clear();
-}
+    auto *progressBar = new QProgressBar();
+    progressBar->setMaximumWidth(160);
+    ui->statusBar->addPermanentWidget(progressBar, 1);
+    auto *zoomLabel = new QLabel(this);
+    zoomLabel->setObjectName(QStringLiteral("zoomLabel"));
+    zoomLabel->setToolTip(tr("The screenshot's zoom: Ctrl and the mouse wheel change it"));
+    ui->statusBar->addPermanentWidget(zoomLabel);
 
-void MainWindow::addScreenshotItem(qint64 sid)
-{
-    screenshotList->addOnTop(sid);
-    updatePaging();
-}
+    galleryController = std::make_unique<Gallery::GalleryController>(
+        Gallery::GalleryWidgets{ui->listView, ui->graphicsView, ui->calendarWidget, ui->tabWidget,
+                                zoomLabel, ui->actionPages, ui->actionNextPage, ui->actionPrevPage},
+        ctx.diskBudget(), ctx.clock(), ctx.screenshotDir());
+    uploads = std::make_unique<Online::UploadController>(progressBar, this);
+    Gallery::GalleryController *gallery = galleryController.get();
+    const auto showMessage = [this](const QString &text) { ui->statusBar->showMessage(text); };
+    connect(gallery, &Gallery::GalleryController::message, ui->statusBar, showMessage);
+    connect(uploads.get(), &Online::UploadController::message, ui->statusBar, showMessage);
+    connect(gallery, &Gallery::GalleryController::uploadRequested, uploads.get(),
+            &Online::UploadController::upload);
 
-void MainWindow::updatePaging()
-{
-    // A range counts its own screenshots; a page is a part of the whole collection.
-    const bool range = screenshotList->showsRange();
-    const qint64 all = screenshotCount();
-    ui->actionPages->setText(Gallery::positionText(range ? 0 : qint64(pageCounter) * pageSize,
-                                                   ui->listView->currentRow(),
-                                                   range ? screenshotList->rangeTotal() : all));
-    ui->actionNextPage->setEnabled(qint64(pageCounter + 1) * pageSize < all);
-}
-
-void MainWindow::changeDateRange(const QDate &date)
-{
-    // To the next midnight, which a change of daylight saving puts 23 or 25 hours on.
-    const qint64 begin = date.startOfDay().toSecsSinceEpoch();
-    loadScreenshots(0, begin, date.addDays(1).startOfDay().toSecsSinceEpoch());
-    showStripFilter(QLocale().toString(date, QStringLiteral("ddd d MMM")));
-    ui->tabWidget->setCurrentIndex(0);
-}
-
-void MainWindow::on_calendarTodayBtn_clicked()
-{
-    ui->calendarWidget->setSelectedDate(QDate::currentDate());
-    changeDateRange(QDate::currentDate());
-}
-
-void MainWindow::on_toolButton_clicked()
-{
-    pageCounter = 0;
-    loadScreenshots(0, 0, 0);
-}
-
-void MainWindow::on_actionReload_triggered()
-{
-    loadScreenshots(pageCounter, 0, 0);
-}
-
-void MainWindow::on_actionNextPage_triggered()
-{
-    ui->tabWidget->setCurrentIndex(0);
-    if (qint64(pageCounter + 1) * pageSize < screenshotCount()) {
-        ++pageCounter;
-        loadScreenshots(pageCounter, 0, 0);
-        ui->actionPrevPage->setEnabled(true);
-    }
-}
-
-void MainWindow::on_actionPrevPage_triggered()
-{
-    ui->tabWidget->setCurrentIndex(0);
-    if (pageCounter == 0) {
-        ui->actionPrevPage->setEnabled(false);
-        return;
-    }
-    --pageCounter;
-    loadScreenshots(pageCounter, 0, 0);
+    using Gallery::GalleryController;
+    const std::pair<QAction *, void (GalleryController::*)()> actions[] = {
+        {ui->actionReload, &GalleryController::reload},
+        {ui->actionNextPage, &GalleryController::nextPage},
+        {ui->actionPrevPage, &GalleryController::prevPage},
+        {ui->actionImageNext, &GalleryController::nextScreenshot},
+        {ui->actionImagePrev, &GalleryController::prevScreenshot},
+        {ui->actionImageZoomIn, &GalleryController::zoomIn},
+        {ui->actionImageZoomOut, &GalleryController::zoomOut},
+        {ui->actionImageFit, &GalleryController::fit},
+        {ui->actionImageDelete, &GalleryController::deleteSelected},
+        {ui->actionImageSave, &GalleryController::saveSelected},
+        {ui->actionImageCopyToClipboard, &GalleryController::copySelected},
+        {ui->actionUploadImage, &GalleryController::uploadSelected},
+        {ui->actionOpen_Folder, &GalleryController::openFolder}};
+    for (const auto &[action, slot] : actions)
+        connect(action, &QAction::triggered, gallery, slot);
+    connect(ui->calendarTodayBtn, &QToolButton::clicked, gallery, &GalleryController::showToday);
+    connect(ui->toolButton, &QToolButton::clicked, gallery, &GalleryController::showAll);
 }
 
 void MainWindow::setUpReports()
@@ -570,91 +486,10 @@ void MainWindow::on_actionExit_triggered()
     quit();
 }
 
-int MainWindow::screenshotCount()
-{
-    return Storage::ScreenshotStore::count();
-}
-
 void MainWindow::checkForUpdates()
 {
     QCoreApplication::processEvents();
     updateManager->startCheck();
-}
-
-void MainWindow::uploadScreenshot()
-{
-    const Gallery::Screenshot shot =
-        Gallery::selectedScreenshot(ui->listView).value_or(Gallery::Screenshot());
-    QFile image(shot.filename), thumbnail(shot.thumbnailFilename);
-    if (shot.filename.isEmpty() || !image.open(QIODevice::ReadOnly) ||
-        !thumbnail.open(QIODevice::ReadOnly)) {
-        ui->statusBar->showMessage(tr("There is no screenshot to upload."));
-        return;
-    }
-    if (Online::knownOffline()) {
-        ui->statusBar->showMessage(tr("No network: the screenshot was not uploaded."));
-        return;
-    }
-    const QUrl address = Upload::address(Upload::machineId(), shot.windowName);
-    if (!Upload::mayUploadTo(this, address)) {
-        ui->statusBar->showMessage(
-            tr("The screenshot was not uploaded: the upload address is not encrypted."));
-        return;
-    }
-    QNetworkRequest request(address);
-    request.setRawHeader("Content-Type",
-                         QByteArray("multipart/form-data; boundary=") + Upload::Boundary);
-    const QByteArray body = Upload::buildBody(shot.filename, image.readAll(),
-                                              shot.thumbnailFilename, thumbnail.readAll());
-    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    request.setTransferTimeout(Online::TransferTimeoutMs);
-    // One manager per upload, gone with its reply.
-    auto *manager = new QNetworkAccessManager(this);
-    connect(manager, &QNetworkAccessManager::finished, this, &MainWindow::serviceRequestFinished);
-    QNetworkReply *reply = manager->post(request, body);
-    progressBar->setValue(0);
-    progressBar->show();
-    connect(reply, &QNetworkReply::uploadProgress, this, &MainWindow::updateDataTransferProgress);
-}
-
-void MainWindow::on_actionUploadImage_triggered()
-{
-    uploadScreenshot();
-}
-
-void MainWindow::updateDataTransferProgress(qint64 sent, qint64 total)
-{
-    // The last report of a finished request carries no total; a maximum of 0 would turn the
-    // bar into a busy indicator.
-    if (total <= 0)
-        return;
-    progressBar->setMaximum(int(qMin<qint64>(total, INT_MAX)));
-    progressBar->setValue(int(qMin<qint64>(sent, INT_MAX)));
-}
-
-void MainWindow::serviceRequestFinished(QNetworkReply *reply)
-{
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-        ui->statusBar->showMessage(tr("The upload failed: %1")
-                                       .arg(reply->error() != QNetworkReply::NoError
-                                                ? reply->errorString()
-                                                : tr("HTTP status %1").arg(status)));
-    } else {
-        const QString address = Upload::answerAddress(reply->readAll());
-        if (!address.isEmpty()) {
-            QGuiApplication::clipboard()->setText(address, QClipboard::Clipboard);
-            // Only web pages are opened; anything else stays on the clipboard.
-            const QUrl page = Upload::pageToOpen(address);
-            ui->statusBar->showMessage(tr("Uploaded; the address is on the clipboard."));
-            if (!page.isEmpty())
-                openExternally(page);
-        }
-    }
-    progressBar->setValue(0);
-    progressBar->hide();
-    reply->deleteLater();
-    reply->manager()->deleteLater();
 }
 
 void MainWindow::on_actionCheckUpdate_triggered()
@@ -692,14 +527,10 @@ void MainWindow::on_actionAbout_Quorvel_triggered()
 
 bool MainWindow::openExternally(const QUrl &url)
 {
-    if (QDesktopServices::openUrl(url))
-        return true;
-    // Without a word the user would wait for a window that never comes.
-    ui->statusBar->showMessage(tr("Nothing on this desktop could open %1.")
-                                   .arg(url.isLocalFile()
-                                            ? QDir::toNativeSeparators(url.toLocalFile())
-                                            : url.toDisplayString()));
-    return false;
+    const QString failure = Desktop::open(url);
+    if (!failure.isEmpty())
+        ui->statusBar->showMessage(failure);
+    return failure.isEmpty();
 }
 
 void MainWindow::on_actionBugs_triggered()
@@ -717,11 +548,6 @@ void MainWindow::on_actionOnline_triggered()
     openExternally(WebLinks::homePage());
 }
 
-void MainWindow::on_actionOpen_Folder_triggered()
-{
-    openExternally(QUrl::fromLocalFile(ctx.screenshotDir()));
-}
-
 void MainWindow::on_actionTweet_on_Twitter_triggered()
 {
     openExternally(WebLinks::twitterShare());
@@ -732,211 +558,6 @@ void MainWindow::on_actionShare_on_Facebook_triggered()
     openExternally(WebLinks::facebookShare());
 }
 
-void MainWindow::on_listView_itemSelectionChanged()
-{
-    selectScreenshot();
-}
-
-void MainWindow::selectScreenshot()
-{
-    updatePaging();
-    if (const auto shot = Gallery::selectedScreenshot(ui->listView))
-        viewer->show(shot->filename, shot->thumbnailFilename);
-    else
-        viewer->clear();
-}
-
-// Next and Prev step through the strip of the tab in front: a project's tab has its own.
-void MainWindow::nextScreenshot()
-{
-    if (tasktab *tab = qobject_cast<tasktab *>(ui->tabWidget->currentWidget()))
-        tab->stepScreenshot(1);
-    else
-        Gallery::step(ui->listView, 1);
-}
-
-void MainWindow::prevScreenshot()
-{
-    if (tasktab *tab = qobject_cast<tasktab *>(ui->tabWidget->currentWidget()))
-        tab->stepScreenshot(-1);
-    else
-        Gallery::step(ui->listView, -1);
-}
-
-void MainWindow::on_actionImageNext_triggered()
-{
-    nextScreenshot();
-}
-
-void MainWindow::on_actionImagePrev_triggered()
-{
-    prevScreenshot();
-}
-
-void MainWindow::on_actionImageZoomIn_triggered()
-{
-    ui->tabWidget->setCurrentIndex(0);
-    viewer->zoom(Gallery::ZoomStep);
-}
-
-void MainWindow::on_actionImageZoomOut_triggered()
-{
-    ui->tabWidget->setCurrentIndex(0);
-    viewer->zoom(1.0 / Gallery::ZoomStep);
-}
-
-void MainWindow::on_actionImageFit_triggered()
-{
-    ui->tabWidget->setCurrentIndex(0);
-    viewer->fit();
-}
-
-void MainWindow::on_tabWidget_currentChanged(int index)
-{
-    // Only the first tab shows a full-size image; the others do not keep one in memory.
-    const auto shot = Gallery::selectedScreenshot(ui->listView);
-    if (index == 0 && shot)
-        viewer->show(shot->filename, shot->thumbnailFilename);
-    else
-        viewer->clear();
-}
-
-void MainWindow::itemMenu(const QPoint &)
-{
-    const Gallery::ItemMenu items =
-        Gallery::buildItemMenu(int(ui->listView->selectedItems().size()));
-    if (!items.menu)
-        return;
-    const std::pair<QAction *, void (MainWindow::*)()> entries[] = {
-        {items.upload, &MainWindow::uploadScreenshot},
-        {items.open, &MainWindow::openScreenshot},
-        {items.copy, &MainWindow::copyScreenshotToClipboard},
-        {items.remove, &MainWindow::deleteListItems},
-        {items.save, &MainWindow::saveListItems}};
-    for (const auto &[action, slot] : entries) {
-        if (action)
-            connect(action, &QAction::triggered, this, slot);
-    }
-    Dialogs::popup(*items.menu, QCursor::pos());
-}
-
-void MainWindow::openScreenshot()
-{
-    if (const auto shot = Gallery::selectedScreenshot(ui->listView))
-        openExternally(QUrl::fromLocalFile(shot->filename));
-}
-
-void MainWindow::copyScreenshotToClipboard()
-{
-    const auto shot = Gallery::selectedScreenshot(ui->listView);
-    if (!shot)
-        return;
-    ui->statusBar->showMessage(Gallery::copyImageToClipboard(shot->filename)
-                                   ? tr("The screenshot is on the clipboard.")
-                                   : tr("The screenshot could not be read; nothing was copied."));
-}
-
-void MainWindow::saveListItems()
-{
-    const QList<Gallery::Screenshot> shots = Gallery::selectedScreenshots(ui->listView);
-    if (shots.isEmpty())
-        return;
-    // The folder of the last save, while it is there; else the desktop, or the home folder
-    // of a desktop that has no folder of its own.
-    QString folder = Prefs::store().value(QLatin1String(Prefs::SaveFolder)).toString();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (!QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    const auto remember = [](const QString &used) {
-        Prefs::store().setValue(QLatin1String(Prefs::SaveFolder), used);
-    };
-
-    if (shots.size() == 1) {
-        // One picture gets a name of the user's, starting from the one copies get.
-        const QString path = Dialogs::saveFileName(
-            this, tr("Save Screenshot"), folder + QLatin1Char('/') + Gallery::saveName(shots[0]),
-            tr("JPEG images (*.jpg *.jpeg)"));
-        if (path.isEmpty())
-            return;
-        if (const QString reason = Gallery::saveImageAs(shots[0], path); !reason.isEmpty()) {
-            ui->statusBar->showMessage(tr("The screenshot was not saved: %1.").arg(reason));
-            return;
-        }
-        remember(QFileInfo(path).absolutePath());
-        ui->statusBar->showMessage(
-            tr("Screenshot saved as %1").arg(QDir::toNativeSeparators(path)));
-        return;
-    }
-
-    folder = Dialogs::existingDirectory(this, tr("Select Directory to Save Screenshots"), folder);
-    if (folder.isEmpty())
-        return;
-    const Gallery::SaveResult result = Gallery::saveImages(shots, folder);
-    if (result.saved > 0)
-        remember(folder);
-    if (result.notSaved == 0) {
-        ui->statusBar->showMessage(tr("%n screenshot(s) saved.", nullptr, result.saved));
-        return;
-    }
-    ui->statusBar->showMessage(
-        tr("%n screenshot(s) saved, %1 not saved: %2.", nullptr, result.saved)
-            .arg(result.notSaved)
-            .arg(result.reasons.join(QStringLiteral("; "))));
-}
-
-void MainWindow::deleteListItems()
-{
-    // Exactly what the question names: captures go on while it is open, and the strip
-    // trims its oldest items as they come.
-    const QList<Gallery::Screenshot> chosen = Gallery::selectedScreenshots(ui->listView);
-    if (chosen.isEmpty())
-        return;
-    if (!Dialogs::askDeletion(
-            this, tr("Delete Screenshots"),
-            tr("Delete %n screenshot(s)? The image files go too.", nullptr, int(chosen.size()))))
-        return;
-
-    QSet<QString> deleted;
-    for (const Gallery::Screenshot &shot : chosen) {
-        Gallery::Freed freed;
-        const QString error =
-            Gallery::deleteScreenshot(shot.sid, shot.filename, shot.thumbnailFilename, &freed);
-        ctx.diskBudget()->removed(freed.image, freed.thumbnail);
-        if (!error.isEmpty()) {
-            ui->statusBar->showMessage(error);
-            continue;
-        }
-        screenshotList->removed();
-        deleted.insert(QString::number(shot.sid));
-    }
-    if (screenshotList->takeOut(deleted))
-        loadScreenshots(pageCounter, 0, 0);
-    ui->listView->viewport()->update();
-    updatePaging();
-    markCalendarDays(ui->calendarWidget->yearShown(), ui->calendarWidget->monthShown());
-    viewer->showEmpty();
-}
-
-// The shortcuts act on the strip only while it is shown: a task tab hides its selection.
-void MainWindow::on_actionImageDelete_triggered()
-{
-    if (ui->tabWidget->currentIndex() == 0 && !ui->listView->selectedItems().isEmpty())
-        deleteListItems();
-}
-
-void MainWindow::on_actionImageSave_triggered()
-{
-    if (ui->tabWidget->currentIndex() == 0)
-        saveListItems();
-}
-
-void MainWindow::on_actionImageCopyToClipboard_triggered()
-{
-    if (ui->tabWidget->currentIndex() == 0)
-        copyScreenshotToClipboard();
-}
-
 void MainWindow::on_actionMinimize_to_tray_triggered()
 {
     if (trayUsable())
@@ -945,39 +566,14 @@ void MainWindow::on_actionMinimize_to_tray_triggered()
         showMinimized();
 }
 
-void MainWindow::showStripFilter(const QString &filter)
-{
-    const QString all = tr("All Screenshots");
-    ui->tabWidget->setTabText(0, filter.isEmpty() ? all : tr("%1 \u2014 %2").arg(all, filter));
-}
-
-void MainWindow::markCalendarDays(int year, int month)
-{
-    const QDate first(year, month, 1);
-    // The grid shows parts of the months before and after.
-    const QList<QDate> days =
-        Gallery::daysWithScreenshots(first.addDays(-7), first.addMonths(1).addDays(13));
-    ui->calendarWidget->setDateTextFormat(QDate(), QTextCharFormat());
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-    for (const QDate &day : days)
-        ui->calendarWidget->setDateTextFormat(day, bold);
-}
-
 void MainWindow::setUpProjects()
 {
     projects = new Projects::ProjectController(ui->tabWidget, &ctx.activeTask(), this, this);
     ui->verticalLayout->insertWidget(0, projects->tree());
     connect(projects, &Projects::ProjectController::message, ui->statusBar,
             [this](const QString &text) { ui->statusBar->showMessage(text); });
-    connect(projects, &Projects::ProjectController::rangeChosen, this,
-            [this](qint64 span, const QString &label) {
-                const qint64 now = ctx.clock().wallMSecs() / 1000;
-                loadScreenshots(0, now - span, now);
-                showStripFilter(label);
-                // The range shows in the gallery, which a task tab could hide.
-                ui->tabWidget->setCurrentIndex(0);
-            });
+    connect(projects, &Projects::ProjectController::rangeChosen, galleryController.get(),
+            &Gallery::GalleryController::showRange);
     connect(ui->actionNew_Project, &QAction::triggered, projects,
             &Projects::ProjectController::newProject);
     connect(ui->actionTask, &QAction::triggered, projects, &Projects::ProjectController::newTask);

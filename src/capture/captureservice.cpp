@@ -155,7 +155,6 @@ void CaptureService::shoot(Trigger trigger, const Outcome &outcome)
     shot.windowName = front.title;
     // The encodings and the file writes happen on the pipeline's worker; the window goes on.
     m_pipeline->take(m_windowSystem, std::move(shot), [this](Shot &taken) {
-        Q_EMIT taking();
         // The moment of the grab itself, in the file's name to the millisecond: the
         // system's clock, as the pipeline's order of files relies on it moving on.
         taken.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();

@@ -64,8 +64,6 @@ Q_SIGNALS:
     void message(const QString &text);
     // For a balloon from the tray.
     void notice(const QString &title, const QString &text);
-    // A capture is on its way; its row comes with stored().
-    void taking();
     // A new row in the screenshots table.
     void stored(qint64 sid);
 

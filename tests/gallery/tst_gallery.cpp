@@ -1,3 +1,4 @@
+#include "gallery/gallerycontroller.h"
 #include "gallery/galleryitem.h"
 #include "gallery/screenshotlist.h"
 #include "gallery/thumbnailicon.h"
@@ -17,6 +18,7 @@
 #include <QScopeGuard>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextCharFormat>
 #include <QToolButton>
 
@@ -26,6 +28,43 @@ namespace {
 QString sidAt(QListWidget *list, int row)
 {
     return list->item(row) ? list->item(row)->data(Gallery::SidRole).toString() : QString();
+}
+
+// The titles the strip shows, in its order.
+QStringList titles(QListWidget *list)
+{
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown << list->item(i)->data(Gallery::WindowNameRole).toString();
+    return shown;
+}
+
+// Clicks day in the calendar as the user does, on its month's page; false when its cell
+// is not to be found. The month's first day is the first cell that reads "1", the days
+// before it belong to the month before.
+bool clickDay(QCalendarWidget *calendar, const QDate &day)
+{
+    calendar->setCurrentPage(day.year(), day.month());
+    auto *view = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    if (!view)
+        return false;
+    const QAbstractItemModel *model = view->model();
+    int dayOfMonth = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex cell = model->index(row, column);
+            if (dayOfMonth == 0 && model->data(cell).toString() != QLatin1String("1"))
+                continue;
+            if (++dayOfMonth == day.day()) {
+                const QRect rect = view->visualRect(cell);
+                if (!view->viewport()->rect().contains(rect.center()))
+                    return false;
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Titles short and long, and none.
@@ -246,6 +285,7 @@ private Q_SLOTS:
         QVERIFY(!prev->isEnabled());
     }
 
+    // A click on a day in the calendar shows that day, its midnights excluded, in front.
     void dayRangeExcludesItsBounds()
     {
         WindowFixture f;
@@ -257,14 +297,39 @@ private Q_SLOTS:
         auto *tabs = f.child<QTabWidget>("tabWidget");
         tabs->addTab(new QWidget, QStringLiteral("other"));
         tabs->setCurrentIndex(1);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
 
-        QMetaObject::invokeMethod(f.window.get(), "changeDateRange", Q_ARG(QDate, day));
+        QVERIFY(clickDay(f.child<QCalendarWidget>("calendarWidget"), day));
         auto *list = f.child<QListWidget>("listView");
-        QStringList titles;
-        for (int i = 0; i < list->count(); ++i)
-            titles << list->item(i)->data(Gallery::WindowNameRole).toString();
-        QCOMPARE(titles, QStringList({QString::number(next - 1), QString::number(midnight + 1)}));
+        QCOMPARE(titles(list),
+                 QStringList({QString::number(next - 1), QString::number(midnight + 1)}));
         QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("All Screenshots \u2014 ") +
+                                       QLocale().toString(day, QStringLiteral("ddd d MMM")));
+    }
+
+    // A range of the project tree reaches back from the program's clock, both ends
+    // excluded: ten days behind the real time, what the real time says is left out.
+    void rangeReachesBackFromTheClock()
+    {
+        WindowFixture f;
+        f.clock.stepWallSecs(-10 * 86400);
+        const qint64 now = f.clock.wallMSecs() / 1000;
+        const qint64 span = 86400;
+        for (qint64 t : {now - span - 1, now - span, now - span + 1, now - 1, now, now + 1})
+            WindowFixture::addRows(1, t, QString::number(t));
+        WindowFixture::addRows(1, QDateTime::currentSecsSinceEpoch() - 1, QStringLiteral("real"));
+        auto *tabs = f.child<QTabWidget>("tabWidget");
+        tabs->addTab(new QWidget, QStringLiteral("other"));
+        tabs->setCurrentIndex(1);
+
+        f.window->gallery().showRange(span, QStringLiteral("Past 24 Hours"));
+        QCOMPARE(titles(f.child<QListWidget>("listView")),
+                 QStringList({QString::number(now - 1), QString::number(now - span + 1)}));
+        QCOMPARE(f.child<QAction>("actionPages")->text(), QStringLiteral("1 / 2"));
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("All Screenshots \u2014 Past 24 Hours"));
     }
 
     void rangeLeavesThePageCounter()
@@ -277,8 +342,7 @@ private Q_SLOTS:
         auto *list = f.child<QListWidget>("listView");
         QCOMPARE(list->count(), 500);
 
-        QMetaObject::invokeMethod(f.window.get(), "changeDateRange",
-                                  Q_ARG(QDate, QDate(2001, 1, 1)));
+        f.window->gallery().showDay(QDate(2001, 1, 1));
         QCOMPARE(list->count(), 0); // an empty day clears the list
         QCOMPARE(list->currentRow(), -1);
 
@@ -294,8 +358,7 @@ private Q_SLOTS:
         WindowFixture f(desktop);
         QCOMPARE(WindowFixture::rows(), 1); // the capture at start
         WindowFixture::addRows(5, 1000000000, QStringLiteral("old"));
-        QMetaObject::invokeMethod(f.window.get(), "changeDateRange",
-                                  Q_ARG(QDate, QDateTime::fromSecsSinceEpoch(1000000000).date()));
+        f.window->gallery().showDay(QDateTime::fromSecsSinceEpoch(1000000000).date());
         auto *list = f.child<QListWidget>("listView");
         QCOMPARE(list->count(), 5);
         list->setCurrentRow(2);
@@ -479,6 +542,26 @@ private Q_SLOTS:
         QCOMPARE(list.count(), 0);
     }
 
+    // "Today" is the clock's day: it shows that day's screenshots and selects it in the
+    // calendar; "Reset" shows the whole collection again.
+    void todayIsTheClocksDay()
+    {
+        WindowFixture f;
+        f.clock.stepWallSecs(-10 * 86400);
+        const QDate today = QDateTime::fromMSecsSinceEpoch(f.clock.wallMSecs()).date();
+        for (const QDate &day : {today.addDays(-1), today, today, today.addDays(1)}) {
+            WindowFixture::addRows(1, QDateTime(day, QTime(12, 0)).toSecsSinceEpoch(),
+                                   day.toString(Qt::ISODate));
+        }
+        auto *list = f.child<QListWidget>("listView");
+        auto *calendar = f.child<QCalendarWidget>("calendarWidget");
+        f.child<QToolButton>("calendarTodayBtn")->click();
+        QCOMPARE(titles(list), QStringList(2, today.toString(Qt::ISODate)));
+        QCOMPARE(calendar->selectedDate(), today);
+        f.child<QToolButton>("toolButton")->click();
+        QCOMPARE(list->count(), 4);
+    }
+
     // The strip's tab says which filter is on; the whole collection has none.
     void tabNamesTheFilter()
     {
@@ -486,7 +569,7 @@ private Q_SLOTS:
         auto *tabs = f.child<QTabWidget>("tabWidget");
         QCOMPARE(tabs->tabText(0), QStringLiteral("All Screenshots"));
         const QDate day(2026, 12, 18);
-        QMetaObject::invokeMethod(f.window.get(), "changeDateRange", Q_ARG(QDate, day));
+        f.window->gallery().showDay(day);
         QCOMPARE(tabs->tabText(0), QStringLiteral("All Screenshots \u2014 ") +
                                        QLocale().toString(day, QStringLiteral("ddd d MMM")));
         f.child<QToolButton>("toolButton")->click(); // Reset

@@ -1,7 +1,9 @@
 #include "answers.h"
 #include "browser.h"
+#include "gallery/gallerycontroller.h"
 #include "gallery/galleryitem.h"
 #include "gallery/itemactions.h"
+#include "gallery/screenshotlist.h"
 #include "httpserver.h"
 #include "readonlyfile.h"
 #include "storage/preferences.h"
@@ -259,7 +261,9 @@ private Q_SLOTS:
         capture(2);
         select({0, 1});
         Dialogs::Testing::setNextAnswer(QStringLiteral("Cancel"));
-        QMetaObject::invokeMethod(m_f->window.get(), "deleteListItems");
+        m_f->trigger("actionImageDelete");
+        QCOMPARE(lastQuestion().text,
+                 QStringLiteral("Delete 2 screenshots? The image files go too."));
         QCOMPARE(m_list->count(), 3);
         QCOMPARE(WindowFixture::rows(), 3);
         QVERIFY(QFile::exists(roleOf(0, Gallery::FileRole)));
@@ -449,8 +453,7 @@ private Q_SLOTS:
     {
         capture(2);
         WindowFixture::addRows(1, 1000000000, QStringLiteral("old"));
-        QMetaObject::invokeMethod(m_f->window.get(), "changeDateRange",
-                                  Q_ARG(QDate, QDateTime::fromSecsSinceEpoch(1000000000).date()));
+        m_f->window->gallery().showDay(QDateTime::fromSecsSinceEpoch(1000000000).date());
         QCOMPARE(m_list->count(), 1);
         select({0});
         // Its files do not exist; stand-ins let the deletion go through.
@@ -459,7 +462,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
-        QMetaObject::invokeMethod(m_f->window.get(), "deleteListItems");
+        m_f->trigger("actionImageDelete");
         QCOMPARE(m_list->count(), 3); // page 0 of the whole collection
     }
 

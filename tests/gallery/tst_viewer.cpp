@@ -1,3 +1,4 @@
+#include "gallery/gallerycontroller.h"
 #include "gallery/galleryitem.h"
 #include "gallery/viewer.h"
 #include "storage/datadirs.h"
@@ -66,8 +67,7 @@ private Q_SLOTS:
             f.trigger("actionNextPage");
         } else if (view != "start") {
             const qint64 day = view == "old day" ? 1000000000 : 1200000000;
-            QMetaObject::invokeMethod(f.window.get(), "changeDateRange",
-                                      Q_ARG(QDate, QDateTime::fromSecsSinceEpoch(day).date()));
+            f.window->gallery().showDay(QDateTime::fromSecsSinceEpoch(day).date());
         }
         if (row >= 0)
             f.child<QListWidget>("listView")->setCurrentRow(row);
@@ -180,8 +180,7 @@ private Q_SLOTS:
         f.trigger("actionReload");
         auto *view = f.child<QGraphicsView>("graphicsView");
         QCOMPARE(shownPixmap(view), QSize(400, 250));
-        QMetaObject::invokeMethod(f.window.get(), "changeDateRange",
-                                  Q_ARG(QDate, QDate(2013, 1, 1)));
+        f.window->gallery().showDay(QDate(2013, 1, 1));
         QCOMPARE(f.child<QListWidget>("listView")->count(), 0);
         QCOMPARE(shownPixmap(view), QSize());
         // Nor does the last day's picture come back with the tab.
