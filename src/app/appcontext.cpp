@@ -15,6 +15,7 @@
 #include "storage/diskbudget.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -35,10 +36,10 @@ AppContext::AppContext(std::unique_ptr<WindowSystem> windowSystem, Clock *clock,
         Capture::sweepUnrecorded(m_screenshotDir, m_thumbnailDir);
         m_diskBudget = std::make_unique<Storage::DiskBudget>(m_screenshotDir, m_thumbnailDir);
         m_diskBudget->scan();
-        m_diskBudget->enforce(m_clock.wallMSecs() / 1000);
+        m_diskBudget->enforce(QDateTime::currentSecsSinceEpoch());
     }
     m_capture = new Capture::CaptureService(
-        *m_windowSystem, m_clock, [this] { return m_recorder->threshold(); }, m_screenshotDir,
+        *m_windowSystem, [this] { return m_recorder->threshold(); }, m_screenshotDir,
         m_thumbnailDir, m_diskBudget.get(), this);
     m_activeTask = new Projects::ActiveTask(this);
     m_corrections = new RecordCorrections(this);

@@ -13,15 +13,9 @@
 #include "capture/permissionoffer.h"
 #include "core/clock.h"
 #include "core/dialogs.h"
-#include "core/displaytext.h"
 #include "core/logging.h"
 #include "core/openurl.h"
 #include "gallery/gallerycontroller.h"
-#include "gallery/galleryitem.h"
-#include "gallery/itemactions.h"
-#include "gallery/screenshotlist.h"
-#include "gallery/viewer.h"
-#include "online/network.h"
 #include "online/updatemanager.h"
 #include "online/uploadcontroller.h"
 #include "online/weblinks.h"
@@ -37,41 +31,23 @@
 #include "settings/settings.h"
 #include "storage/diskbudget.h"
 #include "storage/preferences.h"
-#include "storage/projectstore.h"
-#include "storage/recordstore.h"
-#include "storage/screenshotstore.h"
 
-#include <QActionGroup>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
-#include <QSessionManager>
-#include <QSet>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTabBar>
-#include <QTextCharFormat>
-#include <QTime>
 #include <QTimer>
 #include <QUndoStack>
-#include <climits>
 
 MainWindow::MainWindow(AppContext &context, QWidget *parent)
     : QMainWindow(parent), ui(new Ui::MainWindow), ctx(context)
@@ -500,11 +476,12 @@ void MainWindow::on_actionCheckUpdate_triggered()
 void MainWindow::on_actionPreferences_triggered()
 {
     Settings dialog(this);
+    // The pictures are stamped by the system's clock, as the budget reads them.
     Storage::DiskBudget *budget = ctx.diskBudget();
-    const qint64 now = ctx.clock().wallMSecs() / 1000;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     dialog.setUsage([budget, now](int limitMb) { return budget->usageText(now, limitMb); });
     if (Dialogs::exec(dialog) == QDialog::Accepted) {
-        budget->enforce(ctx.clock().wallMSecs() / 1000);
+        budget->enforce(QDateTime::currentSecsSinceEpoch());
         ctx.recorder().reloadThreshold();
     }
 }
@@ -512,7 +489,7 @@ void MainWindow::on_actionPreferences_triggered()
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->statusBar && event->type() == QEvent::ToolTip && ctx.diskBudget())
-        ui->statusBar->setToolTip(ctx.diskBudget()->usageText(ctx.clock().wallMSecs() / 1000));
+        ui->statusBar->setToolTip(ctx.diskBudget()->usageText(QDateTime::currentSecsSinceEpoch()));
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -4,7 +4,6 @@
 #include "capture/captureswitch.h"
 #include "capture/exclusions.h"
 #include "capture/pipeline.h"
-#include "core/clock.h"
 #include "core/displaytext.h"
 #include "core/logging.h"
 #include "platform/windowsystem.h"
@@ -20,14 +19,12 @@
 
 namespace Capture {
 
-CaptureService::CaptureService(WindowSystem &windowSystem, Clock &clock,
-                               std::function<int()> awayThreshold, const QString &screenshotDir,
-                               const QString &thumbnailDir, Storage::DiskBudget *budget,
-                               QObject *parent)
-    : QObject(parent), m_windowSystem(windowSystem), m_clock(clock),
-      m_awayThreshold(std::move(awayThreshold)), m_budget(budget),
-      m_pipeline(new Pipeline(screenshotDir, thumbnailDir, this)), m_health(new Health(this)),
-      m_switch(new CaptureSwitch(this)), m_timer(new QTimer(this))
+CaptureService::CaptureService(WindowSystem &windowSystem, std::function<int()> awayThreshold,
+                               const QString &screenshotDir, const QString &thumbnailDir,
+                               Storage::DiskBudget *budget, QObject *parent)
+    : QObject(parent), m_windowSystem(windowSystem), m_awayThreshold(std::move(awayThreshold)),
+      m_budget(budget), m_pipeline(new Pipeline(screenshotDir, thumbnailDir, this)),
+      m_health(new Health(this)), m_switch(new CaptureSwitch(this)), m_timer(new QTimer(this))
 {
     connect(m_pipeline, &Pipeline::stored, this, &CaptureService::storedOne);
     connect(m_switch, &CaptureSwitch::changed, this, &CaptureService::showSwitch);
@@ -57,7 +54,7 @@ void CaptureService::permissionAnswered(ScreenSource::Permission permission)
         return;
     Q_EMIT message(deniedText());
     // The tray's capture health says it, with the reason, until captures work again.
-    m_health->stored(false, deniedText(), QDateTime::fromMSecsSinceEpoch(m_clock.wallMSecs()));
+    m_health->stored(false, deniedText(), QDateTime::currentDateTime());
     if (!m_deniedNoticed) {
         m_deniedNoticed = true;
         Q_EMIT notice(tr("Screenshots denied"), deniedText());
@@ -155,8 +152,6 @@ void CaptureService::shoot(Trigger trigger, const Outcome &outcome)
     shot.windowName = front.title;
     // The encodings and the file writes happen on the pipeline's worker; the window goes on.
     m_pipeline->take(m_windowSystem, std::move(shot), [this](Shot &taken) {
-        // The moment of the grab itself, in the file's name to the millisecond: the
-        // system's clock, as the pipeline's order of files relies on it moving on.
         taken.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
         taken.quality = Prefs::readInt(Prefs::ScreenshotQuality, Prefs::ScreenshotQualityDefault);
         taken.blur =
@@ -187,7 +182,7 @@ void CaptureService::storedOne(const Stored &result)
         permissionAnswered(ScreenSource::Permission::Denied);
         return;
     }
-    const qint64 now = m_clock.wallMSecs();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     m_health->stored(result.ok, result.error, QDateTime::fromMSecsSinceEpoch(now));
     if (m_budget) {
         m_budget->added(result.newImageBytes, result.newThumbnailBytes);

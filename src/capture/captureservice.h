@@ -9,7 +9,6 @@
 #include <deque>
 #include <functional>
 
-class Clock;
 class QTimer;
 class WindowSystem;
 
@@ -35,8 +34,9 @@ public:
     using Outcome = std::function<void(bool taken, const QString &text)>;
 
     // awayThreshold: the seconds without input after which the user counts as away.
-    // budget (borrowed, may be null) trims the folder after each capture.
-    CaptureService(WindowSystem &windowSystem, Clock &clock, std::function<int()> awayThreshold,
+    // budget (borrowed, may be null) trims the folder after each capture. The pictures
+    // are named and stamped by the system's clock, to the millisecond of the grab.
+    CaptureService(WindowSystem &windowSystem, std::function<int()> awayThreshold,
                    const QString &screenshotDir, const QString &thumbnailDir,
                    Storage::DiskBudget *budget, QObject *parent = nullptr);
 
@@ -72,7 +72,6 @@ private:
     void showSwitch(bool on, const QDateTime &pausedUntil);
 
     WindowSystem &m_windowSystem;
-    Clock &m_clock;
     std::function<int()> m_awayThreshold;
     Storage::DiskBudget *m_budget;
     Pipeline *m_pipeline;

@@ -197,7 +197,7 @@ private Q_SLOTS:
         if (view == "timesheet") {
             // Read again, as each booking of the running interval has it: the rows chosen
             // stay chosen.
-            QMetaObject::invokeMethod(f.child<TimesheetTab>("timesheetTab"), "refresh");
+            f.child<TimesheetTab>("timesheetTab")->refresh();
             QCOMPARE(tree->selectedItems().size(), rows.size());
         }
 
