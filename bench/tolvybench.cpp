@@ -12,7 +12,7 @@
 #include "capture/captureservice.h"
 #include "capture/jpegencoder.h"
 #include "capture/pipeline.h"
-#include "gallery/gallerycontroller.h"
+#include "ui/gallery/gallerycontroller.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
 #include "storage/diskbudget.h"

@@ -73,6 +73,7 @@ void AppContext::start()
     if (!m_open)
         return;
     m_recorder->start(m_activeTask->tid());
+    qCDebug(lcActivity) << "The record begins, for task" << m_activeTask->tid();
     auto *ticker = new QTimer(this);
     connect(ticker, &QTimer::timeout, this, &AppContext::tick);
     ticker->start(1000);

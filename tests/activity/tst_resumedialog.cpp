@@ -1,6 +1,6 @@
 #include "activity/activityrecorder.h"
-#include "activity/resumedialog.h"
-#include "projects/tasktabwidget.h"
+#include "ui/activity/resumedialog.h"
+#include "ui/projects/tasktabwidget.h"
 #include "testmain.h"
 #include "windowfixture.h"
 

@@ -1,4 +1,4 @@
-#include "activity/resumedialog.h"
+#include "ui/activity/resumedialog.h"
 #include "app/appcontext.h"
 #include "app/mainwindow.h"
 #include "fakewindowsystem.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/dialogs.h"
+#include "ui/common/dialogs.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "activity/resumedialog.h"
+#include "ui/activity/resumedialog.h"
 #include "desktoptools.h"
 #include "program.h"
 #include "projectrows.h"

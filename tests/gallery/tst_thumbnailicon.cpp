@@ -1,4 +1,4 @@
-#include "gallery/thumbnailicon.h"
+#include "ui/gallery/thumbnailicon.h"
 #include "testmain.h"
 
 #include <QApplication>

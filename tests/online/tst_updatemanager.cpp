@@ -1,6 +1,6 @@
 #include "answers.h"
 #include "httpserver.h"
-#include "online/updatemanager.h"
+#include "ui/online/updatemanager.h"
 #include "online/weblinks.h"
 #include "storage/preferences.h"
 #include "testmain.h"

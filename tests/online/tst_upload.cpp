@@ -1,7 +1,7 @@
 #include "answers.h"
 #include "browser.h"
 #include "httpserver.h"
-#include "online/upload.h"
+#include "ui/online/upload.h"
 #include "storage/preferences.h"
 #include "testmain.h"
 #include "windowfixture.h"

@@ -1,8 +1,8 @@
 #include "answers.h"
 #include "projectrows.h"
-#include "projects/menutree.h"
-#include "projects/project.h"
-#include "projects/task.h"
+#include "ui/projects/menutree.h"
+#include "ui/projects/project.h"
+#include "ui/projects/task.h"
 #include "storage/projectstore.h"
 #include "testmain.h"
 

@@ -1,6 +1,6 @@
 #include "answers.h"
 #include "platform/autostart.h"
-#include "settings/settings.h"
+#include "ui/settings/settings.h"
 #include "storage/preferences.h"
 #include "testmain.h"
 #include "windowfixture.h"

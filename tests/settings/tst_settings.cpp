@@ -1,5 +1,5 @@
 #include "online/weblinks.h"
-#include "settings/settings.h"
+#include "ui/settings/settings.h"
 #include "storage/database.h"
 #include "storage/preferences.h"
 #include "storage/projectstore.h"

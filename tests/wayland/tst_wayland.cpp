@@ -353,8 +353,10 @@ private:
     // The program's window is up: the compositor names it, or on GNOME its log says so.
     bool programUp()
     {
+        // GNOME names no window in front: the program's own word that its record has begun
+        // tells it is up, however long a slow start takes; then its window maps.
         if (onGnome())
-            return waitUntil([&] { return m_program->errors().contains("Wayland: idle time"); }) &&
+            return waitUntil([&] { return m_program->errors().contains("The record begins"); }) &&
                    (QTest::qWait(1500), true);
         return waitUntil([&] { return focus().title == QLatin1String("Brisko Tolvy"); });
     }
