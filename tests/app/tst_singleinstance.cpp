@@ -271,9 +271,10 @@ private Q_SLOTS:
                  qPrintable(QString::number(descriptors() - before)));
         QTRY_VERIFY_WITH_TIMEOUT(peers.front()->state() == QLocalSocket::UnconnectedState, 10000);
         peers.clear();
-        // The server takes and lets go of the ones still queued; this test's later start
-        // blocks the server's loop, as no real one does.
-        QTRY_VERIFY_WITH_TIMEOUT(descriptors() <= before, 10000);
+        // The server takes and lets go of the ones still queued, a few at a time, each within
+        // its lifetime: seconds on a busy machine. A leak never gets there. This test's later
+        // start blocks the server's loop, as no real one does.
+        QTRY_VERIFY_WITH_TIMEOUT(descriptors() <= before, 30000);
         SingleInstance later(m_dir->path());
         QCOMPARE(later.acquire({capture()}), SingleInstance::HandedOver);
         QTRY_COMPARE_WITH_TIMEOUT(received(), InstanceRequests{capture()}, 10000);
