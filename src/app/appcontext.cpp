@@ -64,8 +64,10 @@ AppContext::AppContext(std::unique_ptr<WindowSystem> windowSystem, Clock *clock,
 
 AppContext::~AppContext()
 {
-    // First, while everything it may still store is there.
+    // First, while everything it may still store is there; the recorder before the window
+    // system it reads, which goes with the members, ahead of the children.
     delete m_capture;
+    delete m_recorder;
 }
 
 void AppContext::start()
