@@ -78,6 +78,16 @@ inline constexpr char MakerUrlDefault[] = TOLVY_MAKER_URL;
 inline constexpr char PlainUploadsAllowed[] = "plain_upload_allowed";
 inline constexpr char PlainUploadsRefused[] = "plain_upload_refused";
 
+// How billed time is rounded in every report: to a step of minutes (0: not at all; 1, 6,
+// 15 or 30), per interval ("interval") or per day and task ("day_task"), up ("up") or to
+// the nearest step ("nearest").
+inline constexpr char BillingRoundMinutes[] = "billing_round_minutes";
+inline constexpr int BillingRoundMinutesDefault = 0;
+inline constexpr char BillingRoundPer[] = "billing_round_per";
+inline constexpr char BillingRoundPerDefault[] = "interval";
+inline constexpr char BillingRoundMode[] = "billing_round_mode";
+inline constexpr char BillingRoundModeDefault[] = "nearest";
+
 // The folder the last timesheet export went to; empty: the documents folder.
 inline constexpr char ExportFolder[] = "export_folder";
 // The folder the last screenshots were saved to; empty: the desktop folder.
