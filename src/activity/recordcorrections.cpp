@@ -1,6 +1,8 @@
 #include "activity/recordcorrections.h"
 
 #include "core/prorata.h"
+#include "storage/correctionstore.h"
+#include "storage/invoicestore.h"
 #include "storage/projectstore.h"
 #include "storage/recordstore.h"
 #include "storage/sqlerror.h"
@@ -52,8 +54,10 @@ bool insertRows(QList<Interval> &rows, QString *error)
     return true;
 }
 
-// Replaces the rows before with the rows after, in one transaction.
-bool replaceRows(const QList<Interval> &before, QList<Interval> &after, QString *error)
+// Replaces the rows before with the rows after, and keeps the correction, in one
+// transaction.
+bool replaceRows(const QString &action, const QString &text, const QList<Interval> &before,
+                 QList<Interval> &after, QString *error)
 {
     Storage::ScopedTransaction transaction;
     if (!transaction.begun()) {
@@ -61,9 +65,38 @@ bool replaceRows(const QList<Interval> &before, QList<Interval> &after, QString 
         return false;
     }
     QList<Interval> written = after;
-    if (!removeRows(before, error) || !insertRows(written, error) || !transaction.commit(error))
+    if (!removeRows(before, error) || !insertRows(written, error))
+        return false;
+    Storage::Correction kept{0, QDateTime::currentSecsSinceEpoch(), action, text, before, written};
+    if (!Storage::CorrectionStore::record(kept, error) || !transaction.commit(error))
         return false;
     after = written;
+    return true;
+}
+
+QString periodText(const Storage::InvoicedRange &range)
+{
+    return QObject::tr("%1 to %2").arg(timeText(range.begin), timeText(range.end));
+}
+
+// Refused when a row before or after shares a second with an invoiced period.
+bool outsideInvoiced(const QList<Interval> &before, const QList<Interval> &after, QString *error)
+{
+    for (const QList<Interval> *rows : {&before, &after}) {
+        for (const Interval &row : *rows) {
+            // A row of no length still sits at its begin.
+            const std::optional<QList<Storage::InvoicedRange>> locked =
+                Storage::InvoiceStore::overlapping(row.begin, std::max(row.end, row.begin + 1),
+                                                   error);
+            if (!locked)
+                return false;
+            if (!locked->isEmpty()) {
+                *error = QObject::tr("This touches the invoiced period %1; unlock it first.")
+                             .arg(periodText(locked->constFirst()));
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -84,15 +117,15 @@ public:
     {
         if (std::exchange(m_written, false))
             return;
-        run(m_before, m_after);
+        run(QStringLiteral("redo"), m_before, m_after);
     }
-    void undo() override { run(m_after, m_before); }
+    void undo() override { run(QStringLiteral("undo"), m_after, m_before); }
 
 private:
-    void run(const QList<Interval> &out, QList<Interval> &in)
+    void run(const QString &action, const QList<Interval> &out, QList<Interval> &in)
     {
         QString error;
-        if (!replaceRows(out, in, &error))
+        if (!outsideInvoiced(out, in, &error) || !replaceRows(action, text(), out, in, &error))
             Q_EMIT m_owner->failed(
                 QObject::tr("\"%1\" could not be undone or redone: %2").arg(text(), error));
         Q_EMIT m_owner->changed();
@@ -212,12 +245,13 @@ bool RecordCorrections::check(const QList<Interval> &before, const QList<Interva
     return true;
 }
 
-bool RecordCorrections::apply(const QString &text, const QList<Interval> &before,
-                              QList<Interval> after, QString *error, int *firstNew)
+bool RecordCorrections::apply(const QString &action, const QString &text,
+                              const QList<Interval> &before, QList<Interval> after, QString *error,
+                              int *firstNew)
 {
-    if (!check(before, after, error))
+    if (!check(before, after, error) || !outsideInvoiced(before, after, error))
         return false;
-    if (!replaceRows(before, after, error))
+    if (!replaceRows(action, text, before, after, error))
         return false;
     if (firstNew)
         *firstNew = after.isEmpty() ? 0 : after.constLast().aid;
@@ -252,7 +286,7 @@ bool RecordCorrections::edit(const Interval &changed, QString *error)
                        : changed.end - changed.begin;
     if (after == *row)
         return true;
-    return apply(tr("Edit Interval"), {*row}, {after}, error);
+    return apply(QStringLiteral("edit"), tr("Edit Interval"), {*row}, {after}, error);
 }
 
 bool RecordCorrections::move(int aid, int tid, QString *error)
@@ -262,7 +296,7 @@ bool RecordCorrections::move(int aid, int tid, QString *error)
         return false;
     Interval after = *row;
     after.tid = tid;
-    return apply(tr("Move Interval"), {*row}, {after}, error);
+    return apply(QStringLiteral("move"), tr("Move Interval"), {*row}, {after}, error);
 }
 
 bool RecordCorrections::split(int aid, qint64 at, QString *error)
@@ -281,7 +315,7 @@ bool RecordCorrections::split(int aid, qint64 at, QString *error)
     first.length = proRata(row->length, at - row->begin, row->end - row->begin);
     second.length = row->length - first.length;
     second.aid = 0;
-    return apply(tr("Split Interval"), {*row}, {first, second}, error);
+    return apply(QStringLiteral("split"), tr("Split Interval"), {*row}, {first, second}, error);
 }
 
 bool RecordCorrections::merge(int firstAid, int secondAid, QString *error)
@@ -305,7 +339,8 @@ bool RecordCorrections::merge(int firstAid, int secondAid, QString *error)
         merged.description = first->description.isEmpty()
                                  ? second->description
                                  : first->description + QStringLiteral("; ") + second->description;
-    return apply(tr("Merge Intervals"), {*first, *second}, {merged}, error);
+    return apply(QStringLiteral("merge"), tr("Merge Intervals"), {*first, *second}, {merged},
+                 error);
 }
 
 bool RecordCorrections::remove(int aid, QString *error)
@@ -313,7 +348,7 @@ bool RecordCorrections::remove(int aid, QString *error)
     const std::optional<Interval> row = readOrSay(aid, error);
     if (!row)
         return false;
-    return apply(tr("Delete Interval"), {*row}, {}, error);
+    return apply(QStringLiteral("delete"), tr("Delete Interval"), {*row}, {}, error);
 }
 
 bool RecordCorrections::remove(const QList<int> &aids, QString *error)
@@ -325,7 +360,8 @@ bool RecordCorrections::remove(const QList<int> &aids, QString *error)
             return false;
         rows << *row;
     }
-    return apply(rows.size() == 1 ? tr("Delete Interval") : tr("Delete Intervals"), rows, {},
+    return apply(QStringLiteral("delete"),
+                 rows.size() == 1 ? tr("Delete Interval") : tr("Delete Intervals"), rows, {},
                  error);
 }
 
@@ -336,5 +372,63 @@ int RecordCorrections::add(const Interval &manual, QString *error)
     row.type = QStringLiteral("Manual");
     row.length = row.end - row.begin;
     int aid = 0;
-    return apply(tr("Add Interval"), {}, {row}, error, &aid) ? aid : 0;
+    return apply(QStringLiteral("add"), tr("Add Interval"), {}, {row}, error, &aid) ? aid : 0;
+}
+
+qint64 RecordCorrections::markInvoiced(qint64 begin, qint64 end, QString *error)
+{
+    if (end <= begin) {
+        *error = tr("An invoiced period must end after it begins.");
+        return 0;
+    }
+    const std::optional<qint64> open = m_unbookedFrom ? m_unbookedFrom() : std::nullopt;
+    if (open && end > *open) {
+        // Time booked later would land in a period the client has already been billed for.
+        *error = tr("The time from %1 on is not booked yet; it cannot be invoiced.")
+                     .arg(timeText(*open));
+        return 0;
+    }
+    Storage::ScopedTransaction transaction;
+    if (!transaction.begun()) {
+        *error = transaction.error();
+        return 0;
+    }
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 iid = Storage::InvoiceStore::mark(begin, end, now, error);
+    Storage::Correction kept{
+        0,
+        now,
+        QStringLiteral("invoice"),
+        tr("Mark as Invoiced: %1").arg(periodText(Storage::InvoicedRange{iid, begin, end, now})),
+        {},
+        {}};
+    if (!iid || !Storage::CorrectionStore::record(kept, error) || !transaction.commit(error))
+        return 0;
+    Q_EMIT changed();
+    return iid;
+}
+
+bool RecordCorrections::unlock(const Storage::InvoicedRange &period, QString *error)
+{
+    Storage::ScopedTransaction transaction;
+    if (!transaction.begun()) {
+        *error = transaction.error();
+        return false;
+    }
+    Storage::Correction kept{0,
+                             QDateTime::currentSecsSinceEpoch(),
+                             QStringLiteral("unlock"),
+                             tr("Unlock: %1").arg(periodText(period)),
+                             {},
+                             {}};
+    if (!Storage::InvoiceStore::unmark(period.iid, error) ||
+        !Storage::CorrectionStore::record(kept, error) || !transaction.commit(error))
+        return false;
+    Q_EMIT changed();
+    return true;
+}
+
+std::optional<QList<Storage::Correction>> RecordCorrections::history(int aid, QString *error) const
+{
+    return Storage::CorrectionStore::history(aid, error);
 }

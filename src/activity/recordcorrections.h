@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/correctionstore.h"
+#include "storage/invoicestore.h"
 #include "storage/recordstore.h"
 
 #include <QList>
@@ -49,6 +51,14 @@ public:
     // both sides, or there is no such row.
     std::optional<std::pair<qint64, qint64>> gapBeside(int aid, qint64 now) const;
 
+    // Locks [begin, end) against every correction, as invoiced; refused when it reaches the
+    // time not booked yet. The period's iid, or 0 with error set.
+    qint64 markInvoiced(qint64 begin, qint64 end, QString *error);
+    // Unlocks the period; kept among the corrections, since its rows may change after.
+    bool unlock(const Storage::InvoicedRange &period, QString *error);
+    // What was done to the row aid, oldest first; none when it cannot be read.
+    std::optional<QList<Storage::Correction>> history(int aid, QString *error) const;
+
 Q_SIGNALS:
     // The record changed, by a correction or by its undo or redo: views read it again.
     void changed();
@@ -57,7 +67,7 @@ Q_SIGNALS:
 
 private:
     class Command;
-    bool apply(const QString &text, const QList<Storage::Interval> &before,
+    bool apply(const QString &action, const QString &text, const QList<Storage::Interval> &before,
                QList<Storage::Interval> after, QString *error, int *firstNew = nullptr);
     bool check(const QList<Storage::Interval> &before, const QList<Storage::Interval> &after,
                QString *error) const;

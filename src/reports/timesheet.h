@@ -1,6 +1,9 @@
 #pragma once
 
+#include "reports/rounding.h"
+#include "storage/invoicestore.h"
 #include "storage/recordstore.h"
+#include "storage/screenshotstore.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -60,6 +63,17 @@ struct TimesheetFilter
     // here (no running one while the user is away).
     bool runningGiven = false;
     QList<RunningInterval> running;
+    // How billed time is rounded; none given: the user's rule from the preferences.
+    std::optional<Rounding> rounding;
+};
+
+// Where a row of the record comes from, as a client is told.
+enum class RowSource
+{
+    Captured,  // time at the computer, as recorded
+    Answered,  // an absence booked in "Welcome back..."
+    Manual,    // added by hand
+    Corrected, // changed by a correction since it was written
 };
 
 struct TimesheetEntry
@@ -67,19 +81,26 @@ struct TimesheetEntry
     TimesheetRow row;
     qint64 seconds = 0; // the share of length inside the range
     bool billable = false;
-    qint64 cents = 0; // billed seconds at the rate, rounded once; 0 without a rate
-    QDate date;       // of the first second inside the range
+    qint64 billedSeconds = 0; // billable seconds after the rounding rule; 0 when not billed
+    qint64 cents = 0;         // billed seconds at the rate, rounded once; 0 without a rate
+    QDate date;               // of the first second inside the range
+    RowSource source = RowSource::Captured;
+    // The screenshots taken in the row's seconds inside the range, oldest first: its
+    // evidence. None for an absence or a row added by hand.
+    QList<Storage::Screenshot> screenshots;
+    bool locked = false; // a second of it is in an invoiced period
 };
 
 struct TimesheetTotals
 {
     qint64 seconds = 0;
     qint64 billableSeconds = 0;
+    qint64 billedSeconds = 0;       // the sum of the lines' billed seconds
     qint64 cents = 0;               // the sum of the lines' cents
     bool hasAmount = false;         // some of it has a rate
     QMap<QString, qint64> byColumn; // "Desktop", an absence's title, "Manual"
 
-    void add(const TimesheetEntry &entry, qint64 seconds, qint64 cents);
+    void add(const TimesheetEntry &entry, qint64 seconds, qint64 billed, qint64 cents);
 };
 
 // One entry as a group holds it: the whole of it, or under a day its share of that day.
@@ -87,6 +108,7 @@ struct TimesheetLine
 {
     int entry = 0; // index into Timesheet::entries()
     qint64 seconds = 0;
+    qint64 billedSeconds = 0;
     qint64 cents = 0;
 };
 
@@ -114,7 +136,8 @@ public:
     // rows in any order; the entries come oldest first.
     static Timesheet compute(const QList<TimesheetRow> &rows, const ReportRange &range,
                              const QStringList &billableTitles,
-                             const QTimeZone &zone = QTimeZone::systemTimeZone());
+                             const QTimeZone &zone = QTimeZone::systemTimeZone(),
+                             const Rounding &rounding = {});
     // error set when the read failed.
     static Timesheet load(const ReportRange &range, const TimesheetFilter &filter = {},
                           QString *error = nullptr, QSqlDatabase db = QSqlDatabase::database());
@@ -131,12 +154,17 @@ public:
     // Those of running that are tid's are added.
     static Billed taskTime(int tid, const QList<RunningInterval> &running = {});
     static QString columnOf(const QString &type, const QString &title);
+    // "captured", "answered", "manual" or "corrected", as the exports write it.
+    static QString sourceName(RowSource source);
     // Every project's id and name, by name: what a timesheet can be narrowed to.
     static QList<std::pair<int, QString>> projects(QSqlDatabase db = QSqlDatabase::database());
 
     const ReportRange &range() const { return m_range; }
     const QTimeZone &zone() const { return m_zone; }
     const QList<TimesheetEntry> &entries() const { return m_entries; }
+    const Rounding &rounding() const { return m_rounding; }
+    // The invoiced periods that share a second with the range, oldest first.
+    const QList<Storage::InvoicedRange> &invoiced() const { return m_invoiced; }
     const TimesheetTotals &totals() const { return m_totals; }
     // The columns present, "Desktop" first, then the rest by name.
     QStringList columns() const;
@@ -150,9 +178,11 @@ private:
         int entry;
         QDate date;
         qint64 seconds;
+        qint64 billed;
         qint64 cents;
     };
     QList<Piece> pieces() const; // each entry cut at local midnights
+    void roundBilled();          // fills each entry's billed seconds and cents by the rule
     // The day of a second in the range, and where the next day begins: looked up in the
     // midnights of the range, worked out once, since a time zone's rules are slow to ask.
     int dayIndex(qint64 secs) const;
@@ -164,4 +194,6 @@ private:
     QTimeZone m_zone;
     QList<TimesheetEntry> m_entries;
     TimesheetTotals m_totals;
+    Rounding m_rounding;
+    QList<Storage::InvoicedRange> m_invoiced;
 };

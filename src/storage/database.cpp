@@ -74,12 +74,22 @@ const std::vector<const char *> migrationSteps[] = {
      "(SELECT count(*) FROM billable_titles) = 2 AND "
      "(SELECT count(*) FROM billable_titles WHERE title IN ('Work', 'Other')) = 2",
      "PRAGMA user_version = 3"},
+    // 4: corrections kept, not only applied, with the rows before and after as JSON and the
+    // seconds they span, so a report finds those of its range; and the invoiced periods,
+    // which no correction may touch.
+    {"CREATE TABLE IF NOT EXISTS corrections (cid INTEGER PRIMARY KEY AUTOINCREMENT, "
+     "at INTEGER NOT NULL, action TEXT NOT NULL, label TEXT, rows_before TEXT NOT NULL, "
+     "rows_after TEXT NOT NULL, span_begin INTEGER, span_end INTEGER)",
+     "CREATE INDEX IF NOT EXISTS corrections_span ON corrections(span_begin, span_end)",
+     "CREATE TABLE IF NOT EXISTS invoiced (iid INTEGER PRIMARY KEY AUTOINCREMENT, "
+     "begin INTEGER NOT NULL, end INTEGER NOT NULL, marked_at INTEGER NOT NULL)",
+     "PRAGMA user_version = 4"},
 };
 constexpr int latestVersion = int(std::size(migrationSteps));
 
 // Tables the migrations add: ours, not another program's.
 const char *const addedTables[] = {"activity_checkpoint", "project_rates", "task_rates",
-                                   "billable_titles"};
+                                   "billable_titles", "corrections", "invoiced"};
 
 int openGenerationCount = 0;
 

@@ -150,6 +150,39 @@ bool newestFirstBetween(qint64 begin, qint64 end, qint64 offset, int limit, QLis
     return readAll(query, rows, error);
 }
 
+std::optional<QList<Screenshot>> createdFrom(qint64 from, qint64 to, QString *error,
+                                             QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(
+        select("WHERE date_created >= ? AND date_created < ? ORDER BY date_created, sid"));
+    query.addBindValue(from);
+    query.addBindValue(to);
+    QList<Screenshot> rows;
+    if (!readAll(query, &rows, error))
+        return std::nullopt;
+    return rows;
+}
+
+std::optional<Screenshot> lastBefore(qint64 before)
+{
+    QSqlQuery query;
+    query.prepare(select("WHERE date_created < ? ORDER BY date_created DESC, sid DESC LIMIT 1"));
+    query.addBindValue(before);
+    bool ok = false;
+    return readOne(query, nullptr, &ok);
+}
+
+std::optional<Screenshot> firstFrom(qint64 from)
+{
+    QSqlQuery query;
+    query.prepare(select("WHERE date_created >= ? ORDER BY date_created, sid LIMIT 1"));
+    query.addBindValue(from);
+    bool ok = false;
+    return readOne(query, nullptr, &ok);
+}
+
 int count()
 {
     // Counting visits every row, and the strip asks at every change of selection. The

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QSet>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -47,6 +48,15 @@ bool lastAdded(std::optional<Screenshot> *row, QString *error = nullptr);
 bool newestFirst(qint64 offset, int limit, QList<Screenshot> *rows, QString *error = nullptr);
 bool newestFirstBetween(qint64 begin, qint64 end, qint64 offset, int limit, QList<Screenshot> *rows,
                         QString *error = nullptr);
+
+// Oldest first, the rows created from `from` up to, not including, to; none when the query
+// fails.
+std::optional<QList<Screenshot>> createdFrom(qint64 from, qint64 to, QString *error = nullptr,
+                                             QSqlDatabase db = QSqlDatabase::database());
+// The last row created before `before`, and the first created at or after `from`; none when
+// there is none or the query fails.
+std::optional<Screenshot> lastBefore(qint64 before);
+std::optional<Screenshot> firstFrom(qint64 from);
 
 // How many rows there are. Kept between writes on the connection, so that asking at every
 // change of selection costs nothing; 0 when the table cannot be read.
