@@ -38,7 +38,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     const QCommandLineOption exportFormat(
         QStringLiteral("export"),
         QCoreApplication::translate("CommandLine",
-                                    "Write the timesheet as <format> (csv, json or pdf) and exit."),
+                                    "Write the timesheet as <format> (csv, json, pdf or bundle, "
+                                    "a signed zip) and exit."),
         QStringLiteral("format"));
     const QCommandLineOption from(
         QStringLiteral("from"),
@@ -57,8 +58,21 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         QCoreApplication::translate("CommandLine",
                                     "Write the export to <file> instead of standard output."),
         QStringLiteral("file"));
+    const QCommandLineOption noScreenshots(
+        QStringLiteral("no-screenshots"),
+        QCoreApplication::translate("CommandLine",
+                                    "A bundle's PDF without its strips of thumbnails."));
+    const QCommandLineOption fullImages(
+        QStringLiteral("full-images"),
+        QCoreApplication::translate("CommandLine",
+                                    "A bundle holds the full images instead of thumbnails."));
+    const QCommandLineOption verify(
+        QStringLiteral("verify"),
+        QCoreApplication::translate("CommandLine",
+                                    "Check that the bundle <file> is whole and signed, and exit."),
+        QStringLiteral("file"));
     parser.addOptions({help, version, hidden, show, capture, pause, resume, exportFormat, from, to,
-                       project, output});
+                       project, output, noScreenshots, fullImages, verify});
     // QApplication takes these itself; the parser only has to let them through.
     for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin",
                              "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "display",
@@ -103,11 +117,30 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                                                 "--pause and --resume cannot be given together."));
     }
 
+    if (parser.isSet(verify)) {
+        if (parser.isSet(exportFormat)) {
+            return fail(QCoreApplication::translate(
+                "CommandLine", "--verify and --export cannot be given together."));
+        }
+        result.outcome = Verify;
+        result.verifyPath = parser.value(verify);
+        return result;
+    }
+    const bool bundle =
+        parser.value(exportFormat).compare(QLatin1String("bundle"), Qt::CaseInsensitive) == 0;
+    for (const QCommandLineOption *option : {&noScreenshots, &fullImages}) {
+        if (!bundle && parser.isSet(*option)) {
+            return fail(
+                QCoreApplication::translate("CommandLine", "--%1 belongs to --export bundle.")
+                    .arg(option->names().constFirst()));
+        }
+    }
     if (parser.isSet(exportFormat)) {
         TimesheetExport::Request &request = result.exportRequest;
-        if (!TimesheetExport::formatFromName(parser.value(exportFormat), &request.format)) {
-            return fail(QCoreApplication::translate("CommandLine",
-                                                    "--export wants csv, json or pdf, not '%1'.")
+        if (!bundle &&
+            !TimesheetExport::formatFromName(parser.value(exportFormat), &request.format)) {
+            return fail(QCoreApplication::translate(
+                            "CommandLine", "--export wants csv, json, pdf or bundle, not '%1'.")
                             .arg(parser.value(exportFormat)));
         }
         for (const auto &[option, day] : {std::pair(&from, &request.first), {&to, &request.last}}) {
@@ -122,6 +155,17 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             return fail(QCoreApplication::translate("CommandLine", "--from is after --to."));
         request.project = parser.value(project);
         request.output = parser.value(output);
+        if (bundle) {
+            if (request.output.isEmpty()) {
+                return fail(
+                    QCoreApplication::translate("CommandLine", "A bundle needs --output FILE."));
+            }
+            result.bundleRequest.sheet = request;
+            result.bundleRequest.pdfScreenshots = !parser.isSet(noScreenshots);
+            result.bundleRequest.fullImages = parser.isSet(fullImages);
+            result.outcome = ExportBundle;
+            return result;
+        }
         if (request.format == TimesheetExport::Pdf && request.output.isEmpty())
             return fail(QCoreApplication::translate("CommandLine", "A PDF needs --output FILE."));
         result.outcome = Export;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/instancerequest.h"
+#include "reports/evidencebundle.h"
 #include "reports/timesheetexport.h"
 
 #include <QString>
@@ -12,11 +13,13 @@ struct CommandLine
 {
     enum Outcome
     {
-        Run,     // start, or hand the requests to the running instance
-        Help,    // print text on standard output, exit 0
-        Version, // likewise
-        Error,   // print text on standard error, exit 2
-        Export,  // write a timesheet without a window, exit with its status
+        Run,          // start, or hand the requests to the running instance
+        Help,         // print text on standard output, exit 0
+        Version,      // likewise
+        Error,        // print text on standard error, exit 2
+        Export,       // write a timesheet without a window, exit with its status
+        ExportBundle, // likewise a signed bundle
+        Verify,       // check a bundle without a window, exit with its status
     };
 
     Outcome outcome = Run;
@@ -25,6 +28,8 @@ struct CommandLine
     InstanceRequests requests;    // in a fixed order: show, resume, pause, capture
     bool explicitRequest = false; // false: none given; a second start just shows, unless hidden
     TimesheetExport::Request exportRequest;
+    EvidenceBundle::Request bundleRequest; // its sheet is exportRequest
+    QString verifyPath;
 
     // arguments as in QCoreApplication::arguments(), the program's name first.
     static CommandLine parse(const QStringList &arguments);

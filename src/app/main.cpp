@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/singleinstance.h"
 #include "core/displaytext.h"
+#include "reports/evidencebundle.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
 #include "storage/preferences.h"
@@ -41,6 +42,17 @@ int main(int argc, char **argv)
         return TimesheetExport::run(command.exportRequest,
                                     Storage::dataDirPath() +
                                         QLatin1String(Storage::DatabaseFileName));
+    }
+    case CommandLine::ExportBundle: {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return EvidenceBundle::run(command.bundleRequest,
+                                   Storage::dataDirPath() +
+                                       QLatin1String(Storage::DatabaseFileName));
+    }
+    case CommandLine::Verify: {
+        QCoreApplication app(argc, argv);
+        return EvidenceBundle::runVerify(command.verifyPath);
     }
     case CommandLine::Run:
         break;

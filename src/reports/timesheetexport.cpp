@@ -300,6 +300,18 @@ bool write(const Timesheet &sheet, Format format, const QString &path, QString *
 
 int run(const Request &request, const QString &databasePath)
 {
+    return run(request, databasePath, [&request](const Timesheet &sheet, QString *error) {
+        if (!request.output.isEmpty())
+            return write(sheet, request.format, request.output, error);
+        const QByteArray bytes = request.format == Csv ? toCsv(sheet) : toJson(sheet);
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        std::fflush(stdout);
+        return true;
+    });
+}
+
+int run(const Request &request, const QString &databasePath, const SheetWriter &writer)
+{
     auto fail = [](const QString &why) {
         std::fputs(QStringLiteral("brisko-tolvy: %1\n").arg(why).toLocal8Bit().constData(), stderr);
         return 1;
@@ -331,11 +343,7 @@ int run(const Request &request, const QString &databasePath)
                 status = 2;
             } else if (!error.isEmpty()) {
                 status = fail(error);
-            } else if (request.output.isEmpty()) {
-                const QByteArray bytes = request.format == Csv ? toCsv(sheet) : toJson(sheet);
-                std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-                std::fflush(stdout);
-            } else if (!write(sheet, request.format, request.output, &error)) {
+            } else if (!writer(sheet, &error)) {
                 status = fail(error);
             }
             db.close();

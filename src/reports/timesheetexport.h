@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 class Timesheet;
 
 // A timesheet as a file to send: CSV, JSON, or a PDF page per project.
@@ -46,5 +48,9 @@ struct Request
 // Reads the database at path read-only, as it is, and writes the file. The exit status:
 // 0; 1 with the reason on standard error; 2 when no project has the name asked for.
 int run(const Request &request, const QString &databasePath);
+
+// Reads the sheet as run() does and hands it to write instead, which says why it failed.
+using SheetWriter = std::function<bool(const Timesheet &sheet, QString *error)>;
+int run(const Request &request, const QString &databasePath, const SheetWriter &write);
 
 } // namespace TimesheetExport
