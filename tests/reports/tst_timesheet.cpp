@@ -354,8 +354,7 @@ private Q_SLOTS:
             << 30 << dayTask << true << QStringList{"3 10", "3 10", "3 10 @2"}
             << QList<qint64>{900, 900, 1800} << qint64(1500 + 1500 + 3000);
         QTest::addRow("up to 1 per interval, odd seconds")
-            << 1 << interval << true << QStringList{"3 0.5"} << QList<qint64>{60}
-            << qint64(100);
+            << 1 << interval << true << QStringList{"3 0.5"} << QList<qint64>{60} << qint64(100);
     }
 
     void roundedBilledTime()
@@ -418,8 +417,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("sources"); // of the rows by begin
         QTest::addRow("as recorded") << "" << QStringList{"captured", "answered", "captured"};
         QTest::addRow("edited") << "edit" << QStringList{"corrected", "answered", "captured"};
-        QTest::addRow("edited, undone") << "edit undo"
-                                        << QStringList{"captured", "answered", "captured"};
+        QTest::addRow("edited, undone")
+            << "edit undo" << QStringList{"captured", "answered", "captured"};
         QTest::addRow("edited, undone, redone")
             << "edit undo redo" << QStringList{"corrected", "answered", "captured"};
         QTest::addRow("split") << "split"
@@ -483,9 +482,9 @@ private Q_SLOTS:
         Rows::activity(2, ten, ten + 1800, 1800);
         Rows::activity(2, ten + 1800, ten + 2400, 600, "Work", "Away");
         Rows::activity(2, ten + 2400, ten + 3000, 600, "Visit", "Manual");
-        const QList<qint64> taken{ten - 1,        ten,           ten + 1799,     ten + 1800,
-                                  ten + 2000,     ten + 2500,    midnight - 600, midnight - 1,
-                                  midnight};
+        const QList<qint64> taken{ten - 1,        ten,          ten + 1799,
+                                  ten + 1800,     ten + 2000,   ten + 2500,
+                                  midnight - 600, midnight - 1, midnight};
         QHash<qint64, qint64> sidAt;
         for (const qint64 when : taken) {
             Storage::Screenshot shot;
@@ -502,10 +501,8 @@ private Q_SLOTS:
                 sids << shot.sid;
             found << sids;
         }
-        const QList<QList<qint64>> expected{{sidAt[ten], sidAt[ten + 1799]},
-                                            {},
-                                            {},
-                                            {sidAt[midnight - 600], sidAt[midnight - 1]}};
+        const QList<QList<qint64>> expected{
+            {sidAt[ten], sidAt[ten + 1799]}, {}, {}, {sidAt[midnight - 600], sidAt[midnight - 1]}};
         QCOMPARE(found, expected);
     }
 
