@@ -320,12 +320,16 @@ private Q_SLOTS:
             }
             corrections.undoStack()->undo();
             why = failed.isEmpty() ? QString() : failed.first().first().toString();
+            QCoreApplication::processEvents();
             return failed.isEmpty();
         };
         QCOMPARE(perform(), !refused);
         if (!refused)
             return;
         QCOMPARE(wholeRecord(), before);
+        // Refused, the stack offers the same undo again, not a redo of what did not happen.
+        QCOMPARE(corrections.undoStack()->canUndo(), f[0] == "undo");
+        QVERIFY(!corrections.undoStack()->canRedo());
         const QString period = QObject::tr("%1 to %2")
                                    .arg(QLocale().toString(QDateTime::fromSecsSinceEpoch(at(60)),
                                                            QLocale::ShortFormat),
