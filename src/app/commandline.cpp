@@ -60,8 +60,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         QStringLiteral("file"));
     const QCommandLineOption noScreenshots(
         QStringLiteral("no-screenshots"),
-        QCoreApplication::translate("CommandLine",
-                                    "A bundle's PDF without its strips of thumbnails."));
+        QCoreApplication::translate("CommandLine", "A PDF without its strips of thumbnails."));
     const QCommandLineOption fullImages(
         QStringLiteral("full-images"),
         QCoreApplication::translate("CommandLine",
@@ -122,18 +121,27 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             return fail(QCoreApplication::translate(
                 "CommandLine", "--verify and --export cannot be given together."));
         }
+        for (const QCommandLineOption *option :
+             {&from, &to, &project, &output, &noScreenshots, &fullImages}) {
+            if (parser.isSet(*option)) {
+                return fail(QCoreApplication::translate("CommandLine", "--%1 belongs to --export.")
+                                .arg(option->names().constFirst()));
+            }
+        }
         result.outcome = Verify;
         result.verifyPath = parser.value(verify);
         return result;
     }
     const bool bundle =
         parser.value(exportFormat).compare(QLatin1String("bundle"), Qt::CaseInsensitive) == 0;
-    for (const QCommandLineOption *option : {&noScreenshots, &fullImages}) {
-        if (!bundle && parser.isSet(*option)) {
-            return fail(
-                QCoreApplication::translate("CommandLine", "--%1 belongs to --export bundle.")
-                    .arg(option->names().constFirst()));
-        }
+    if (!bundle && parser.isSet(fullImages)) {
+        return fail(QCoreApplication::translate("CommandLine",
+                                                "--full-images belongs to --export bundle."));
+    }
+    if (parser.isSet(noScreenshots) && !bundle &&
+        parser.value(exportFormat).compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
+        return fail(QCoreApplication::translate(
+            "CommandLine", "--no-screenshots belongs to --export pdf or --export bundle."));
     }
     if (parser.isSet(exportFormat)) {
         TimesheetExport::Request &request = result.exportRequest;
@@ -155,13 +163,13 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             return fail(QCoreApplication::translate("CommandLine", "--from is after --to."));
         request.project = parser.value(project);
         request.output = parser.value(output);
+        request.pdf.screenshots = !parser.isSet(noScreenshots);
         if (bundle) {
             if (request.output.isEmpty()) {
                 return fail(
                     QCoreApplication::translate("CommandLine", "A bundle needs --output FILE."));
             }
             result.bundleRequest.sheet = request;
-            result.bundleRequest.pdfScreenshots = !parser.isSet(noScreenshots);
             result.bundleRequest.fullImages = parser.isSet(fullImages);
             result.outcome = ExportBundle;
             return result;

@@ -45,13 +45,6 @@ struct Listed
     QByteArray sha256; // hex
 };
 
-// Names a file of ours can have in SHA256SUMS without sha256sum escaping them.
-bool plainName(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
-    return plain.match(name).hasMatch() && !name.startsWith(QLatin1Char('.'));
-}
-
 QByteArray sumsOf(const QList<Listed> &files)
 {
     QByteArray text;
@@ -101,7 +94,6 @@ QList<Picture> pictures(const Timesheet &sheet, bool fullImages)
 {
     QList<Picture> result;
     QSet<qint64> seen;
-    QSet<QString> names;
     for (const TimesheetEntry &entry : sheet.entries()) {
         if (!entry.billable)
             continue;
@@ -109,22 +101,12 @@ QList<Picture> pictures(const Timesheet &sheet, bool fullImages)
             if (seen.contains(shot.sid))
                 continue;
             seen.insert(shot.sid);
-            const QString &chosen = fullImages ? shot.filename : shot.thumbnailFilename;
-            const QString &other = fullImages ? shot.thumbnailFilename : shot.filename;
-            QString file;
-            if (!chosen.isEmpty() && QFileInfo(chosen).isFile())
-                file = chosen;
-            else if (!other.isEmpty() && QFileInfo(other).isFile())
-                file = other;
-            if (file.isEmpty())
-                continue;
-            // The file's own name where it is plain and free, so a client can find it in
-            // the program; else one made of the row's id.
-            QString name = QFileInfo(file).fileName();
-            if (!plainName(name) || names.contains(name))
-                name = QStringLiteral("%1.jpg").arg(shot.sid);
-            names.insert(name);
-            result.append({shot.sid, file, QLatin1String(ScreenshotFolder) + name});
+            // The same choice as the JSON's, which names each file by where it is here.
+            const QString file = TimesheetExport::evidenceFile(shot, !fullImages);
+            if (!file.isEmpty()) {
+                result.append(
+                    {shot.sid, file, QLatin1String(ScreenshotFolder) + QFileInfo(file).fileName()});
+            }
         }
     }
     return result;
@@ -141,7 +123,13 @@ bool write(const Timesheet &sheet, const SigningKey &key, const QString &path,
     // written; the check of the finished zip below sees any change in between.
     const QList<Picture> shots = pictures(sheet, options.fullImages);
     QList<Listed> shotFiles;
+    QSet<QString> names;
     for (const Picture &picture : shots) {
+        if (names.contains(picture.name)) {
+            *error = QStringLiteral("two screenshots have the file name %1.").arg(picture.name);
+            return false;
+        }
+        names.insert(picture.name);
         QFile file(picture.file);
         if (!file.open(QIODevice::ReadOnly)) {
             *error = QStringLiteral("%1 cannot be read: %2").arg(picture.file, file.errorString());
@@ -161,7 +149,11 @@ bool write(const Timesheet &sheet, const SigningKey &key, const QString &path,
         return false;
     }
     const QString pdfPath = scratch.filePath(QLatin1String(PdfName));
-    if (!TimesheetExport::writePdf(sheet, pdfPath, error))
+    TimesheetExport::PdfOptions pdfOptions;
+    pdfOptions.screenshots = options.pdfScreenshots;
+    pdfOptions.publicKeyPem = QString::fromLatin1(key.publicKeyPem());
+    pdfOptions.fingerprint = key.fingerprint();
+    if (!TimesheetExport::writePdf(sheet, pdfPath, error, pdfOptions))
         return false;
     QFile pdfFile(pdfPath);
     if (!pdfFile.open(QIODevice::ReadOnly)) {
@@ -170,7 +162,10 @@ bool write(const Timesheet &sheet, const SigningKey &key, const QString &path,
     }
     const QByteArray pdf = pdfFile.readAll();
     const QByteArray csv = TimesheetExport::toCsv(sheet);
-    const QByteArray json = TimesheetExport::toJson(sheet);
+    TimesheetExport::EvidenceFiles evidence;
+    evidence.thumbnails = !options.fullImages;
+    evidence.folder = QString::fromLatin1(ScreenshotFolder).chopped(1);
+    const QByteArray json = TimesheetExport::toJson(sheet, evidence);
     const QByteArray pem = key.publicKeyPem();
 
     struct Text
@@ -494,7 +489,7 @@ int run(const Request &request, const QString &databasePath)
                                     if (!key)
                                         return false;
                                     Options options;
-                                    options.pdfScreenshots = request.pdfScreenshots;
+                                    options.pdfScreenshots = request.sheet.pdf.screenshots;
                                     options.fullImages = request.fullImages;
                                     options.project = request.sheet.project;
                                     return write(sheet, *key, request.sheet.output, options, error);

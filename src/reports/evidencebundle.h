@@ -41,8 +41,9 @@ struct Picture
     QString name; // in the zip: ScreenshotFolder + a name of its own
 };
 
-// The screenshots of the sheet's billed entries, each once, oldest first: the chosen kind
-// of file, else the other one that is still there; none when both are gone.
+// The screenshots of the sheet's billed entries, each once, oldest first: the thumbnail,
+// or with fullImages the full image, or the thumbnail of one whose full image is gone;
+// none when the files are gone.
 QList<Picture> pictures(const Timesheet &sheet, bool fullImages);
 
 // Writes the bundle to path. False with error set when it cannot be made; then path is as
@@ -86,8 +87,7 @@ int runVerify(const QString &path);
 // A bundle asked for on the command line.
 struct Request
 {
-    TimesheetExport::Request sheet; // its format is not used
-    bool pdfScreenshots = true;
+    TimesheetExport::Request sheet; // its format is not used; its pdf options are
     bool fullImages = false;
 };
 

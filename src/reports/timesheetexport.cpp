@@ -6,6 +6,7 @@
 #include "storage/projectstore.h"
 #include "storage/savefile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -134,10 +135,13 @@ QByteArray toCsv(const Timesheet &sheet)
                                 row.title,
                                 row.description,
                                 QString::number(entry.seconds),
+                                QString::number(entry.billedSeconds),
                                 yesNo(entry.billable),
                                 rateText(row.rate),
                                 amountText(entry),
-                                yesNo(row.running)};
+                                yesNo(row.running),
+                                QString::number(entry.screenshots.size()),
+                                Timesheet::sourceName(entry.source)};
         QStringList line;
         for (const QString &cell : cells)
             line << csvCell(cell);
@@ -146,11 +150,42 @@ QByteArray toCsv(const Timesheet &sheet)
     return out.toUtf8();
 }
 
-QByteArray toJson(const Timesheet &sheet)
+QString evidenceFile(const Storage::Screenshot &shot, bool thumbnails)
+{
+    if (!thumbnails && !shot.filename.isEmpty() && QFileInfo::exists(shot.filename))
+        return shot.filename;
+    if (!shot.thumbnailFilename.isEmpty() && QFileInfo::exists(shot.thumbnailFilename))
+        return shot.thumbnailFilename;
+    return QString();
+}
+
+QString sha256Of(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QByteArray toJson(const Timesheet &sheet, const EvidenceFiles &files)
 {
     QJsonArray intervals;
     for (const TimesheetEntry &entry : sheet.entries()) {
         const TimesheetRow &row = entry.row;
+        QJsonArray screenshots;
+        for (const Storage::Screenshot &shot : entry.screenshots) {
+            const QString path = evidenceFile(shot, files.thumbnails);
+            const QString named =
+                path.isEmpty() || files.folder.isEmpty()
+                    ? path
+                    : files.folder + QLatin1Char('/') + QFileInfo(path).fileName();
+            screenshots.append(QJsonObject{
+                {"sid", shot.sid},
+                {"time", isoTime(shot.dateCreated, sheet.zone())},
+                {"file", named.isEmpty() ? QJsonValue() : QJsonValue(named)},
+                {"sha256", path.isEmpty() ? QJsonValue() : QJsonValue(sha256Of(path))}});
+        }
         QJsonObject object{{"date", entry.date.toString(Qt::ISODate)},
                            {"begin", isoTime(row.begin, sheet.zone())},
                            {"end", isoTime(row.end, sheet.zone())},
@@ -160,15 +195,20 @@ QByteArray toJson(const Timesheet &sheet)
                            {"title", row.title},
                            {"description", row.description},
                            {"seconds", entry.seconds},
+                           {"billed_seconds", entry.billedSeconds},
                            {"billable", entry.billable},
                            {"rate", row.rate ? QJsonValue(*row.rate) : QJsonValue()},
                            {"amount", amountValue(row.rate.has_value(), entry.cents)},
-                           {"running", row.running}};
+                           {"running", row.running},
+                           {"source", Timesheet::sourceName(entry.source)},
+                           {"invoiced", entry.locked},
+                           {"screenshots", screenshots}};
         intervals.append(object);
     }
     auto totalsOf = [](const TimesheetTotals &totals) {
         return QJsonObject{{"seconds", totals.seconds},
                            {"billable_seconds", totals.billableSeconds},
+                           {"billed_seconds", totals.billedSeconds},
                            {"amount", amountValue(totals.hasAmount, totals.cents)}};
     };
     QJsonArray projects;
@@ -189,13 +229,16 @@ QByteArray toJson(const Timesheet &sheet)
     const QJsonObject root{
         {"from", sheet.range().from.toTimeZone(sheet.zone()).toString(Qt::ISODate)},
         {"to", sheet.range().to.toTimeZone(sheet.zone()).toString(Qt::ISODate)},
+        {"rounding", sheet.rounding().text()},
         {"intervals", intervals},
         {"totals", totals}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool writePdf(const Timesheet &sheet, const QString &path, QString *error)
+bool writePdf(const Timesheet &sheet, const QString &path, QString *error,
+              const PdfOptions &options)
 {
+    Q_UNUSED(options)
     const QLocale locale;
     const QString period = QStringLiteral("%1 – %2").arg(
         locale.toString(sheet.range().from.toTimeZone(sheet.zone()).date(), QLocale::ShortFormat),
@@ -290,10 +333,11 @@ bool writePdf(const Timesheet &sheet, const QString &path, QString *error)
     return true;
 }
 
-bool write(const Timesheet &sheet, Format format, const QString &path, QString *error)
+bool write(const Timesheet &sheet, Format format, const QString &path, QString *error,
+           const PdfOptions &pdf)
 {
     if (format == Pdf)
-        return writePdf(sheet, path, error);
+        return writePdf(sheet, path, error, pdf);
     *error = Storage::saveFile(path, format == Csv ? toCsv(sheet) : toJson(sheet));
     return error->isEmpty();
 }
@@ -302,7 +346,7 @@ int run(const Request &request, const QString &databasePath)
 {
     return run(request, databasePath, [&request](const Timesheet &sheet, QString *error) {
         if (!request.output.isEmpty())
-            return write(sheet, request.format, request.output, error);
+            return write(sheet, request.format, request.output, error, request.pdf);
         const QByteArray bytes = request.format == Csv ? toCsv(sheet) : toJson(sheet);
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
         std::fflush(stdout);

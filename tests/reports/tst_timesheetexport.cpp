@@ -142,19 +142,19 @@ private Q_SLOTS:
             QStringList values;
             for (const QJsonValue &cell : line.toArray())
                 values << cell.toString();
-            QCOMPARE(values.size(), 13);
+            QCOMPARE(values.size(), 16);
             cells << values.join(QLatin1Char('|'));
         }
         QCOMPARE(cells.at(0), QString::fromLatin1(TimesheetExport::CsvHeader).replace(',', '|'));
         QCOMPARE(cells.at(1), "2026-12-01|2026-12-01T09:00:00+01:00|2026-12-01T09:30:00+01:00|"
-                              "Alpha|'@A1|Desktop||'-1+1|1800|yes|80.00|40.00|no");
+                              "Alpha|'@A1|Desktop||'-1+1|1800|1800|yes|80.00|40.00|no|0|captured");
         QCOMPARE(cells.at(2), "2026-12-01|2026-12-01T09:30:00+01:00|2026-12-01T09:45:00+01:00|"
-                              "Alpha|'@A1|Away|Break|'\tlunch|900|no|80.00|0.00|no");
+                              "Alpha|'@A1|Away|Break|'\tlunch|900|0|no|80.00|0.00|no|0|answered");
         QCOMPARE(cells.at(3), "2026-12-01|2026-12-01T09:45:00+01:00|2026-12-01T10:45:00+01:00|"
-                              "'+Beta|B1|Away|Work||3600|yes|||no");
+                              "'+Beta|B1|Away|Work||3600|3600|yes|||no|0|answered");
         QCOMPARE(cells.at(4), "2026-12-02|2026-12-02T09:26:40+01:00|2026-12-02T09:36:40+01:00|"
                               "'+Beta|B1|Manual|'" +
-                                  formula + "|" + quoted + "|600|yes|||no");
+                                  formula + "|" + quoted + "|600|600|yes|||no|0|manual");
     }
 
     void jsonCheckedByJsonTool()
@@ -172,7 +172,10 @@ private Q_SLOTS:
         const QJsonArray intervals = root.value("intervals").toArray();
         QCOMPARE(intervals.size(), 4);
         const QJsonObject first = intervals.at(0).toObject();
-        QCOMPARE(first.keys().size(), 13);
+        QCOMPARE(first.keys().size(), 17);
+        QCOMPARE(first.value("source").toString(), "captured");
+        QCOMPARE(first.value("billed_seconds").toInt(), 1800);
+        QCOMPARE(intervals.at(1).toObject().value("billed_seconds").toInt(), 0);
         QCOMPARE(first.value("running"), QJsonValue(false));
         QVERIFY(first.value("seconds").isDouble());
         QCOMPARE(first.value("seconds").toInt(), 1800);
@@ -317,7 +320,7 @@ private Q_SLOTS:
         QTest::addRow("csv of one project")
             << QStringList{"--export", "csv",        "--from",    "2026-12-01",
                            "--to",     "2026-12-31", "--project", "+Beta"}
-            << 0 << "\"'+Beta\",B1,Away,Work,,3600,yes,,";
+            << 0 << "\"'+Beta\",B1,Away,Work,,3600,3600,yes,,";
         QTest::addRow("json to a file")
             << QStringList{"--export", "json",       "--from",   "2026-12-02",
                            "--to",     "2026-12-02", "--output", "OUT"}
@@ -328,7 +331,22 @@ private Q_SLOTS:
             << 0 << "%PDF";
         QTest::addRow("unknown format")
             << QStringList{"--export", "xls", "--from", "2026-12-01", "--to", "2026-12-31"} << 2
-            << "--export wants csv, json or pdf, not 'xls'.";
+            << "--export wants csv, json, pdf or bundle, not 'xls'.";
+        QTest::addRow("bundle to the terminal")
+            << QStringList{"--export", "bundle", "--from", "2026-12-01", "--to", "2026-12-01"} << 2
+            << "A bundle needs --output FILE.";
+        QTest::addRow("full images in a PDF")
+            << QStringList{"--export",   "pdf",      "--from", "2026-12-01",   "--to",
+                           "2026-12-01", "--output", "x.pdf",  "--full-images"}
+            << 2 << "--full-images belongs to --export bundle.";
+        QTest::addRow("no screenshots in a CSV")
+            << QStringList{"--export", "csv",        "--from",          "2026-12-01",
+                           "--to",     "2026-12-01", "--no-screenshots"}
+            << 2 << "--no-screenshots belongs to --export pdf or --export bundle.";
+        QTest::addRow("verify and export at once")
+            << QStringList{"--export", "csv",        "--from",   "2026-12-01",
+                           "--to",     "2026-12-01", "--verify", "x.zip"}
+            << 2 << "--verify and --export cannot be given together.";
         QTest::addRow("a day that is none")
             << QStringList{"--export", "csv", "--from", "2026-12-01", "--to", "2026-12-32"} << 2
             << "--to wants a day as YYYY-MM-DD, not '2026-12-32'.";
@@ -337,7 +355,7 @@ private Q_SLOTS:
             << "--from is after --to.";
         QTest::addRow("running interval from another process")
             << QStringList{"--export", "csv", "--from", "2026-11-20", "--to", "2026-11-20"} << 0
-            << "Gamma,Design,Desktop,,,600,yes,100.00,16.67,yes";
+            << "Gamma,Design,Desktop,,,600,600,yes,100.00,16.67,yes";
         QTest::addRow("a project that is none")
             << QStringList{"--export", "csv",        "--from",    "2026-12-01",
                            "--to",     "2026-12-31", "--project", "Nope"}
