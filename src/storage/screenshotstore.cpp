@@ -165,22 +165,27 @@ std::optional<QList<Screenshot>> createdFrom(qint64 from, qint64 to, QString *er
     return rows;
 }
 
-std::optional<Screenshot> lastBefore(qint64 before)
+namespace {
+
+std::optional<Screenshot> firstOf(const char *where, qint64 at)
 {
     QSqlQuery query;
-    query.prepare(select("WHERE date_created < ? ORDER BY date_created DESC, sid DESC LIMIT 1"));
-    query.addBindValue(before);
+    query.prepare(select(where));
+    query.addBindValue(at);
     bool ok = false;
     return readOne(query, nullptr, &ok);
 }
 
+} // namespace
+
+std::optional<Screenshot> lastBefore(qint64 before)
+{
+    return firstOf("WHERE date_created < ? ORDER BY date_created DESC, sid DESC LIMIT 1", before);
+}
+
 std::optional<Screenshot> firstFrom(qint64 from)
 {
-    QSqlQuery query;
-    query.prepare(select("WHERE date_created >= ? ORDER BY date_created, sid LIMIT 1"));
-    query.addBindValue(from);
-    bool ok = false;
-    return readOne(query, nullptr, &ok);
+    return firstOf("WHERE date_created >= ? ORDER BY date_created, sid LIMIT 1", from);
 }
 
 int count()
