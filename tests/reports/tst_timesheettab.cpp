@@ -1,25 +1,35 @@
-#include "ui/activity/intervaldialog.h"
 #include "answers.h"
 #include "core/displaytext.h"
 #include "projectrows.h"
-#include "ui/projects/tasktab.h"
-#include "ui/projects/tasktabwidget.h"
-#include "ui/reports/timesheettab.h"
+#include "reports/evidencebundle.h"
+#include "reports/signingkey.h"
+#include "reports/ziparchive.h"
+#include "storage/datadirs.h"
 #include "storage/preferences.h"
 #include "testmain.h"
+#include "ui/activity/intervaldialog.h"
+#include "ui/projects/tasktab.h"
+#include "ui/projects/tasktabwidget.h"
+#include "ui/reports/bundleexportdialog.h"
+#include "ui/reports/timesheettab.h"
 #include "windowfixture.h"
 
 #include <QApplication>
 #include <QBarSet>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsTextItem>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStackedBarSeries>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -103,8 +113,9 @@ private Q_SLOTS:
             menus << action->text();
         QCOMPARE(menus.indexOf("&Reports") + 1, menus.indexOf("&Help"));
         auto *reports = f.child<QMenu>("menuReports");
-        QCOMPARE(menuTexts(reports), (QStringList{"&Timesheet", "-", "Export as &CSV...",
-                                                  "Export as &JSON...", "Export as &PDF..."}));
+        QCOMPARE(menuTexts(reports),
+                 (QStringList{"&Timesheet", "-", "Export as &CSV...", "Export as &JSON...",
+                              "Export as &PDF...", "Export &Bundle..."}));
         QVERIFY(f.child<QToolBar>("mainToolBar")
                     ->actions()
                     .contains(f.child<QAction>("actionTimesheet")));
@@ -414,6 +425,69 @@ private Q_SLOTS:
         const QByteArray bytes = file.readAll();
         QVERIFY2(bytes.startsWith(begins), bytes.left(200).constData());
         QCOMPARE(f.status(), QStringLiteral("Timesheet saved as %1").arg(path));
+    }
+
+    void exportBundleFromTheMenu_data()
+    {
+        QTest::addColumn<QStringList>("clicks");  // the dialog's widgets, by name; "" none
+        QTest::addColumn<QString>("screenshots"); // as the manifest says; empty: no bundle
+        QTest::addRow("as it comes") << QStringList{"ok"} << "thumbnails";
+        QTest::addRow("full images") << QStringList{"fullImages", "ok"} << "full images";
+        QTest::addRow("cancelled") << QStringList{"fullImages", "cancel"} << "";
+    }
+
+    // Reports > Export Bundle...: the choice in its dialog, clicked as the user does, and
+    // the file chosen; the bundle verifies, is signed with the installation's key and
+    // names the project shown.
+    void exportBundleFromTheMenu()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(QString, screenshots);
+        WindowFixture f;
+        auto *tab = openOnDay(f);
+        auto *project = f.child<QComboBox>("timesheetProject");
+        tab->setProject(project->itemData(project->findText("Alpha")).toInt());
+        QCOMPARE(project->currentText(), "Alpha");
+        const QString path =
+            testProfile().filePath(QStringLiteral("bundle-%1.zip").arg(QTest::currentDataTag()));
+        QString fingerprint;
+        answerNextDialog<BundleExportDialog>([&](BundleExportDialog &dialog) {
+            QVERIFY(showForClicks(&dialog));
+            fingerprint = dialog.findChild<QLabel *>("fingerprint")->text();
+            auto *buttons = dialog.findChild<QDialogButtonBox *>();
+            for (const QString &name : clicks) {
+                QAbstractButton *button = dialog.findChild<QCheckBox *>(name);
+                if (name == "ok" || name == "cancel") {
+                    button = buttons->button(name == "ok" ? QDialogButtonBox::Ok
+                                                          : QDialogButtonBox::Cancel);
+                }
+                QVERIFY2(button, qPrintable(name));
+                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            }
+        });
+        Dialogs::Testing::setNextSaveFile(path);
+        menuAction(f.child<QMenu>("menuReports"), "Export &Bundle...")->trigger();
+        QString error;
+        const std::optional<SigningKey> key =
+            SigningKey::loadOrCreate(Storage::dataDirPath(), &error);
+        QVERIFY2(key, qPrintable(error));
+        QVERIFY2(fingerprint.contains(key->fingerprint()), qPrintable(fingerprint));
+        if (screenshots.isEmpty()) {
+            QVERIFY(!QFile::exists(path));
+            QCOMPARE(forgetAnswers(), 1); // the file was never asked for
+            return;
+        }
+        const EvidenceBundle::Verification check = EvidenceBundle::verify(path);
+        QVERIFY2(check.ok(), qPrintable(check.problem));
+        QCOMPARE(check.fingerprint, key->fingerprint());
+        const ZipReader zip(path);
+        const int index = int(zip.names().indexOf(EvidenceBundle::ManifestName));
+        QVERIFY(index >= 0);
+        const QJsonObject manifest = QJsonDocument::fromJson(*zip.read(index, &error)).object();
+        QCOMPARE(manifest.value("screenshots").toString(), screenshots);
+        QCOMPARE(manifest.value("project").toString(), "Alpha");
+        QCOMPARE(f.status(), QStringLiteral("Bundle saved as %1, signed with the key %2")
+                                 .arg(path, key->fingerprint()));
     }
 
     // The first export starts in the documents folder, the next where the last one went,

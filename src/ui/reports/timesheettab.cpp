@@ -1,11 +1,15 @@
 #include "ui/reports/timesheettab.h"
 
-#include "ui/activity/intervalactions.h"
 #include "core/clock.h"
-#include "ui/common/dialogs.h"
 #include "core/displaytext.h"
-#include "ui/gallery/screenshotlist.h"
+#include "reports/evidencebundle.h"
+#include "reports/signingkey.h"
+#include "storage/datadirs.h"
 #include "storage/preferences.h"
+#include "ui/activity/intervalactions.h"
+#include "ui/common/dialogs.h"
+#include "ui/gallery/screenshotlist.h"
+#include "ui/reports/bundleexportdialog.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -458,4 +462,43 @@ void TimesheetTab::exportAs(TimesheetExport::Format format)
     }
     Prefs::store().setValue(QLatin1String(Prefs::ExportFolder), QFileInfo(path).absolutePath());
     Q_EMIT message(tr("Timesheet saved as %1").arg(path));
+}
+
+void TimesheetTab::exportBundle()
+{
+    QString error;
+    // Made on first use, in the data folder beside the database.
+    const std::optional<SigningKey> key = SigningKey::loadOrCreate(Storage::dataDirPath(), &error);
+    if (!key) {
+        Dialogs::tell(this, QMessageBox::Warning, tr("Export Bundle"),
+                      tr("The signing key could not be read or made."), error);
+        return;
+    }
+    BundleExportDialog options(key->fingerprint(), this);
+    if (Dialogs::exec(options) != QDialog::Accepted)
+        return;
+    const QDate first = m_sheet.range().from.date();
+    const QDate last = m_sheet.range().to.addSecs(-1).date();
+    QString folder = Prefs::store().value(QLatin1String(Prefs::ExportFolder)).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start =
+        folder + QStringLiteral("/timesheet-%1-%2.zip")
+                     .arg(first.toString(Qt::ISODate), last.toString(Qt::ISODate));
+    const QString path =
+        Dialogs::saveFileName(this, tr("Export Bundle"), start, tr("Zip files (*.zip)"));
+    if (path.isEmpty())
+        return;
+    EvidenceBundle::Options bundle;
+    bundle.pdfScreenshots = options.pdfScreenshots();
+    bundle.fullImages = options.fullImages();
+    if (m_project->currentData().toInt() != 0)
+        bundle.project = m_project->currentText();
+    if (!EvidenceBundle::write(m_sheet, *key, path, bundle, &error)) {
+        Dialogs::tell(this, QMessageBox::Warning, tr("Export Bundle"),
+                      tr("The bundle could not be saved."), error);
+        return;
+    }
+    Prefs::store().setValue(QLatin1String(Prefs::ExportFolder), QFileInfo(path).absolutePath());
+    Q_EMIT message(tr("Bundle saved as %1, signed with the key %2").arg(path, key->fingerprint()));
 }

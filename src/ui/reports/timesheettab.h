@@ -53,6 +53,8 @@ public:
 
     // Asks for a file and writes what the tab shows into it.
     void exportAs(TimesheetExport::Format format);
+    // Asks what goes in and where, and writes what the tab shows as a signed bundle.
+    void exportBundle();
 
 public Q_SLOTS:
     // Reads the range again, keeping the selection's place where it can.

@@ -1,0 +1,47 @@
+#include "ui/reports/bundleexportdialog.h"
+
+#include "ui/common/dialogs.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+BundleExportDialog::BundleExportDialog(const QString &fingerprint, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(tr("Export Bundle"));
+    auto *layout = new QVBoxLayout(this);
+    m_pdfScreenshots = new QCheckBox(tr("&Thumbnail strips in the PDF"), this);
+    m_pdfScreenshots->setObjectName(QStringLiteral("pdfScreenshots"));
+    m_pdfScreenshots->setChecked(true);
+    m_fullImages = new QCheckBox(tr("&Full images instead of thumbnails"), this);
+    m_fullImages->setObjectName(QStringLiteral("fullImages"));
+    auto *key = new QLabel(
+        tr("Signed with this installation's key, fingerprint %1. Give it to your client by "
+           "another way than the bundle, so they can tell it came from you.")
+            .arg(fingerprint),
+        this);
+    key->setObjectName(QStringLiteral("fingerprint"));
+    key->setTextFormat(Qt::PlainText);
+    key->setWordWrap(true);
+    key->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    Dialogs::giveMnemonics(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(m_pdfScreenshots);
+    layout->addWidget(m_fullImages);
+    layout->addWidget(key);
+    layout->addWidget(buttons);
+}
+
+bool BundleExportDialog::pdfScreenshots() const
+{
+    return m_pdfScreenshots->isChecked();
+}
+
+bool BundleExportDialog::fullImages() const
+{
+    return m_fullImages->isChecked();
+}
