@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -94,9 +95,11 @@ class TestEvidenceBundle : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_bundle;            // the export of December, made once
-    QStringList m_billedShots;   // names in the zip the billed intervals' screenshots have
-    QByteArray m_firstThumbnail; // the bytes of the first billed screenshot's thumbnail
+    QString m_bundle;                // the export of December, made once
+    QStringList m_billedShots;       // names in the zip the billed intervals' thumbnails have
+    QStringList m_billedFull;        // with --full-images: the full images, where they are left
+    QMap<QString, QString> m_stored; // name in the zip -> the file in the data folder
+    QByteArray m_firstThumbnail;
 
     static QStringList exportArguments(const QString &output)
     {
@@ -166,8 +169,13 @@ private Q_SLOTS:
             shot.dateCreated = times.at(i);
             shot.dateModified = times.at(i);
             QVERIFY(Storage::ScreenshotStore::insert(shot) > 0);
-            if (i < 3)
+            if (i < 3) {
                 m_billedShots << "screenshots/" + QFileInfo(thumb).fileName();
+                m_billedFull << "screenshots/" +
+                                    QFileInfo(full.isEmpty() ? thumb : full).fileName();
+                m_stored.insert(m_billedShots.last(), thumb);
+                m_stored.insert(m_billedFull.last(), full.isEmpty() ? thumb : full);
+            }
             if (i == 0)
                 m_firstThumbnail = readFile(thumb);
         }
@@ -229,8 +237,7 @@ private Q_SLOTS:
         }
     }
 
-    // What the manifest says, and that the screenshots are the billed ones: the
-    // thumbnails by default, not the break's, the whole picture as it is on the disk.
+    // What the manifest says: the program, the range, the key and every file it lists.
     void contents()
     {
         const QString folder = unzipped(m_bundle, "contents");
@@ -253,12 +260,8 @@ private Q_SLOTS:
             QCOMPARE(file.value("sha256").toString().toLatin1(), sha256Hex(bytes));
             names << file.value("name").toString();
         }
-        QStringList shots = QDir(folder + "/screenshots").entryList(QDir::Files, QDir::Name);
-        shots.replaceInStrings(QRegularExpression("^"), "screenshots/");
-        QCOMPARE(shots, m_billedShots);
         for (const QString &name : std::as_const(m_billedShots))
             QVERIFY2(names.contains(name), qPrintable(name));
-        QCOMPARE(readFile(folder + "/" + m_billedShots.first()), m_firstThumbnail);
 
         // The JPEGs stored as they are, the text deflated.
         const Run listing = run({"-v", m_bundle}, "unzip");
@@ -269,6 +272,67 @@ private Q_SLOTS:
             if (line.endsWith(".csv") || line.endsWith("SHA256SUMS") || line.endsWith(".json"))
                 QVERIFY2(line.contains(" Defl:"), qPrintable(line));
         }
+    }
+
+    void choices_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("full");   // the full images in the zip
+        QTest::addColumn<bool>("strips"); // thumbnails in the PDF
+        QTest::addRow("as it comes") << QStringList() << false << true;
+        QTest::addRow("full images") << QStringList{"--full-images"} << true << true;
+        QTest::addRow("no strips") << QStringList{"--no-screenshots"} << false << false;
+    }
+
+    // The screenshots are the billed intervals' (not the break's, not January's), the
+    // files as they are in the data folder; the JSON names each by its place in the zip
+    // and its hash there; the PDF shows the strips when asked and states the key.
+    void choices()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, full);
+        QFETCH(bool, strips);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        const QString bundle = m_dir.filePath("choices-" + tag + ".zip");
+        const Run made = run(exportArguments(bundle) + options);
+        QVERIFY2(made.status == 0, qPrintable(made.err));
+        QCOMPARE(run({"--verify", bundle}).status, 0);
+        const QString folder = unzipped(bundle, "choices-" + tag);
+        QVERIFY(!folder.isEmpty());
+
+        QStringList shots = QDir(folder + "/screenshots").entryList(QDir::Files, QDir::Name);
+        shots.replaceInStrings(QRegularExpression("^"), "screenshots/");
+        const QStringList expected = full ? m_billedFull : m_billedShots;
+        QCOMPARE(shots, expected);
+        for (const QString &name : expected)
+            QCOMPARE(readFile(folder + "/" + name), readFile(m_stored.value(name)));
+
+        QStringList named;
+        const QJsonObject json =
+            QJsonDocument::fromJson(readFile(folder + "/timesheet.json")).object();
+        for (const QJsonValue &interval : json.value("intervals").toArray()) {
+            for (const QJsonValue &value : interval.toObject().value("screenshots").toArray()) {
+                const QJsonObject shot = value.toObject();
+                const QString file = shot.value("file").toString();
+                named << file;
+                QCOMPARE(shot.value("sha256").toString().toLatin1(),
+                         sha256Hex(readFile(folder + "/" + file)));
+            }
+        }
+        QCOMPARE(named, expected);
+
+        const Run images = run({"-list", folder + "/timesheet.pdf"}, "pdfimages");
+        QCOMPARE(images.status, 0);
+        const int pictures = int(images.out.trimmed().split('\n').size()) - 2; // a header of two
+        QVERIFY2(strips ? pictures >= expected.size() : pictures == 0, qPrintable(images.out));
+        const Run text = run({folder + "/timesheet.pdf", "-"}, "pdftotext");
+        QCOMPARE(text.status, 0);
+        const QString fingerprint = QJsonDocument::fromJson(readFile(folder + "/manifest.json"))
+                                        .object()
+                                        .value("fingerprint")
+                                        .toString();
+        QVERIFY(!fingerprint.isEmpty());
+        QVERIFY2(text.out.simplified().contains(fingerprint), qPrintable(text.out));
     }
 
     void tampered_data()
