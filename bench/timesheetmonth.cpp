@@ -1,13 +1,23 @@
 // A month's timesheet over a year of data: 250,000 screenshots, 20,000 intervals, 50
 // projects of 5 tasks, some with rates. Prints how long the report of a month takes to
-// read, add up and group as the Timesheet tab does, and how that compares with a day.
+// read, add up and group as the Timesheet tab does, and how that compares with a day;
+// and how long the signed bundle of that month takes, with its thumbnails.
 
+#include "reports/evidencebundle.h"
+#include "reports/signingkey.h"
 #include "reports/timesheet.h"
 #include "storage/database.h"
+#include "storage/datadirs.h"
 #include "testmain.h"
 
-#include <QCoreApplication>
+#include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -90,10 +100,36 @@ private Q_SLOTS:
             query.addBindValue(*title ? QStringLiteral("Away") : QStringLiteral("Desktop"));
             QVERIFY(query.exec());
         }
+        // The month of the bundle has its thumbnails on the disk: small real JPEGs.
+        const qint64 juneFrom = QDate(2026, 6, 1).startOfDay().toSecsSinceEpoch();
+        const qint64 juneTo = QDate(2026, 7, 1).startOfDay().toSecsSinceEpoch();
+        const QString thumbnails = dir.filePath(QStringLiteral("thumbnails/"));
+        QVERIFY(QDir().mkpath(thumbnails));
+        QImage picture(200, 112, QImage::Format_RGB32);
+        picture.fill(QColor(40, 60, 90));
+        {
+            QPainter painter(&picture);
+            painter.fillRect(10, 10, 120, 90, Qt::white);
+            for (int y = 16; y < 96; y += 6)
+                painter.fillRect(16, y, 40 + (y * 37) % 70, 2, Qt::darkGray);
+        }
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "JPEG", 80));
+        int monthShots = 0;
         query.prepare("INSERT INTO screenshots (window_name, filename, thumbnail_filename, "
-                      "date_created) VALUES ('Editor', 'f.jpg', 't.jpg', ?)");
+                      "date_created) VALUES ('Editor', 'f.jpg', ?, ?)");
         for (int i = 0; i < shots; ++i) {
-            query.addBindValue(start + qint64(i) * (year / shots));
+            const qint64 at = start + qint64(i) * (year / shots);
+            QString thumbnail = QStringLiteral("t.jpg");
+            if (at >= juneFrom && at < juneTo) {
+                thumbnail = thumbnails + Storage::thumbnailFileName(at * 1000);
+                QFile file(thumbnail);
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size());
+                ++monthShots;
+            }
+            query.addBindValue(thumbnail);
+            query.addBindValue(at);
             QVERIFY(query.exec());
         }
         QVERIFY(db.commit());
@@ -110,9 +146,28 @@ private Q_SLOTS:
               dayRows, day);
         qInfo("timesheet_month_ms %.2f", month);
         qInfo("timesheet_month_vs_day_ratio %.2f", day > 0 ? month / day : 0.0);
+
+        // As --export bundle does it: the key, the month read, the zip written and checked.
+        const QString bundle = dir.filePath(QStringLiteral("june.zip"));
+        QElapsedTimer timer;
+        timer.start();
+        QString error;
+        const std::optional<SigningKey> key = SigningKey::loadOrCreate(dir.path(), &error);
+        QVERIFY2(key, qPrintable(error));
+        const Timesheet june =
+            Timesheet::load(ReportRange::days(QDate(2026, 6, 1), QDate(2026, 6, 30)), {}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(EvidenceBundle::write(june, *key, bundle, {}, &error), qPrintable(error));
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const int inBundle = int(EvidenceBundle::pictures(june, false).size());
+        QVERIFY(inBundle > monthShots / 8); // the time at the computer, a quarter of it
+        qInfo("a bundle of %d intervals and %d of the month's %d thumbnails, %.1f MB, in %.2f s",
+              int(june.entries().size()), inBundle, monthShots,
+              double(QFileInfo(bundle).size()) / 1e6, seconds);
+        qInfo("bundle_month_s %.2f", seconds);
         db.close();
     }
 };
 
-TOLVY_TEST_MAIN(TimesheetMonth, QCoreApplication)
+TOLVY_TEST_MAIN(TimesheetMonth, QGuiApplication)
 #include "timesheetmonth.moc"
