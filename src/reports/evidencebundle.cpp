@@ -26,6 +26,9 @@ namespace {
 
 constexpr char formatName[] = "brisko-tolvy-bundle";
 constexpr int formatVersion = 1;
+// The lists, the key and the signatures are read whole; a bundle from a stranger whose
+// manifest unpacks to gigabytes is refused instead.
+constexpr qint64 smallFileLimit = 64 << 20;
 
 QString isoTime(const QDateTime &time, const QTimeZone &zone)
 {
@@ -190,7 +193,7 @@ bool write(const Timesheet &sheet, const SigningKey &key, const QString &path,
         {"format_version", formatVersion},
         {"program", QStringLiteral("Brisko Tolvy")},
         {"version", QLatin1String(TOLVY_VERSION)},
-        {"exported", exported.toString(Qt::ISODateWithMs)},
+        {"exported", isoTime(exported, sheet.zone())},
         {"from", isoTime(sheet.range().from, sheet.zone())},
         {"to", isoTime(sheet.range().to, sheet.zone())},
         {"project", options.project.isEmpty() ? QJsonValue() : QJsonValue(options.project)},
@@ -321,9 +324,10 @@ Verification verify(const QString &path)
     }
     // The small files of the bundle itself; a missing one reads as empty.
     auto small = [&](const char *name) {
+        const int index = indexOf.value(QLatin1String(name), -1);
         QString ignored;
-        const auto bytes = indexOf.contains(QLatin1String(name))
-                               ? zip.read(indexOf.value(QLatin1String(name)), &ignored)
+        const auto bytes = index >= 0 && zip.size(index) <= smallFileLimit
+                               ? zip.read(index, &ignored)
                                : std::optional<QByteArray>();
         return bytes.value_or(QByteArray());
     };

@@ -123,6 +123,17 @@ ZipReader::~ZipReader()
         zip_discard(m_zip);
 }
 
+qint64 ZipReader::size(int index) const
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (!m_zip || zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) < 0 ||
+        !(stat.valid & ZIP_STAT_SIZE)) {
+        return -1;
+    }
+    return qint64(stat.size);
+}
+
 bool ZipReader::read(int index, const std::function<void(const QByteArray &)> &piece,
                      QString *error) const
 {

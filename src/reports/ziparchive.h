@@ -62,6 +62,8 @@ public:
 
     // Every entry's name in the zip's order, duplicates as they are.
     const QStringList &names() const { return m_names; }
+    // The entry's size unpacked, as the zip states it; -1 when it cannot be read.
+    qint64 size(int index) const;
     // The bytes of the entry at index (of names()) in pieces, as they are read; false with
     // error set when they cannot be (a damaged entry, or one whose CRC does not match).
     bool read(int index, const std::function<void(const QByteArray &)> &piece,

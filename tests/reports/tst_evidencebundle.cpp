@@ -100,6 +100,8 @@ private:
     QStringList m_billedFull;        // with --full-images: the full images, where they are left
     QMap<QString, QString> m_stored; // name in the zip -> the file in the data folder
     QByteArray m_firstThumbnail;
+    qint64 m_exportedFrom = 0; // the seconds the export ran in
+    qint64 m_exportedTo = 0;
 
     static QStringList exportArguments(const QString &output)
     {
@@ -182,7 +184,9 @@ private Q_SLOTS:
         db.close();
 
         m_bundle = m_dir.filePath("december.zip");
+        m_exportedFrom = QDateTime::currentSecsSinceEpoch();
         const Run made = run(exportArguments(m_bundle));
+        m_exportedTo = QDateTime::currentSecsSinceEpoch();
         QVERIFY2(made.status == 0, qPrintable(made.err));
         QVERIFY(made.out.isEmpty());
     }
@@ -248,8 +252,10 @@ private Q_SLOTS:
         QCOMPARE(manifest.value("from").toString(), "2026-12-01T00:00:00+01:00");
         QCOMPARE(manifest.value("to").toString(), "2027-01-01T00:00:00+01:00");
         QVERIFY(manifest.value("project").isNull());
-        QVERIFY(QDateTime::fromString(manifest.value("exported").toString(), Qt::ISODateWithMs)
-                    .isValid());
+        const QString exported = manifest.value("exported").toString();
+        const qint64 at = QDateTime::fromString(exported, Qt::ISODate).toSecsSinceEpoch();
+        QVERIFY2(at >= m_exportedFrom && at <= m_exportedTo, qPrintable(exported));
+        QVERIFY2(exported.endsWith("+01:00"), qPrintable(exported)); // Berlin in winter
         QCOMPARE(manifest.value("public_key").toString().toLatin1(),
                  SigningKey::publicKeyFromPem(readFile(folder + "/key.pem")).toBase64());
         QStringList names;
@@ -332,7 +338,10 @@ private Q_SLOTS:
                                         .value("fingerprint")
                                         .toString();
         QVERIFY(!fingerprint.isEmpty());
-        QVERIFY2(text.out.simplified().contains(fingerprint), qPrintable(text.out));
+        // The PDF's font joins "ff" and "fi" into ligatures, which pdftotext keeps.
+        QVERIFY2(
+            text.out.normalized(QString::NormalizationForm_KC).simplified().contains(fingerprint),
+            qPrintable(text.out));
     }
 
     void tampered_data()

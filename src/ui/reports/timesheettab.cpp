@@ -492,6 +492,7 @@ void TimesheetTab::exportBundle()
     EvidenceBundle::Options bundle;
     bundle.pdfScreenshots = options.pdfScreenshots();
     bundle.fullImages = options.fullImages();
+    bundle.exported = QDateTime::fromMSecsSinceEpoch(m_clock.wallMSecs());
     if (m_project->currentData().toInt() != 0)
         bundle.project = m_project->currentText();
     if (!EvidenceBundle::write(m_sheet, *key, path, bundle, &error)) {
