@@ -458,6 +458,29 @@ private Q_SLOTS:
         QVERIFY2(checked.out.contains("The bundle does not hold"), qPrintable(checked.out));
     }
 
+    void rawByteFlipped_data()
+    {
+        QTest::addColumn<int>("fifth"); // where in the zip file, in fifths of its size
+        for (int fifth = 1; fifth <= 4; ++fifth)
+            QTest::addRow("at %d/5", fifth) << fifth;
+    }
+
+    // A byte changed in the zip file itself, not in a file rewritten into it: whatever it
+    // hits, the bundle is refused.
+    void rawByteFlipped()
+    {
+        QFETCH(int, fifth);
+        QByteArray bytes = readFile(m_bundle);
+        const qsizetype at = bytes.size() * fifth / 5;
+        bytes[at] = char(bytes.at(at) ^ 0x01);
+        const QString bundle = m_dir.filePath(QStringLiteral("raw-%1.zip").arg(fifth));
+        QVERIFY(save(bundle, bytes));
+        const Run checked = run({"--verify", bundle});
+        QVERIFY2(checked.status == 1, qPrintable(checked.out + checked.err));
+        QVERIFY2(checked.out.contains("CHANGED") || !checked.err.isEmpty(),
+                 qPrintable(checked.out));
+    }
+
     // A bundle another installation signed verifies as whole, and shows another
     // fingerprint: why the client must have ours by another way than the bundle.
     void signedByAnother()
