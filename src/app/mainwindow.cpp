@@ -2,25 +2,26 @@
 #include "ui_mainwindow.h"
 
 #include "activity/activityrecorder.h"
-#include "ui/activity/intervalactions.h"
 #include "activity/recordcorrections.h"
-#include "ui/activity/resumedialog.h"
 #include "app/appcontext.h"
 #include "app/traycontroller.h"
 #include "capture/capturehealth.h"
 #include "capture/captureservice.h"
 #include "capture/captureswitch.h"
-#include "ui/settings/permissionoffer.h"
 #include "core/clock.h"
-#include "ui/common/dialogs.h"
 #include "core/logging.h"
 #include "core/openurl.h"
-#include "ui/gallery/gallerycontroller.h"
-#include "ui/online/updatemanager.h"
-#include "ui/online/uploadcontroller.h"
 #include "online/weblinks.h"
 #include "platform/windowsystem.h"
 #include "projects/activetask.h"
+#include "storage/diskbudget.h"
+#include "storage/preferences.h"
+#include "ui/activity/intervalactions.h"
+#include "ui/activity/resumedialog.h"
+#include "ui/common/dialogs.h"
+#include "ui/gallery/gallerycontroller.h"
+#include "ui/online/updatemanager.h"
+#include "ui/online/uploadcontroller.h"
 #include "ui/projects/menutree.h"
 #include "ui/projects/projectcontroller.h"
 #include "ui/projects/tasktab.h"
@@ -28,9 +29,8 @@
 #include "ui/reports/taskclocklabel.h"
 #include "ui/reports/timesheettab.h"
 #include "ui/settings/autostartoffer.h"
+#include "ui/settings/permissionoffer.h"
 #include "ui/settings/settings.h"
-#include "storage/diskbudget.h"
-#include "storage/preferences.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -129,6 +129,7 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     ui->actionSnap->setMenu(snapMenu);
 
     resume = new resumeDialog(this, &ctx.recorder());
+    connect(&capture, &Capture::CaptureService::stored, resume, &resumeDialog::screenshotStored);
     connectRecord();
     resume->selectTask(activeTask.tid());
     setUpProjects();
