@@ -117,24 +117,46 @@ public:
     {
         if (std::exchange(m_written, false))
             return;
-        run(QStringLiteral("redo"), m_before, m_after);
+        if (!m_applied)
+            m_applied = run(QStringLiteral("redo"), m_before, m_after);
     }
-    void undo() override { run(QStringLiteral("undo"), m_after, m_before); }
+    void undo() override
+    {
+        if (m_applied)
+            m_applied = !run(QStringLiteral("undo"), m_after, m_before);
+    }
 
 private:
-    void run(const QString &action, const QList<Interval> &out, QList<Interval> &in)
+    bool run(const QString &action, const QList<Interval> &out, QList<Interval> &in)
     {
         QString error;
-        if (!outsideInvoiced(out, in, &error) || !replaceRows(action, text(), out, in, &error))
+        const bool done =
+            outsideInvoiced(out, in, &error) && replaceRows(action, text(), out, in, &error);
+        if (!done) {
             Q_EMIT m_owner->failed(
                 QObject::tr("\"%1\" could not be undone or redone: %2").arg(text(), error));
+            // The stack has stepped past this command all the same: it steps back once the
+            // step is over, so that what it offers is what the record holds.
+            QUndoStack *stack = m_owner->undoStack();
+            const int before = stack->index();
+            const int after = action == QLatin1String("undo") ? before - 1 : before + 1;
+            QMetaObject::invokeMethod(
+                stack,
+                [stack, before, after] {
+                    if (stack->index() == after)
+                        stack->setIndex(before);
+                },
+                Qt::QueuedConnection);
+        }
         Q_EMIT m_owner->changed();
+        return done;
     }
 
     RecordCorrections *m_owner;
     QList<Interval> m_before;
     QList<Interval> m_after;
     bool m_written = true;
+    bool m_applied = true; // the rows after are the ones in the record
 };
 
 RecordCorrections::RecordCorrections(QObject *parent)

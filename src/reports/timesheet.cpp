@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 #include "core/prorata.h"
+#include "storage/correctionstore.h"
 #include "storage/projectstore.h"
 #include "storage/recordstore.h"
 
@@ -60,9 +61,11 @@ ReportRange ReportRange::of(Kind kind, const QDateTime &now, const QLocale &loca
     return days(today, today, zone);
 }
 
-void TimesheetTotals::add(const TimesheetEntry &entry, qint64 share, qint64 shareCents)
+void TimesheetTotals::add(const TimesheetEntry &entry, qint64 share, qint64 billed,
+                          qint64 shareCents)
 {
     seconds += share;
+    billedSeconds += billed;
     if (entry.billable)
         billableSeconds += share;
     if (entry.row.rate) {
@@ -90,12 +93,29 @@ QString Timesheet::columnOf(const QString &type, const QString &title)
     return title.isEmpty() ? type : title;
 }
 
+QString Timesheet::sourceName(RowSource source)
+{
+    switch (source) {
+    case RowSource::Captured:
+        break;
+    case RowSource::Answered:
+        return QStringLiteral("answered");
+    case RowSource::Manual:
+        return QStringLiteral("manual");
+    case RowSource::Corrected:
+        return QStringLiteral("corrected");
+    }
+    return QStringLiteral("captured");
+}
+
 Timesheet Timesheet::compute(const QList<TimesheetRow> &rows, const ReportRange &range,
-                             const QStringList &billableTitles, const QTimeZone &zone)
+                             const QStringList &billableTitles, const QTimeZone &zone,
+                             const Rounding &rounding)
 {
     Timesheet sheet;
     sheet.m_range = range;
     sheet.m_zone = zone;
+    sheet.m_rounding = rounding;
     const qint64 from = range.from.toSecsSinceEpoch();
     const qint64 to = range.to.toSecsSinceEpoch();
     sheet.m_firstDay = range.from.toTimeZone(zone).date();
@@ -115,8 +135,10 @@ Timesheet Timesheet::compute(const QList<TimesheetRow> &rows, const ReportRange 
         entry.seconds =
             instant ? row.length : bookedUpTo(row, std::min(row.end, to)) - bookedUpTo(row, first);
         entry.billable = isBillable(row.type, row.title, billableTitles);
-        if (row.rate && entry.billable)
-            entry.cents = Money::centsFor(entry.seconds, *row.rate);
+        if (row.type == manualType)
+            entry.source = RowSource::Manual;
+        else if (row.type != desktopType)
+            entry.source = RowSource::Answered;
         entry.date = sheet.m_firstDay.addDays(sheet.dayIndex(first));
         sheet.m_entries << entry;
     }
@@ -125,9 +147,47 @@ Timesheet Timesheet::compute(const QList<TimesheetRow> &rows, const ReportRange 
                          return a.row.begin != b.row.begin ? a.row.begin < b.row.begin
                                                            : a.row.aid < b.row.aid;
                      });
+    sheet.roundBilled();
     for (const TimesheetEntry &entry : std::as_const(sheet.m_entries))
-        sheet.m_totals.add(entry, entry.seconds, entry.cents);
+        sheet.m_totals.add(entry, entry.seconds, entry.billedSeconds, entry.cents);
     return sheet;
+}
+
+void Timesheet::roundBilled()
+{
+    if (m_rounding.per == Rounding::PerInterval) {
+        for (TimesheetEntry &entry : m_entries) {
+            if (entry.billable)
+                entry.billedSeconds = m_rounding.apply(entry.seconds);
+        }
+    } else {
+        // A day's time of a task is rounded once and shared out over its lines by their
+        // seconds, so the lines add up to the rounded time.
+        QMap<std::pair<QDate, int>, QList<int>> days;
+        for (int i = 0; i < m_entries.size(); ++i) {
+            if (m_entries.at(i).billable)
+                days[{m_entries.at(i).date, m_entries.at(i).row.tid}] << i;
+        }
+        for (const QList<int> &lines : std::as_const(days)) {
+            qint64 whole = 0;
+            for (const int i : lines)
+                whole += m_entries.at(i).seconds;
+            const qint64 billed = m_rounding.apply(whole);
+            qint64 before = 0;
+            for (const int i : lines) {
+                TimesheetEntry &entry = m_entries[i];
+                const qint64 share = Money::shareOf(billed, before + entry.seconds, whole) -
+                                     Money::shareOf(billed, before, whole);
+                // Time that rounds up from none at all goes to the day's first line.
+                entry.billedSeconds = whole > 0 ? share : (i == lines.constFirst() ? billed : 0);
+                before += entry.seconds;
+            }
+        }
+    }
+    for (TimesheetEntry &entry : m_entries) {
+        if (entry.row.rate && entry.billable)
+            entry.cents = Money::centsFor(entry.billedSeconds, *entry.row.rate);
+    }
 }
 
 QStringList Timesheet::columns() const
@@ -150,7 +210,7 @@ QList<Timesheet::Piece> Timesheet::pieces() const
         const TimesheetEntry &entry = m_entries.at(i);
         const TimesheetRow &row = entry.row;
         if (row.end <= row.begin) {
-            result.append({i, entry.date, entry.seconds, entry.cents});
+            result.append({i, entry.date, entry.seconds, entry.billedSeconds, entry.cents});
             continue;
         }
         qint64 at = std::max(row.begin, from);
@@ -163,9 +223,11 @@ QList<Timesheet::Piece> Timesheet::pieces() const
             const QDate day = m_firstDay.addDays(index);
             const qint64 next = std::min(last, m_midnights.value(index + 1, last));
             const qint64 share = bookedUpTo(row, next) - bookedUpTo(row, at);
-            const qint64 cents = Money::shareOf(entry.cents, before + share, entry.seconds) -
-                                 Money::shareOf(entry.cents, before, entry.seconds);
-            result.append({i, day, share, cents});
+            const auto shared = [&](qint64 whole) {
+                return Money::shareOf(whole, before + share, entry.seconds) -
+                       Money::shareOf(whole, before, entry.seconds);
+            };
+            result.append({i, day, share, shared(entry.billedSeconds), shared(entry.cents)});
             before += share;
             at = next;
         }
@@ -207,10 +269,11 @@ QList<TimesheetGroup> Timesheet::groups(Grouping grouping) const
             inner = childOf(outer->children, entry.row.project, entry.row.pid, piece.date);
         }
         for (TimesheetGroup *group : {outer, inner}) {
-            group->totals.add(entry, piece.seconds, piece.cents);
+            group->totals.add(entry, piece.seconds, piece.billed, piece.cents);
             if (group->lines.isEmpty() || group->lines.constLast().entry != piece.entry)
-                group->lines.append({piece.entry, 0, 0});
+                group->lines.append({piece.entry, 0, 0, 0});
             group->lines.last().seconds += piece.seconds;
+            group->lines.last().billedSeconds += piece.billed;
             group->lines.last().cents += piece.cents;
         }
     }
@@ -280,9 +343,55 @@ Timesheet Timesheet::load(const ReportRange &range, const TimesheetFilter &filte
         row.rate = task->rate;
         rows << row;
     }
-    return compute(rows, range,
-                   rates ? Storage::ProjectStore::billableTitles(db)
-                         : Storage::ProjectStore::DefaultBillableTitles);
+    Timesheet sheet =
+        compute(rows, range,
+                rates ? Storage::ProjectStore::billableTitles(db)
+                      : Storage::ProjectStore::DefaultBillableTitles,
+                QTimeZone::systemTimeZone(), filter.rounding.value_or(Rounding::fromPreferences()));
+    sheet.addEvidence(db, error);
+    return sheet;
+}
+
+void Timesheet::addEvidence(QSqlDatabase db, QString *error)
+{
+    const qint64 from = m_range.from.toSecsSinceEpoch();
+    const qint64 to = m_range.to.toSecsSinceEpoch();
+    if (const auto origins = Storage::CorrectionStore::origins(from, to, error, db)) {
+        for (TimesheetEntry &entry : m_entries) {
+            const auto origin = origins->constFind(entry.row.aid);
+            if (entry.row.running || origin == origins->cend())
+                continue;
+            // An undo that brought the row back as it was written leaves it as it was.
+            const Storage::Interval &row = entry.row;
+            if (origin->bornOfCorrection || !(origin->first == row))
+                entry.source = RowSource::Corrected;
+        }
+    }
+    if (const auto locked = Storage::InvoiceStore::overlapping(from, to, error, db)) {
+        m_invoiced = *locked;
+        for (TimesheetEntry &entry : m_entries) {
+            const qint64 end = std::max(entry.row.end, entry.row.begin + 1);
+            entry.locked = std::any_of(m_invoiced.cbegin(), m_invoiced.cend(), [&](const auto &p) {
+                return p.begin < end && p.end > entry.row.begin;
+            });
+        }
+    }
+    const std::optional<QList<Storage::Screenshot>> shots =
+        Storage::ScreenshotStore::createdFrom(from, to, error, db);
+    if (!shots)
+        return;
+    const auto createdBefore = [](const Storage::Screenshot &shot, qint64 at) {
+        return shot.dateCreated < at;
+    };
+    for (TimesheetEntry &entry : m_entries) {
+        if (entry.row.type != desktopType)
+            continue;
+        const auto first = std::lower_bound(shots->cbegin(), shots->cend(),
+                                            std::max(entry.row.begin, from), createdBefore);
+        const auto last =
+            std::lower_bound(first, shots->cend(), std::min(entry.row.end, to), createdBefore);
+        entry.screenshots = QList<Storage::Screenshot>(first, last);
+    }
 }
 
 QList<std::pair<int, QString>> Timesheet::projects(QSqlDatabase db)

@@ -183,6 +183,9 @@ private:
     };
     QList<Piece> pieces() const; // each entry cut at local midnights
     void roundBilled();          // fills each entry's billed seconds and cents by the rule
+    // What the record knows of each entry beyond its row: whether a correction changed it,
+    // whether it is invoiced, and its screenshots.
+    void addEvidence(QSqlDatabase db, QString *error);
     // The day of a second in the range, and where the next day begins: looked up in the
     // midnights of the range, worked out once, since a time zone's rules are slow to ask.
     int dayIndex(qint64 secs) const;

@@ -6,18 +6,15 @@
 #include "storage/projectstore.h"
 #include "storage/savefile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPdfWriter>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QTextDocument>
 
 #include <cstdio>
 
@@ -61,11 +58,6 @@ QString csvCell(const QString &value)
 QString yesNo(bool yes)
 {
     return yes ? QStringLiteral("yes") : QStringLiteral("no");
-}
-
-QString html(const QString &text)
-{
-    return text.toHtmlEscaped();
 }
 
 // Whether a project of exactly that name is there; if not, why, naming one that differs
@@ -134,10 +126,13 @@ QByteArray toCsv(const Timesheet &sheet)
                                 row.title,
                                 row.description,
                                 QString::number(entry.seconds),
+                                QString::number(entry.billedSeconds),
                                 yesNo(entry.billable),
                                 rateText(row.rate),
                                 amountText(entry),
-                                yesNo(row.running)};
+                                yesNo(row.running),
+                                QString::number(entry.screenshots.size()),
+                                Timesheet::sourceName(entry.source)};
         QStringList line;
         for (const QString &cell : cells)
             line << csvCell(cell);
@@ -146,11 +141,42 @@ QByteArray toCsv(const Timesheet &sheet)
     return out.toUtf8();
 }
 
-QByteArray toJson(const Timesheet &sheet)
+QString evidenceFile(const Storage::Screenshot &shot, bool thumbnails)
+{
+    if (!thumbnails && !shot.filename.isEmpty() && QFileInfo::exists(shot.filename))
+        return shot.filename;
+    if (!shot.thumbnailFilename.isEmpty() && QFileInfo::exists(shot.thumbnailFilename))
+        return shot.thumbnailFilename;
+    return QString();
+}
+
+QString sha256Of(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QByteArray toJson(const Timesheet &sheet, const EvidenceFiles &files)
 {
     QJsonArray intervals;
     for (const TimesheetEntry &entry : sheet.entries()) {
         const TimesheetRow &row = entry.row;
+        QJsonArray screenshots;
+        for (const Storage::Screenshot &shot : entry.screenshots) {
+            const QString path = evidenceFile(shot, files.thumbnails);
+            const QString named =
+                path.isEmpty() || files.folder.isEmpty()
+                    ? path
+                    : files.folder + QLatin1Char('/') + QFileInfo(path).fileName();
+            screenshots.append(QJsonObject{
+                {"sid", shot.sid},
+                {"time", isoTime(shot.dateCreated, sheet.zone())},
+                {"file", named.isEmpty() ? QJsonValue() : QJsonValue(named)},
+                {"sha256", path.isEmpty() ? QJsonValue() : QJsonValue(sha256Of(path))}});
+        }
         QJsonObject object{{"date", entry.date.toString(Qt::ISODate)},
                            {"begin", isoTime(row.begin, sheet.zone())},
                            {"end", isoTime(row.end, sheet.zone())},
@@ -160,15 +186,20 @@ QByteArray toJson(const Timesheet &sheet)
                            {"title", row.title},
                            {"description", row.description},
                            {"seconds", entry.seconds},
+                           {"billed_seconds", entry.billedSeconds},
                            {"billable", entry.billable},
                            {"rate", row.rate ? QJsonValue(*row.rate) : QJsonValue()},
                            {"amount", amountValue(row.rate.has_value(), entry.cents)},
-                           {"running", row.running}};
+                           {"running", row.running},
+                           {"source", Timesheet::sourceName(entry.source)},
+                           {"invoiced", entry.locked},
+                           {"screenshots", screenshots}};
         intervals.append(object);
     }
     auto totalsOf = [](const TimesheetTotals &totals) {
         return QJsonObject{{"seconds", totals.seconds},
                            {"billable_seconds", totals.billableSeconds},
+                           {"billed_seconds", totals.billedSeconds},
                            {"amount", amountValue(totals.hasAmount, totals.cents)}};
     };
     QJsonArray projects;
@@ -189,111 +220,17 @@ QByteArray toJson(const Timesheet &sheet)
     const QJsonObject root{
         {"from", sheet.range().from.toTimeZone(sheet.zone()).toString(Qt::ISODate)},
         {"to", sheet.range().to.toTimeZone(sheet.zone()).toString(Qt::ISODate)},
+        {"rounding", sheet.rounding().text()},
         {"intervals", intervals},
         {"totals", totals}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool writePdf(const Timesheet &sheet, const QString &path, QString *error)
-{
-    const QLocale locale;
-    const QString period = QStringLiteral("%1 – %2").arg(
-        locale.toString(sheet.range().from.toTimeZone(sheet.zone()).date(), QLocale::ShortFormat),
-        locale.toString(sheet.range().to.addSecs(-1).toTimeZone(sheet.zone()).date(),
-                        QLocale::ShortFormat));
-    const QList<TimesheetGroup> projects = sheet.groups(Timesheet::ByProjectTask);
-    QString body;
-    if (projects.isEmpty())
-        body = QStringLiteral("<h1>Timesheet</h1><p>%1</p><p>No time booked.</p>").arg(period);
-    const auto hoursText = [&locale](qint64 seconds) {
-        return QStringLiteral("%1 (%2 h)")
-            .arg(DisplayText::hoursMinutes(seconds), DisplayText::decimalHours(seconds, locale));
-    };
-    // A rate is stated for a group only where every line of it has that rate; otherwise the
-    // client could not get from the hours to the amount.
-    const auto commonRate = [&sheet](const QList<TimesheetLine> &lines) {
-        std::optional<double> rate;
-        for (const TimesheetLine &line : lines) {
-            const std::optional<double> &own = sheet.entries().at(line.entry).row.rate;
-            if (!own || (rate && *rate != *own))
-                return std::optional<double>();
-            rate = own;
-        }
-        return rate;
-    };
-    // One report per project, each from a page of its own.
-    for (const TimesheetGroup &project : projects) {
-        const bool first = body.isEmpty();
-        body += QStringLiteral("<h1%1>Timesheet: %2</h1><p>%3</p>")
-                    .arg(first ? QString() : QStringLiteral(" style=\"page-break-before: always\""),
-                         html(project.label), period);
-        body += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
-                               "width=\"100%\"><tr><th>Date</th><th>Time</th><th>Task</th>"
-                               "<th>Title</th><th>Hours</th><th>Billable</th><th>Rate</th>"
-                               "<th>Amount</th></tr>");
-        for (const TimesheetGroup &task : project.children) {
-            for (const TimesheetLine &line : task.lines) {
-                const TimesheetEntry &entry = sheet.entries().at(line.entry);
-                const QDateTime begin =
-                    QDateTime::fromSecsSinceEpoch(entry.row.begin, sheet.zone());
-                const QDateTime end = QDateTime::fromSecsSinceEpoch(entry.row.end, sheet.zone());
-                QString title = entry.row.title.isEmpty() ? entry.row.type : entry.row.title;
-                if (entry.row.running)
-                    title += QStringLiteral(" (running)");
-                body += QStringLiteral("<tr><td>%1</td><td>%2–%3</td><td>%4</td><td>%5</td>"
-                                       "<td align=\"right\">%6</td><td>%7</td>"
-                                       "<td align=\"right\">%8</td><td align=\"right\">%9</td>"
-                                       "</tr>")
-                            .arg(entry.date.toString(Qt::ISODate),
-                                 locale.toString(begin.time(), DisplayText::timeFormat()),
-                                 locale.toString(end.time(), DisplayText::timeFormat()),
-                                 html(entry.row.task), html(title),
-                                 DisplayText::hoursMinutes(line.seconds), yesNo(entry.billable),
-                                 rateText(entry.row.rate),
-                                 entry.row.rate ? Money::text(line.cents) : QString());
-            }
-            body += QStringLiteral("<tr><td colspan=\"4\"><b>%1: total</b></td>"
-                                   "<td align=\"right\"><b>%2</b></td><td>billable %3</td>"
-                                   "<td align=\"right\"><b>%4</b></td>"
-                                   "<td align=\"right\"><b>%5</b></td></tr>")
-                        .arg(html(task.label), DisplayText::hoursMinutes(task.totals.seconds),
-                             DisplayText::hoursMinutes(task.totals.billableSeconds),
-                             rateText(commonRate(task.lines)),
-                             task.totals.hasAmount ? Money::text(task.totals.cents) : QString());
-        }
-        body +=
-            QStringLiteral("</table><p><b>Total: %1, billable %2</b></p>")
-                .arg(hoursText(project.totals.seconds), hoursText(project.totals.billableSeconds));
-        if (project.totals.hasAmount) {
-            const std::optional<double> rate = commonRate(project.lines);
-            body += rate ? QStringLiteral("<p><b>Rate: %1 per hour. Amount: %2</b></p>")
-                               .arg(rateText(rate), Money::text(project.totals.cents))
-                         : QStringLiteral("<p><b>Amount: %1</b></p>")
-                               .arg(Money::text(project.totals.cents));
-        }
-    }
-
-    QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly)) {
-        *error = probe.errorString();
-        return false;
-    }
-    probe.close();
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    writer.setTitle(QStringLiteral("Timesheet"));
-    writer.setCreator(QStringLiteral("Brisko Tolvy"));
-    QTextDocument document;
-    document.setHtml(body);
-    document.print(&writer);
-    return true;
-}
-
-bool write(const Timesheet &sheet, Format format, const QString &path, QString *error)
+bool write(const Timesheet &sheet, Format format, const QString &path, QString *error,
+           const PdfOptions &pdf)
 {
     if (format == Pdf)
-        return writePdf(sheet, path, error);
+        return writePdf(sheet, path, error, pdf);
     *error = Storage::saveFile(path, format == Csv ? toCsv(sheet) : toJson(sheet));
     return error->isEmpty();
 }
@@ -335,7 +272,7 @@ int run(const Request &request, const QString &databasePath)
                 const QByteArray bytes = request.format == Csv ? toCsv(sheet) : toJson(sheet);
                 std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
                 std::fflush(stdout);
-            } else if (!write(sheet, request.format, request.output, &error)) {
+            } else if (!write(sheet, request.format, request.output, &error, request.pdf)) {
                 status = fail(error);
             }
             db.close();

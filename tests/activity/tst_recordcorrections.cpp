@@ -4,11 +4,16 @@
 #include "testmain.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUndoStack>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,6 +53,39 @@ QStringList wholeRecord()
     while (query.next())
         rows << query.value(0).toString();
     return rows;
+}
+
+// The corrections kept, oldest first: "action", and the aids of the rows before and after.
+struct Kept
+{
+    QString action;
+    QList<int> before;
+    QList<int> after;
+};
+
+QList<Kept> kept()
+{
+    QSqlQuery query(
+        QStringLiteral("SELECT action, rows_before, rows_after FROM corrections ORDER BY cid"));
+    QList<Kept> result;
+    auto aids = [](const QVariant &json) {
+        QList<int> list;
+        for (const QJsonValue &row : QJsonDocument::fromJson(json.toByteArray()).array())
+            list << row.toObject().value(QLatin1String("aid")).toInt();
+        return list;
+    };
+    while (query.next())
+        result.append({query.value(0).toString(), aids(query.value(1)), aids(query.value(2))});
+    return result;
+}
+
+QList<int> aids()
+{
+    QSqlQuery query(QStringLiteral("SELECT aid FROM activity ORDER BY aid"));
+    QList<int> result;
+    while (query.next())
+        result << query.value(0).toInt();
+    return result;
 }
 
 } // namespace
@@ -159,6 +197,7 @@ private Q_SLOTS:
         QSignalSpy changed(&corrections, &RecordCorrections::changed);
         QSignalSpy failed(&corrections, &RecordCorrections::failed);
         const QStringList before = wholeRecord();
+        const QList<int> aidsBefore = aids();
         const QStringList f = op.split(QLatin1Char(' '));
         auto aid = [&](int i) { return m_first + f.at(i).toInt(); };
         QString why;
@@ -204,12 +243,145 @@ private Q_SLOTS:
         QCOMPARE(record(), after);
         QCOMPARE(stack->count(), 1);
         const QStringList corrected = wholeRecord();
+        const QList<int> aidsCorrected = aids();
         stack->undo();
         QCOMPARE(wholeRecord(), before);
         stack->redo();
         QCOMPARE(wholeRecord(), corrected);
         QCOMPARE(changed.count(), 3);
         QCOMPARE(failed.count(), 0);
+
+        // Each step is kept with the rows it took and the rows it left: applied to the
+        // record before it, the first gives the record after it.
+        const QList<Kept> steps = kept();
+        QCOMPARE(steps.size(), 3);
+        QCOMPARE(steps[0].action, f[0]);
+        QCOMPARE(steps[1].action, QStringLiteral("undo"));
+        QCOMPARE(steps[2].action, QStringLiteral("redo"));
+        QList<int> applied = aidsBefore;
+        for (const int each : std::as_const(steps[0].before))
+            QVERIFY(applied.removeOne(each));
+        applied << steps[0].after;
+        std::sort(applied.begin(), applied.end());
+        QCOMPARE(applied, aidsCorrected);
+        QCOMPARE(steps[1].before, steps[0].after);
+        QCOMPARE(steps[1].after, steps[0].before);
+        QCOMPARE(steps[2].after, steps[0].after);
+    }
+
+    // An invoiced period is locked: a correction that touches a second of it is refused and
+    // names it, and so is an undo into it; unlocked, it may be corrected again. The period
+    // is minutes 60 to 120: the break and nothing else.
+    void invoicedPeriodIsLocked_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("delete the row inside") << "delete 1" << true;
+        QTest::addRow("edit a row into it") << "edit 2 100 180" << true;
+        QTest::addRow("move a row out of it") << "move 1" << true;
+        QTest::addRow("add by hand into its gap") << "add 95 100" << true;
+        QTest::addRow("delete a row that ends where it begins") << "delete 0" << false;
+        QTest::addRow("delete a row after it") << "delete 2" << false;
+        QTest::addRow("undo into it") << "undo" << true;
+    }
+
+    void invoicedPeriodIsLocked()
+    {
+        QFETCH(QString, op);
+        QFETCH(bool, refused);
+        RecordCorrections corrections;
+        corrections.setUnbookedFrom([] { return std::optional<qint64>(at(335)); });
+        QString why;
+        // Made before the lock: its undo would put the break back into the period.
+        if (op == QLatin1String("undo"))
+            QVERIFY2(corrections.move(m_first + 1, m_other, &why), qPrintable(why));
+        QVERIFY(corrections.markInvoiced(at(60), at(120), &why) > 0);
+        QSignalSpy failed(&corrections, &RecordCorrections::failed);
+        const QStringList before = wholeRecord();
+        const QStringList f = op.split(QLatin1Char(' '));
+        auto perform = [&] {
+            failed.clear();
+            if (f[0] == "delete")
+                return corrections.remove(m_first + f[1].toInt(), &why);
+            if (f[0] == "edit") {
+                Storage::Interval row = *Storage::RecordStore::interval(m_first + f[1].toInt());
+                row.begin = at(f[2].toInt());
+                row.end = at(f[3].toInt());
+                return corrections.edit(row, &why);
+            }
+            if (f[0] == "move")
+                return corrections.move(m_first + f[1].toInt(), m_other, &why);
+            if (f[0] == "add") {
+                Storage::Interval manual;
+                manual.tid = m_tid;
+                manual.begin = at(f[1].toInt());
+                manual.end = at(f[2].toInt());
+                return corrections.add(manual, &why) > 0;
+            }
+            corrections.undoStack()->undo();
+            why = failed.isEmpty() ? QString() : failed.first().first().toString();
+            QCoreApplication::processEvents();
+            return failed.isEmpty();
+        };
+        QCOMPARE(perform(), !refused);
+        if (!refused)
+            return;
+        QCOMPARE(wholeRecord(), before);
+        // Refused, the stack offers the same undo again, not a redo of what did not happen.
+        QCOMPARE(corrections.undoStack()->canUndo(), f[0] == "undo");
+        QVERIFY(!corrections.undoStack()->canRedo());
+        const QString period = QObject::tr("%1 to %2")
+                                   .arg(QLocale().toString(QDateTime::fromSecsSinceEpoch(at(60)),
+                                                           QLocale::ShortFormat),
+                                        QLocale().toString(QDateTime::fromSecsSinceEpoch(at(120)),
+                                                           QLocale::ShortFormat));
+        QVERIFY2(why.contains(period), qPrintable(why));
+
+        // Unlocked, the same correction goes through, and the unlocking is kept.
+        const std::optional<QList<Storage::InvoicedRange>> locked =
+            Storage::InvoiceStore::overlapping(at(60), at(120));
+        QVERIFY(locked && locked->size() == 1);
+        QVERIFY2(corrections.unlock(locked->first(), &why), qPrintable(why));
+        QCOMPARE(kept().last().action, QStringLiteral("unlock"));
+        QVERIFY2(perform(), qPrintable(why));
+        QVERIFY(wholeRecord() != before);
+    }
+
+    void invoicingTheTimeNotBookedIsRefused()
+    {
+        RecordCorrections corrections;
+        corrections.setUnbookedFrom([] { return std::optional<qint64>(at(335)); });
+        QString why;
+        QCOMPARE(corrections.markInvoiced(at(0), at(400), &why), 0);
+        QVERIFY2(why.contains(QStringLiteral("not booked yet")), qPrintable(why));
+        QVERIFY(Storage::InvoiceStore::overlapping(at(0), at(400))->isEmpty());
+        QVERIFY(corrections.markInvoiced(at(0), at(335), &why) > 0);
+    }
+
+    // A row's history: each correction that took or put it, oldest first.
+    void historyOfARow()
+    {
+        RecordCorrections corrections;
+        QString why;
+        Storage::Interval row = *Storage::RecordStore::interval(m_first);
+        row.title = QStringLiteral("Review");
+        QVERIFY(corrections.edit(row, &why));
+        QVERIFY(corrections.split(m_first, at(30), &why));
+        QVERIFY(corrections.remove(m_first + 2, &why)); // another row: not in this history
+        corrections.undoStack()->undo();
+        const std::optional<QList<Storage::Correction>> history =
+            corrections.history(m_first, &why);
+        QVERIFY(history);
+        QStringList seen;
+        for (const Storage::Correction &step : *history)
+            seen << QStringLiteral("%1 %2>%3")
+                        .arg(step.action)
+                        .arg(step.before.size())
+                        .arg(step.after.size());
+        QCOMPARE(seen, (QStringList{"edit 1>1", "split 1>2"}));
+        QCOMPARE(history->first().before.first().title, QStringLiteral("Desktop"));
+        QCOMPARE(history->first().after.first().title, QStringLiteral("Review"));
+        QCOMPARE(history->last().after.last().begin, at(30));
     }
 
     // The free time beside a row, which a manual interval proposed from it fills: after it

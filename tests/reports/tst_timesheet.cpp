@@ -1,3 +1,5 @@
+#include "activity/recordcorrections.h"
+#include "projectrows.h"
 #include "reports/timesheet.h"
 #include "storage/database.h"
 #include "storage/projectstore.h"
@@ -7,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUndoStack>
 
 namespace {
 
@@ -318,6 +321,189 @@ private Q_SLOTS:
         QCOMPARE(sheet.totals().seconds, 600 + seconds);
         const Timesheet::Billed task = Timesheet::taskTime(3, filter.running);
         QCOMPARE(task.billed, 600 + (given ? seconds : 0));
+    }
+
+    // Billed time rounded by the rule: the lines carry it, their cents follow it, and every
+    // total is the sum of its lines. Rows are "tid minutes" on 2026-12-01 from 09:00 on,
+    // one after the other, or "tid minutes @day" for another day of the month; task 3 is
+    // billed at 60 an hour, task 2 at 100.
+    void roundedBilledTime_data()
+    {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<int>("per");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QList<qint64>>("billed"); // per line, oldest first
+        QTest::addColumn<qint64>("cents");         // the sheet's
+
+        const int interval = Rounding::PerInterval, dayTask = Rounding::PerDayAndTask;
+        QTest::addRow("none") << 0 << interval << false << QStringList{"3 7", "3 8"}
+                              << QList<qint64>{420, 480} << qint64(700 + 800);
+        QTest::addRow("nearest 15 per interval")
+            << 15 << interval << false << QStringList{"3 7", "3 8", "3 22", "3 23"}
+            << QList<qint64>{0, 900, 900, 1800} << qint64(0 + 1500 + 1500 + 3000);
+        QTest::addRow("up to 6 per interval")
+            << 6 << interval << true << QStringList{"3 1", "3 6", "2 7"}
+            << QList<qint64>{360, 360, 720} << qint64(600 + 600 + 2000);
+        // 7 + 8 = 15 minutes of task 3 on one day: billed once as a quarter of an hour,
+        // shared over its two lines; task 2's 7 minutes alone round away.
+        QTest::addRow("nearest 15 per day and task")
+            << 15 << dayTask << false << QStringList{"3 7", "2 7", "3 8"}
+            << QList<qint64>{420, 0, 480} << qint64(700 + 0 + 800);
+        QTest::addRow("up to 30 per day and task, two days")
+            << 30 << dayTask << true << QStringList{"3 10", "3 10", "3 10 @2"}
+            << QList<qint64>{900, 900, 1800} << qint64(1500 + 1500 + 3000);
+        QTest::addRow("up to 1 per interval, odd seconds")
+            << 1 << interval << true << QStringList{"3 0.5"} << QList<qint64>{60} << qint64(100);
+    }
+
+    void roundedBilledTime()
+    {
+        QFETCH(int, minutes);
+        QFETCH(int, per);
+        QFETCH(bool, up);
+        QFETCH(QStringList, rows);
+        QFETCH(QList<qint64>, billed);
+        QFETCH(qint64, cents);
+        QVERIFY(Storage::ProjectStore::setTaskRate(3, 60));
+        QVERIFY(Storage::ProjectStore::setTaskRate(2, 100));
+        qint64 at = berlin("2026-12-01T09:00:00");
+        for (const QString &row : std::as_const(rows)) {
+            const QStringList f = row.split(QLatin1Char(' '));
+            const qint64 length = qRound64(f.at(1).toDouble() * 60);
+            const qint64 begin = f.size() > 2 ? at + 86400 : at;
+            QVERIFY(Rows::activity(f.at(0).toInt(), begin, begin + length, length) > 0);
+            at += length;
+        }
+        TimesheetFilter filter;
+        filter.rounding = Rounding{minutes, Rounding::Per(per), up};
+        const Timesheet sheet =
+            Timesheet::load(ReportRange::days(QDate(2026, 12, 1), QDate(2026, 12, 31)), filter);
+        QList<qint64> lines;
+        qint64 lineCents = 0;
+        for (const TimesheetEntry &entry : sheet.entries()) {
+            lines << entry.billedSeconds;
+            lineCents += entry.cents;
+        }
+        QCOMPARE(lines, billed);
+        QCOMPARE(sheet.totals().cents, cents);
+        QCOMPARE(lineCents, cents);
+        qint64 sum = 0;
+        for (const qint64 each : std::as_const(billed))
+            sum += each;
+        QCOMPARE(sheet.totals().billedSeconds, sum);
+        for (const auto by : {Timesheet::ByProjectTask, Timesheet::ByDayProject}) {
+            qint64 groups = 0, groupCents = 0;
+            for (const TimesheetGroup &group : sheet.groups(by)) {
+                groups += group.totals.billedSeconds;
+                groupCents += group.totals.cents;
+                for (const TimesheetGroup &inner : group.children) {
+                    qint64 own = 0;
+                    for (const TimesheetLine &line : inner.lines)
+                        own += line.billedSeconds;
+                    QCOMPARE(own, inner.totals.billedSeconds);
+                }
+            }
+            QCOMPARE(groups, sum);
+            QCOMPARE(groupCents, cents);
+        }
+    }
+
+    // Where each row comes from: as recorded, answered, added, or changed by a correction;
+    // an undo that brings a row back as it was makes it what it was.
+    void sourceOfEachRow_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QStringList>("sources"); // of the rows by begin
+        QTest::addRow("as recorded") << "" << QStringList{"captured", "answered", "captured"};
+        QTest::addRow("edited") << "edit" << QStringList{"corrected", "answered", "captured"};
+        QTest::addRow("edited, undone")
+            << "edit undo" << QStringList{"captured", "answered", "captured"};
+        QTest::addRow("edited, undone, redone")
+            << "edit undo redo" << QStringList{"corrected", "answered", "captured"};
+        QTest::addRow("split") << "split"
+                               << QStringList{"corrected", "corrected", "answered", "captured"};
+        QTest::addRow("moved") << "move" << QStringList{"captured", "corrected", "captured"};
+        QTest::addRow("added") << "add"
+                               << QStringList{"captured", "answered", "manual", "captured"};
+    }
+
+    void sourceOfEachRow()
+    {
+        QFETCH(QString, op);
+        QFETCH(QStringList, sources);
+        const qint64 nine = berlin("2026-12-01T09:00:00");
+        const int first = Rows::activity(2, nine, nine + 1800, 1800);
+        const int away = Rows::activity(2, nine + 1800, nine + 2400, 600, "Work", "Away");
+        Rows::activity(3, nine + 7200, nine + 9000, 1800);
+        RecordCorrections corrections;
+        QString error;
+        const QStringList steps = op.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString &step : steps) {
+            bool done = true;
+            if (step == "edit") {
+                Storage::Interval row = *Storage::RecordStore::interval(first);
+                row.title = QStringLiteral("Review");
+                done = corrections.edit(row, &error);
+            } else if (step == "split") {
+                done = corrections.split(first, nine + 600, &error);
+            } else if (step == "move") {
+                done = corrections.move(away, 4, &error);
+            } else if (step == "add") {
+                Storage::Interval manual;
+                manual.tid = 4;
+                manual.begin = nine + 3600;
+                manual.end = nine + 5400;
+                done = corrections.add(manual, &error) > 0;
+            } else if (step == "undo") {
+                corrections.undoStack()->undo();
+            } else {
+                corrections.undoStack()->redo();
+            }
+            QVERIFY2(done, qPrintable(error));
+        }
+        const Timesheet sheet =
+            Timesheet::load(ReportRange::days(QDate(2026, 12, 1), QDate(2026, 12, 1)));
+        QStringList found;
+        for (const TimesheetEntry &entry : sheet.entries())
+            found << Timesheet::sourceName(entry.source);
+        QCOMPARE(found, sources);
+    }
+
+    // The screenshots of a row are those taken in its seconds inside the range, the first
+    // second in, the last out; an absence and a row added by hand have none, whatever was
+    // captured then.
+    void screenshotsOfEachRow()
+    {
+        const qint64 midnight = berlin("2026-12-02T00:00:00");
+        // 23:50 to 00:10 across the range's end, then an absence, then a row by hand.
+        Rows::activity(2, midnight - 600, midnight + 600, 1200);
+        const qint64 ten = berlin("2026-12-01T10:00:00");
+        Rows::activity(2, ten, ten + 1800, 1800);
+        Rows::activity(2, ten + 1800, ten + 2400, 600, "Work", "Away");
+        Rows::activity(2, ten + 2400, ten + 3000, 600, "Visit", "Manual");
+        const QList<qint64> taken{ten - 1,        ten,          ten + 1799,
+                                  ten + 1800,     ten + 2000,   ten + 2500,
+                                  midnight - 600, midnight - 1, midnight};
+        QHash<qint64, qint64> sidAt;
+        for (const qint64 when : taken) {
+            Storage::Screenshot shot;
+            shot.dateCreated = when;
+            shot.filename = QStringLiteral("/shots/%1.jpg").arg(when);
+            sidAt.insert(when, Storage::ScreenshotStore::insert(shot));
+        }
+        const Timesheet sheet =
+            Timesheet::load(ReportRange::days(QDate(2026, 12, 1), QDate(2026, 12, 1)));
+        QList<QList<qint64>> found;
+        for (const TimesheetEntry &entry : sheet.entries()) {
+            QList<qint64> sids;
+            for (const Storage::Screenshot &shot : entry.screenshots)
+                sids << shot.sid;
+            found << sids;
+        }
+        const QList<QList<qint64>> expected{
+            {sidAt[ten], sidAt[ten + 1799]}, {}, {}, {sidAt[midnight - 600], sidAt[midnight - 1]}};
+        QCOMPARE(found, expected);
     }
 
     void ranges_data()

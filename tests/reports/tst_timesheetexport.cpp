@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -142,19 +143,19 @@ private Q_SLOTS:
             QStringList values;
             for (const QJsonValue &cell : line.toArray())
                 values << cell.toString();
-            QCOMPARE(values.size(), 13);
+            QCOMPARE(values.size(), 16);
             cells << values.join(QLatin1Char('|'));
         }
         QCOMPARE(cells.at(0), QString::fromLatin1(TimesheetExport::CsvHeader).replace(',', '|'));
         QCOMPARE(cells.at(1), "2026-12-01|2026-12-01T09:00:00+01:00|2026-12-01T09:30:00+01:00|"
-                              "Alpha|'@A1|Desktop||'-1+1|1800|yes|80.00|40.00|no");
+                              "Alpha|'@A1|Desktop||'-1+1|1800|1800|yes|80.00|40.00|no|0|captured");
         QCOMPARE(cells.at(2), "2026-12-01|2026-12-01T09:30:00+01:00|2026-12-01T09:45:00+01:00|"
-                              "Alpha|'@A1|Away|Break|'\tlunch|900|no|80.00|0.00|no");
+                              "Alpha|'@A1|Away|Break|'\tlunch|900|0|no|80.00|0.00|no|0|answered");
         QCOMPARE(cells.at(3), "2026-12-01|2026-12-01T09:45:00+01:00|2026-12-01T10:45:00+01:00|"
-                              "'+Beta|B1|Away|Work||3600|yes|||no");
+                              "'+Beta|B1|Away|Work||3600|3600|yes|||no|0|answered");
         QCOMPARE(cells.at(4), "2026-12-02|2026-12-02T09:26:40+01:00|2026-12-02T09:36:40+01:00|"
                               "'+Beta|B1|Manual|'" +
-                                  formula + "|" + quoted + "|600|yes|||no");
+                                  formula + "|" + quoted + "|600|600|yes|||no|0|manual");
     }
 
     void jsonCheckedByJsonTool()
@@ -172,7 +173,10 @@ private Q_SLOTS:
         const QJsonArray intervals = root.value("intervals").toArray();
         QCOMPARE(intervals.size(), 4);
         const QJsonObject first = intervals.at(0).toObject();
-        QCOMPARE(first.keys().size(), 13);
+        QCOMPARE(first.keys().size(), 17);
+        QCOMPARE(first.value("source").toString(), "captured");
+        QCOMPARE(first.value("billed_seconds").toInt(), 1800);
+        QCOMPARE(intervals.at(1).toObject().value("billed_seconds").toInt(), 0);
         QCOMPARE(first.value("running"), QJsonValue(false));
         QVERIFY(first.value("seconds").isDouble());
         QCOMPARE(first.value("seconds").toInt(), 1800);
@@ -210,18 +214,37 @@ private Q_SLOTS:
         int status = 0;
         const QByteArray info = runTool("pdfinfo", {file}, &status);
         QVERIFY2(status == 0, info.constData());
-        QVERIFY2(QRegularExpression("\\nPages:\\s+2\\n").match(QString::fromUtf8(info)).hasMatch(),
+        QVERIFY2(QRegularExpression("\\nPages:\\s+3\\n").match(QString::fromUtf8(info)).hasMatch(),
                  info.constData());
-        const QString page1 =
-            QString::fromUtf8(runTool("pdftotext", {"-f", "1", "-l", "1", file, "-"}, &status));
+        const auto page = [&](int number) {
+            return QString::fromUtf8(runTool("pdftotext",
+                                             {"-layout", "-f", QString::number(number), "-l",
+                                              QString::number(number), file, "-"},
+                                             &status));
+        };
+        // First the summary: each project's hours, billed hours and amount, and the rule.
+        const QStringList summary = page(1).split(QLatin1Char('\n'));
         QCOMPARE(status, 0);
-        QVERIFY2(page1.contains("Timesheet: +Beta"), qPrintable(page1));
-        QVERIFY2(!page1.contains("Alpha"), qPrintable(page1));
-        const QString page2 =
-            QString::fromUtf8(runTool("pdftotext", {"-f", "2", "-l", "2", file, "-"}, &status));
-        QVERIFY2(page2.contains("Timesheet: Alpha"), qPrintable(page2));
-        QVERIFY2(page2.contains("Rate: 80.00 per hour. Amount: 40.00"), qPrintable(page2));
-        QVERIFY2(page2.contains("Total: 0:45 (0.75 h), billable 0:30 (0.50 h)"), qPrintable(page2));
+        const auto summaryLine = [&](const QString &start) {
+            for (const QString &line : summary) {
+                if (line.simplified().startsWith(start))
+                    return line.simplified();
+            }
+            return QString();
+        };
+        QCOMPARE(summaryLine("Alpha"), QStringLiteral("Alpha 0:45 0:30 0:30 40.00"));
+        QCOMPARE(summaryLine("+Beta"), QStringLiteral("+Beta 1:10 1:10 1:10"));
+        QCOMPARE(summaryLine("Total"), QStringLiteral("Total 1:55 1:40 1:40 40.00"));
+        QVERIFY2(summary.join(' ').simplified().contains(
+                     "Billed time is the time recorded, not rounded."),
+                 qPrintable(summary.join('\n')));
+        const QString page2 = page(2);
+        QVERIFY2(page2.contains("Timesheet: +Beta"), qPrintable(page2));
+        QVERIFY2(!page2.contains("Alpha"), qPrintable(page2));
+        const QString page3 = page(3).simplified();
+        QVERIFY2(page3.contains("Timesheet: Alpha"), qPrintable(page3));
+        QVERIFY2(page3.contains("Rate: 80.00 per hour. Amount: 40.00"), qPrintable(page3));
+        QVERIFY2(page3.contains("Total: 0:45 (0.75 h), billed 0:30 (0.50 h)"), qPrintable(page3));
     }
 
     // A page a client can check: every line with its rate, a project rate only where all
@@ -249,11 +272,11 @@ private Q_SLOTS:
             return QString();
         };
         // 1234 s are 20 min 34 s: 0:21, not 0:20.
-        QVERIFY2(line("Build").contains("0:21 yes 150.00 51.42"), qPrintable(text));
+        QVERIFY2(line("Build").contains("0:21 0:21 150.00 51.42"), qPrintable(text));
         QVERIFY2(line("Build: total").contains("0:21"), qPrintable(text));
         QVERIFY2(line("Build: total").contains("150.00 51.42"), qPrintable(text));
         QVERIFY2(line("Design: total").contains("100.00 33.80"), qPrintable(text));
-        QVERIFY2(text.simplified().count(QStringLiteral("0:01 yes 100.00 1.69")) == 20,
+        QVERIFY2(text.simplified().count(QStringLiteral("0:01 0:01 100.00 1.69")) == 20,
                  qPrintable(text));
     }
 
@@ -309,6 +332,94 @@ private Q_SLOTS:
         }
     }
 
+    // A day with screenshots: the PDF shows at most one for each ten minutes of an interval,
+    // from the thumbnails, unless switched off; the JSON names each file with its hash, and
+    // a corrected line is marked. 2026-10-05, a day no other case reads.
+    void evidenceInEveryExport()
+    {
+        const qint64 nine = QDateTime(QDate(2026, 10, 5), QTime(9, 0)).toSecsSinceEpoch();
+        QVERIFY(QSqlQuery().exec(QStringLiteral("INSERT INTO activity (tid, begin, end, length, "
+                                                "title, description, type) VALUES (2, %1, %2, "
+                                                "1800, '', '', 'Desktop')")
+                                     .arg(nine)
+                                     .arg(nine + 1800)));
+        QSqlQuery lastRow("SELECT max(aid) FROM activity");
+        QVERIFY(lastRow.next());
+        const int aid = lastRow.value(0).toInt();
+        // 09:00 and 09:05 share the first ten minutes; 09:12 and 09:25 have theirs. One at
+        // 09:12 has lost its full image to the disk budget: its thumbnail stands in.
+        QStringList files;
+        for (const int minute : {0, 5, 12, 25}) {
+            QImage thumbnail(178, 100, QImage::Format_RGB32);
+            thumbnail.fill(QColor::fromHsv(minute * 10, 255, 255));
+            const QString thumb = m_dir.filePath(QStringLiteral("t%1.jpg").arg(minute));
+            const QString full = m_dir.filePath(QStringLiteral("f%1.jpg").arg(minute));
+            QVERIFY(thumbnail.save(thumb, "JPEG"));
+            QVERIFY(thumbnail.scaled(640, 360).save(full, "JPEG"));
+            QSqlQuery shot;
+            shot.prepare("INSERT INTO screenshots (window_id, window_name, thumbnail_filename, "
+                         "filename, date_created, date_modified, size) VALUES ('0', 'w', ?, ?, "
+                         "?, ?, 0)");
+            shot.addBindValue(thumb);
+            shot.addBindValue(minute == 12 ? QString() : full);
+            shot.addBindValue(nine + minute * 60);
+            shot.addBindValue(nine + minute * 60);
+            QVERIFY(shot.exec());
+            files << (minute == 12 ? thumb : full);
+        }
+        const ReportRange day = ReportRange::days(QDate(2026, 10, 5), QDate(2026, 10, 5));
+        const auto imagesIn = [&](bool screenshots) {
+            const QString file = m_dir.filePath(QStringLiteral("evidence%1.pdf").arg(screenshots));
+            QString error;
+            TimesheetExport::PdfOptions options;
+            options.screenshots = screenshots;
+            if (!TimesheetExport::writePdf(Timesheet::load(day), file, &error, options))
+                return -1;
+            int status = 0;
+            const QStringList list =
+                QString::fromUtf8(runTool("pdfimages", {"-list", file}, &status))
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            // Two lines of header, then one per image.
+            return status == 0 ? int(list.size()) - 2 : -1;
+        };
+        QCOMPARE(imagesIn(true), 3);
+        QCOMPARE(imagesIn(false), 0);
+
+        const QJsonArray intervals =
+            QJsonDocument::fromJson(TimesheetExport::toJson(Timesheet::load(day)))
+                .object()
+                .value("intervals")
+                .toArray();
+        QCOMPARE(intervals.size(), 1);
+        const QJsonArray shots = intervals.at(0).toObject().value("screenshots").toArray();
+        QCOMPARE(shots.size(), 4);
+        for (int i = 0; i < shots.size(); ++i) {
+            const QJsonObject shot = shots.at(i).toObject();
+            QCOMPARE(shot.value("file").toString(), files.at(i));
+            int status = 0;
+            const QByteArray sum = runTool("sha256sum", {files.at(i)}, &status);
+            QCOMPARE(shot.value("sha256").toString().toLatin1(), sum.left(64));
+        }
+        QCOMPARE(shots.at(1).toObject().value("time").toString(), "2026-10-05T09:05:00+02:00");
+
+        // A correction marks the line in the PDF and in the data.
+        QVERIFY(QSqlQuery().exec(
+            QStringLiteral("INSERT INTO corrections (at, action, label, rows_before, rows_after, "
+                           "span_begin, span_end) VALUES (0, 'edit', 'Edit Interval', "
+                           "'[{\"aid\":%1,\"begin\":%2,\"end\":%3,\"length\":1800,\"tid\":2,"
+                           "\"title\":\"Old\",\"type\":\"Desktop\"}]', '[]', %2, %3)")
+                .arg(aid)
+                .arg(nine)
+                .arg(nine + 1800)));
+        const QString file = m_dir.filePath("corrected.pdf");
+        QString error;
+        QVERIFY(TimesheetExport::writePdf(Timesheet::load(day), file, &error));
+        int status = 0;
+        const QString text = QString::fromUtf8(runTool("pdftotext", {file, "-"}, &status));
+        QVERIFY2(text.contains("(corrected)"), qPrintable(text));
+        QVERIFY(TimesheetExport::toCsv(Timesheet::load(day)).contains(",4,corrected\r\n"));
+    }
+
     void commandLine_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -317,7 +428,7 @@ private Q_SLOTS:
         QTest::addRow("csv of one project")
             << QStringList{"--export", "csv",        "--from",    "2026-12-01",
                            "--to",     "2026-12-31", "--project", "+Beta"}
-            << 0 << "\"'+Beta\",B1,Away,Work,,3600,yes,,";
+            << 0 << "\"'+Beta\",B1,Away,Work,,3600,3600,yes,,";
         QTest::addRow("json to a file")
             << QStringList{"--export", "json",       "--from",   "2026-12-02",
                            "--to",     "2026-12-02", "--output", "OUT"}
@@ -337,7 +448,7 @@ private Q_SLOTS:
             << "--from is after --to.";
         QTest::addRow("running interval from another process")
             << QStringList{"--export", "csv", "--from", "2026-11-20", "--to", "2026-11-20"} << 0
-            << "Gamma,Design,Desktop,,,600,yes,100.00,16.67,yes";
+            << "Gamma,Design,Desktop,,,600,600,yes,100.00,16.67,yes";
         QTest::addRow("a project that is none")
             << QStringList{"--export", "csv",        "--from",    "2026-12-01",
                            "--to",     "2026-12-31", "--project", "Nope"}

@@ -307,7 +307,7 @@ private Q_SLOTS:
             << "sql"
             << (originalSchema() + QStringList{"CREATE TABLE billable_titles (title TEXT)",
                                                "INSERT INTO billable_titles VALUES ('Work')",
-                                               "PRAGMA user_version = 4"})
+                                               "PRAGMA user_version = 5"})
             << int(Storage::OpenResult::TooNew);
     }
 
@@ -419,7 +419,7 @@ private Q_SLOTS:
         const Storage::OpenResult result = open();
         QVERIFY2(result.status == Storage::OpenResult::Opened, qPrintable(result.detail));
         QVERIFY(!result.createdSchema);
-        QCOMPARE(row(QStringLiteral("PRAGMA user_version")).value(0).toInt(), 3);
+        QCOMPARE(row(QStringLiteral("PRAGMA user_version")).value(0).toInt(), 4);
         const QStringList after = quotedRows(m_db);
         for (const QString &line : std::as_const(before))
             QVERIFY2(after.contains(line), qPrintable(line));

@@ -304,7 +304,7 @@ void TimesheetTab::fillTree()
                 first = std::min(first, entry.row.begin);
                 last = std::max(last, entry.row.end);
                 TimesheetTotals own;
-                own.add(entry, line.seconds, line.cents);
+                own.add(entry, line.seconds, line.billedSeconds, line.cents);
                 const QDateTime begin =
                     QDateTime::fromSecsSinceEpoch(entry.row.begin, m_sheet.zone());
                 const QDateTime end = QDateTime::fromSecsSinceEpoch(entry.row.end, m_sheet.zone());
