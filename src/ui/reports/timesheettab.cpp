@@ -364,8 +364,8 @@ void TimesheetTab::markInvoiced()
     const QString title = tr("Mark as Invoiced");
     const QString yes = tr("Mark as Invoiced");
     if (Dialogs::ask(this, QMessageBox::Question, title,
-                     tr("Mark %1 as invoiced? Its intervals can then no longer be corrected, "
-                        "until the period is unlocked.")
+                     tr("Mark %1 as invoiced? Its intervals, of every project, can then no "
+                        "longer be corrected, until the period is unlocked.")
                          .arg(period),
                      {yes, tr("Cancel")}, tr("Cancel")) != yes)
         return;
