@@ -129,6 +129,7 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     ui->actionSnap->setMenu(snapMenu);
 
     resume = new resumeDialog(this, &ctx.recorder());
+    connect(&capture, &Capture::CaptureService::stored, resume, &resumeDialog::screenshotStored);
     connectRecord();
     resume->selectTask(activeTask.tid());
     setUpProjects();
@@ -384,6 +385,23 @@ void MainWindow::setUpReports()
         showTimesheet();
         timesheetTab->exportBundle();
     });
+    reports->addSeparator();
+    // The range the tab shows is what is invoiced, or unlocked.
+    QAction *invoiced = reports->addAction(tr("Mark as &Invoiced..."));
+    invoiced->setObjectName(QStringLiteral("actionMarkInvoiced"));
+    connect(invoiced, &QAction::triggered, this, [this] {
+        showTimesheet();
+        timesheetTab->markInvoiced();
+    });
+    QAction *unlock = reports->addAction(tr("&Unlock Invoiced Period..."));
+    unlock->setObjectName(QStringLiteral("actionUnlockInvoiced"));
+    unlock->setEnabled(false);
+    connect(unlock, &QAction::triggered, this, [this] {
+        showTimesheet();
+        timesheetTab->unlockInvoiced();
+    });
+    connect(timesheetTab, &TimesheetTab::sheetChanged, unlock,
+            [this, unlock] { unlock->setEnabled(!timesheetTab->sheet().invoiced().isEmpty()); });
     menuBar()->insertMenu(ui->menuHelp->menuAction(), reports);
     ui->mainToolBar->insertAction(ui->actionReload, show);
 

@@ -1,7 +1,11 @@
 #include "activity/activityrecorder.h"
-#include "ui/activity/resumedialog.h"
-#include "ui/projects/tasktabwidget.h"
+#include "shown.h"
+#include "storage/screenshotstore.h"
 #include "testmain.h"
+#include "ui/activity/resumedialog.h"
+#include "ui/gallery/screenshotwindow.h"
+#include "ui/gallery/thumbnailbutton.h"
+#include "ui/projects/tasktabwidget.h"
 #include "windowfixture.h"
 
 #include <QApplication>
@@ -9,6 +13,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -77,6 +82,71 @@ class TestResumeDialog : public QObject
     {
         return child<QComboBox>("projectComboxBox")->currentText() + QStringLiteral(" / ") +
                child<QComboBox>("taskComboBox")->currentText();
+    }
+
+    // What the question shows the user, as drawn.
+    QImage drawn() { return m_dialog->grab().toImage(); }
+
+    // A screenshot row at that second: its thumbnail of one colour, its full-size image the
+    // same colour darker, both files in the test's profile; the thumbnail's name left empty
+    // as the disk budget leaves it, when asked.
+    static qint64 addShot(qint64 at, const QColor &colour, bool withThumbnail = true)
+    {
+        const QString base = testProfile().filePath(QStringLiteral("shot-%1").arg(at));
+        QImage thumbnail(160, 90, QImage::Format_RGB32);
+        thumbnail.fill(colour);
+        QImage full(640, 360, QImage::Format_RGB32);
+        full.fill(colour.darker(250));
+        if (!thumbnail.save(base + QStringLiteral("-thumb.jpg")) ||
+            !full.save(base + QStringLiteral(".jpg")))
+            return -1;
+        Storage::Screenshot shot;
+        shot.windowName = QStringLiteral("<b>Invoice</b> & <img src=x> \u2014 Editor");
+        shot.filename = base + QStringLiteral(".jpg");
+        shot.thumbnailFilename = withThumbnail ? base + QStringLiteral("-thumb.jpg") : QString();
+        shot.dateCreated = at;
+        shot.dateModified = at;
+        return Storage::ScreenshotStore::insert(shot);
+    }
+
+    // Whether most of area (in image's coordinates) is of that colour, as JPEG keeps it.
+    static bool filledWith(const QImage &image, const QRect &area, const QColor &colour)
+    {
+        if (area.isEmpty())
+            return false;
+        qint64 near = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                near += qAbs(pixel.red() - colour.red()) < 40 &&
+                        qAbs(pixel.green() - colour.green()) < 40 &&
+                        qAbs(pixel.blue() - colour.blue()) < 40;
+            }
+        }
+        return near * 10 >= qint64(area.width()) * area.height() * 8;
+    }
+
+    // Whether any pixel of image is that colour, as JPEG keeps it.
+    static bool anywhere(const QImage &image, const QColor &colour)
+    {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (qAbs(pixel.red() - colour.red()) < 30 &&
+                    qAbs(pixel.green() - colour.green()) < 30 &&
+                    qAbs(pixel.blue() - colour.blue()) < 30)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // The picture of a thumbnail button within the dialog.
+    QRect pictureOf(const Gallery::ThumbnailButton *button)
+    {
+        const QRect picture = button->pictureRect();
+        return QRect(button->mapTo(m_dialog, picture.topLeft()), picture.size())
+            .adjusted(3, 3, -3, -3); // inside its frame
     }
 
 private Q_SLOTS:
@@ -722,6 +792,163 @@ private Q_SLOTS:
             booked << QStringLiteral("%1-%2").arg(begin).arg(end);
         }
         QCOMPARE(booked.join(' '), rows);
+    }
+
+    // Beside the question, the last screenshot before the absence and the first after it,
+    // each with its time; one that is not there, or whose thumbnail is gone, is not shown,
+    // and with neither there is nothing beside the question at all.
+    void screenshotsBesideTheQuestion_data()
+    {
+        QTest::addColumn<QStringList>("shots"); // "b-40 red": 40 s before the absence
+        QTest::addColumn<QString>("before");    // the colour shown first; empty: none
+        QTest::addColumn<QString>("after");
+        QTest::addRow("both, between older and later ones")
+            << QStringList{"b-900 green", "b-40 red", "e+0 blue", "e+300 yellow"} << "red"
+            << "blue";
+        QTest::addRow("only before") << QStringList{"b-600 red"} << "red"
+                                     << "";
+        QTest::addRow("only after") << QStringList{"e+25 blue"} << ""
+                                    << "blue";
+        QTest::addRow("none") << QStringList{} << ""
+                              << "";
+        QTest::addRow("the last before has lost its thumbnail")
+            << QStringList{"b-900 green", "b-40 red nothumb", "e+5 blue"} << ""
+            << "blue";
+        QTest::addRow("at the second the absence begins is after it began")
+            << QStringList{"b-60 red", "b+0 green"} << "red"
+            << "";
+    }
+
+    void screenshotsBesideTheQuestion()
+    {
+        QFETCH(QStringList, shots);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QVERIFY(QSqlQuery().exec(QStringLiteral("DELETE FROM screenshots")));
+        QMap<QString, qint64> times; // colour: its second
+        for (const QString &shot : shots) {
+            const QStringList parts = shot.split(' ');
+            const qint64 base =
+                parts[0].startsWith('b') ? m_begin.toSecsSinceEpoch() : m_end.toSecsSinceEpoch();
+            const qint64 at = base + parts[0].mid(1).toLongLong();
+            QVERIFY(addShot(at, QColor(parts[1]), !parts.contains("nothumb")) > 0);
+            times[parts[1]] = at;
+        }
+        m_dialog->updateTime(m_begin, m_end);
+        QVERIFY(m_dialog->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+        auto *evidence = child<QWidget>("evidence");
+        auto *first = child<Gallery::ThumbnailButton>("shotBefore");
+        auto *second = child<Gallery::ThumbnailButton>("shotAfter");
+        const QImage image = drawn();
+        QCOMPARE(evidence->isVisible(), !before.isEmpty() || !after.isEmpty());
+        for (const auto &[button, colour] : {std::pair(first, before), std::pair(second, after)}) {
+            QCOMPARE(button->isVisible(), !colour.isEmpty());
+            if (colour.isEmpty())
+                continue;
+            QVERIFY2(filledWith(image, pictureOf(button), QColor(colour)), qPrintable(colour));
+            QCOMPARE(button->text(),
+                     QLocale().toString(QDateTime::fromSecsSinceEpoch(times[colour]).time(),
+                                        DisplayText::timeFormat()));
+            // The other program's title, shown as it was typed.
+            QCOMPARE(shownText(button->toolTip()),
+                     QStringLiteral("<b>Invoice</b> & <img src=x> \u2014 Editor"));
+        }
+        // Neither an older nor a later screenshot is drawn, nor one without a thumbnail.
+        for (const char *other : {"green", "yellow"})
+            QVERIFY2(!anywhere(image, QColor(other)), other);
+        if (before.isEmpty() && shots.join(' ').contains("red"))
+            QVERIFY(!anywhere(image, QColor("red")));
+        click("btnNothing");
+    }
+
+    // A click on a picture opens the screenshot it stands for, full size, in a viewer.
+    void clickedPictureOpensTheViewer_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("colour"); // of the screenshot opened
+        QTest::addRow("before") << "shotBefore"
+                                << "red";
+        QTest::addRow("after") << "shotAfter"
+                               << "blue";
+    }
+
+    void clickedPictureOpensTheViewer()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, colour);
+        const qint64 red = addShot(m_begin.toSecsSinceEpoch() - 30, QColor("red"));
+        const qint64 blue = addShot(m_end.toSecsSinceEpoch() + 10, QColor("blue"));
+        QVERIFY(red > 0 && blue > 0);
+        m_dialog->updateTime(m_begin, m_end);
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+        QVERIFY(!m_dialog->findChild<Gallery::ScreenshotWindow *>());
+        auto *picture = child<Gallery::ThumbnailButton>(qPrintable(button));
+        QTest::mouseClick(m_dialog->windowHandle(), Qt::LeftButton, {},
+                          picture->mapTo(m_dialog, picture->pictureRect().center()));
+        auto *viewer = m_dialog->findChild<Gallery::ScreenshotWindow *>();
+        QVERIFY(viewer);
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        QCOMPARE(viewer->screenshot().sid, colour == "red" ? red : blue);
+        const QImage shown = viewer->view()->viewport()->grab().toImage();
+        const QRect middle(shown.width() / 2 - 20, shown.height() / 2 - 20, 40, 40);
+        QVERIFY2(filledWith(shown, middle, QColor(colour).darker(250)), qPrintable(colour));
+        // Still the question it was: answered, it goes and the viewer with it.
+        QVERIFY(m_dialog->isVisible());
+        click("btnNothing");
+        QVERIFY(!viewer->isVisible());
+    }
+
+    // The pictures take no room of the answer's: its buttons stay where they are, so a
+    // click aimed at them as laid out without pictures lands on them.
+    void picturesMoveNoButton()
+    {
+        const auto places = [this] {
+            QStringList where;
+            for (QWidget *widget : m_dialog->findChildren<QWidget *>()) {
+                if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget))
+                    if (!qobject_cast<Gallery::ThumbnailButton *>(widget) && widget->isVisible())
+                        where << widget->objectName() + QLatin1Char('@') +
+                                     QString::number(widget->mapTo(m_dialog, QPoint()).x()) +
+                                     QLatin1Char(',') +
+                                     QString::number(widget->mapTo(m_dialog, QPoint()).y());
+            }
+            where.sort();
+            return where;
+        };
+        m_dialog->updateTime(m_begin, m_end);
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+        const QSize size = m_dialog->size();
+        const QStringList without = places();
+        click("btnNothing");
+        QVERIFY(addShot(m_end.toSecsSinceEpoch() + 50, QColor("red")) > 0);
+        QVERIFY(addShot(m_end.toSecsSinceEpoch() + 400, QColor("blue")) > 0);
+        m_dialog->updateTime(m_end.addSecs(100), m_end.addSecs(200));
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+        m_dialog->resize(size);
+        QTest::qWait(0);
+        QVERIFY(child<Gallery::ThumbnailButton>("shotBefore")->isVisible());
+        QVERIFY(child<Gallery::ThumbnailButton>("shotAfter")->isVisible());
+        QVERIFY(!child<Gallery::ThumbnailButton>("shotBefore")->pictureRect().isEmpty());
+        QCOMPARE(places(), without);
+        click("btnNothing");
+    }
+
+    // The first screenshot after the return is taken while the question is up: it comes
+    // beside the question as it is stored.
+    void screenshotAfterTheReturnComesWhileAsked()
+    {
+        QVERIFY(addShot(m_begin.toSecsSinceEpoch() - 30, QColor("red")) > 0);
+        m_dialog->updateTime(m_begin, m_end);
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+        auto *after = child<Gallery::ThumbnailButton>("shotAfter");
+        QVERIFY(!after->isVisible());
+        const qint64 sid = addShot(m_end.toSecsSinceEpoch() + 20, QColor("blue"));
+        m_dialog->screenshotStored();
+        QVERIFY(after->isVisible());
+        QCOMPARE(after->screenshot().sid, sid);
+        QVERIFY(filledWith(drawn(), pictureOf(after), QColor("blue")));
+        click("btnNothing");
     }
 };
 

@@ -99,7 +99,8 @@ inline QStringList rightClickRow(QTreeWidget *tree, QTreeWidgetItem *item,
     tree->scrollToItem(item);
     QStringList shown;
     chooseInNextMenu(choose, &shown);
-    rightClick(tree->viewport(), tree->visualItemRect(item).center());
+    // A row wider than the view is clicked in the part that shows.
+    rightClick(tree->viewport(), (tree->visualItemRect(item) & tree->viewport()->rect()).center());
     if (shown.isEmpty())
         Dialogs::Testing::forgetMenus(); // its own choice, which no menu took
     return shown;

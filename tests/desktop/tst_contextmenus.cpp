@@ -1,14 +1,14 @@
-#include "ui/activity/intervaldialog.h"
 #include "answers.h"
 #include "desktoptools.h"
+#include "projectrows.h"
+#include "storage/preferences.h"
+#include "testmain.h"
+#include "ui/activity/intervaldialog.h"
 #include "ui/gallery/galleryitem.h"
 #include "ui/gallery/itemactions.h"
-#include "projectrows.h"
 #include "ui/projects/tasktab.h"
 #include "ui/projects/tasktabwidget.h"
 #include "ui/reports/timesheettab.h"
-#include "storage/preferences.h"
-#include "testmain.h"
 #include "windowfixture.h"
 
 #include <QApplication>
@@ -84,7 +84,8 @@ class TestContextMenus : public QObject
         if (!item)
             return {};
         tree->scrollToItem(item);
-        const QRect rect = tree->visualItemRect(item);
+        // A row wider than the view is its part that shows.
+        const QRect rect = tree->visualItemRect(item) & tree->viewport()->rect();
         return tree->viewport()->rect().contains(rect.center()) ? rect : QRect();
     }
 
@@ -170,6 +171,9 @@ private Q_SLOTS:
         const QStringList one{"&Edit Interval...",      "&Move to Task...",    "&Split Interval...",
                               "Mer&ge with Next",       "&Delete Interval...", "-",
                               "&Add Manual Interval..."};
+        // The timesheet's rows also tell what was done to them.
+        QStringList oneInTimesheet = one;
+        oneInTimesheet.insert(one.indexOf("-"), QStringLiteral("&History..."));
         const QStringList several{"&Delete Intervals...", "-", "&Add Manual Interval..."};
         const QString named =
             QStringLiteral("Delete the interval %1 09:00:00\u201310:12:00 (1:12 h) of \"Design\"? "
@@ -177,7 +181,7 @@ private Q_SLOTS:
                 .arg(m_day.toString(QStringLiteral("dd.MM.yy")));
         const QString counted = QStringLiteral(
             "Delete 3 intervals (2:52 h)? Edit ▸ Undo brings them back while the program runs.");
-        QTest::addRow("timesheet, one") << "timesheet" << QList<int>{0} << one << named;
+        QTest::addRow("timesheet, one") << "timesheet" << QList<int>{0} << oneInTimesheet << named;
         QTest::addRow("timesheet, three")
             << "timesheet" << QList<int>{0, 1, 2} << several << counted;
         QTest::addRow("task tab, one") << "task tab" << QList<int>{0} << one << named;
@@ -217,6 +221,40 @@ private Q_SLOTS:
         QCOMPARE(left(), 3 - int(rows.size()));
         f.trigger("actionUndo");
         QCOMPARE(left(), 3);
+    }
+
+    // A row of an invoiced day shows the lock; deleting it with a real right-click on the
+    // timesheet is refused, the period named, and the row stays.
+    void invoicedRowRefusesDeletion()
+    {
+        WindowFixture f;
+        QTreeWidget *tree = dayIn(f, "timesheet");
+        QVERIFY2(tree, "the day's three intervals are not shown");
+        Dialogs::Testing::setNextAnswer(QStringLiteral("Mark as Invoiced"));
+        f.trigger("actionMarkInvoiced");
+        QVERIFY(
+            lastQuestion().text.startsWith(QStringLiteral("Mark %1 as invoiced?")
+                                               .arg(m_day.toString(QStringLiteral("dd.MM.yy")))));
+        QTreeWidgetItem *row = intervalRows(tree).value(1);
+        QVERIFY(row);
+        const int source = tree->columnCount() - 1;
+        QCOMPARE(tree->headerItem()->text(source), QStringLiteral("Source"));
+        QVERIFY(!row->icon(source).isNull());
+        QVERIFY2(row->toolTip(source).startsWith(QStringLiteral("Invoiced (")),
+                 qPrintable(row->toolTip(source)));
+
+        chooseInNextMenu(QStringLiteral("&Delete Interval..."));
+        Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
+        Dialogs::Testing::setNextAnswer(QStringLiteral("OK")); // the refusal, acknowledged
+        QVERIFY(selectRows(tree, {1}));
+        QVERIFY(rightClickRow(tree, 1));
+        QVERIFY(answered());
+        const Dialogs::Shown refused = lastQuestion();
+        QCOMPARE(refused.title, QStringLiteral("Delete Interval"));
+        QVERIFY2(refused.text.startsWith(QStringLiteral("This touches the invoiced period ")),
+                 qPrintable(refused.text));
+        QCOMPARE(Rows::value("SELECT Count(*) FROM activity").toInt(), 3);
+        QCOMPARE(intervalRows(tree).size(), 3);
     }
 
     // Add Manual Interval from an interval's row proposes the free time beside it: after it,

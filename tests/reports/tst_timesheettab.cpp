@@ -1,12 +1,16 @@
+#include "activity/recordcorrections.h"
 #include "answers.h"
 #include "core/displaytext.h"
 #include "projectrows.h"
 #include "reports/evidencebundle.h"
+#include "reports/rounding.h"
 #include "reports/signingkey.h"
 #include "reports/ziparchive.h"
 #include "storage/datadirs.h"
+#include "storage/invoicestore.h"
 #include "storage/preferences.h"
 #include "testmain.h"
+#include "ui/activity/historydialog.h"
 #include "ui/activity/intervaldialog.h"
 #include "ui/projects/tasktab.h"
 #include "ui/projects/tasktabwidget.h"
@@ -30,6 +34,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedBarSeries>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -38,6 +43,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QValueAxis>
+
+#include <limits>
 
 namespace {
 
@@ -99,6 +106,40 @@ class TestTimesheetTab : public QObject
         return tab;
     }
 
+    // The rule billed time is rounded by, as the preferences keep it.
+    static void useRounding(int minutes, bool up, Rounding::Per per = Rounding::PerInterval)
+    {
+        Rounding rule;
+        rule.minutes = minutes;
+        rule.up = up;
+        rule.per = per;
+        rule.save();
+    }
+
+    // Every invoiced period there is.
+    static QList<Storage::InvoicedRange> invoicedPeriods()
+    {
+        return Storage::InvoiceStore::overlapping(0, std::numeric_limits<qint64>::max() / 2)
+            .value_or(QList<Storage::InvoicedRange>{{-1, -1, -1, -1}});
+    }
+
+    static QTreeWidgetItem *intervalRow(QTreeWidget *tree, int project, int row)
+    {
+        QTreeWidgetItem *task = tree->topLevelItem(project)->child(0);
+        return task ? task->child(row) : nullptr;
+    }
+
+    // What the row shows for its lock: the mark's tool tip, empty without a mark.
+    static QString lockShown(const QTreeWidgetItem *row)
+    {
+        const QTreeWidgetItem *headers = row->treeWidget()->headerItem();
+        for (int i = 0; i < headers->columnCount(); ++i) {
+            if (headers->text(i) == QLatin1String("Source"))
+                return row->icon(i).isNull() ? QString() : row->toolTip(i);
+        }
+        return QStringLiteral("no Source column");
+    }
+
 private Q_SLOTS:
     // Reports ▸ Timesheet and the toolbar's button bring up the tab, which stays.
     void reportsMenuOpensTheTab()
@@ -115,7 +156,10 @@ private Q_SLOTS:
         auto *reports = f.child<QMenu>("menuReports");
         QCOMPARE(menuTexts(reports),
                  (QStringList{"&Timesheet", "-", "Export as &CSV...", "Export as &JSON...",
-                              "Export as &PDF...", "Export &Bundle..."}));
+                              "Export as &PDF...", "Export &Bundle...", "-", "Mark as &Invoiced...",
+                              "&Unlock Invoiced Period..."}));
+        // Nothing invoiced in the range shown: nothing to unlock.
+        QVERIFY(!f.child<QAction>("actionUnlockInvoiced")->isEnabled());
         QVERIFY(f.child<QToolBar>("mainToolBar")
                     ->actions()
                     .contains(f.child<QAction>("actionTimesheet")));
@@ -189,9 +233,10 @@ private Q_SLOTS:
             errors << dialog.error();
         });
         const QStringList entries = rightClickRow(tree, work, "&Edit Interval...");
-        QCOMPARE(entries, (QStringList{"&Edit Interval...", "&Move to Task...",
-                                       "&Split Interval...", "Mer&ge with Next",
-                                       "&Delete Interval...", "-", "&Add Manual Interval..."}));
+        QCOMPARE(entries,
+                 (QStringList{"&Edit Interval...", "&Move to Task...", "&Split Interval...",
+                              "Mer&ge with Next", "&Delete Interval...", "&History...", "-",
+                              "&Add Manual Interval..."}));
         QCOMPARE(errors.size(), 2);
         QVERIFY2(errors.at(0).startsWith("This would overlap the interval \"Away\" (Break) from "),
                  qPrintable(errors.at(0)));
@@ -221,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(
             rightClickRow(tree, tree->topLevelItem(0)->child(0)->child(1), "&Delete Interval...")
                 .size(),
-            7);
+            8);
         QCOMPARE(under(tree->topLevelItem(0), "Total"), QStringLiteral("1:00"));
         QCOMPARE(undo->text(), QStringLiteral("&Undo Delete Interval"));
         QCOMPARE(forgetAnswers(), 0);
@@ -234,9 +279,10 @@ private Q_SLOTS:
         WindowFixture f;
         TimesheetTab *tab = openOnDay(f);
         auto *tree = tab->findChild<QTreeWidget *>("timesheetTree");
-        QCOMPARE(tree->columnCount(), 6);
-        QCOMPARE(texts(tree->headerItem(), 6), (QStringList{"Project / Task", "Desktop", "Break",
-                                                            "Total", "Billable", "Amount"}));
+        QCOMPARE(tree->columnCount(), 9);
+        QCOMPARE(texts(tree->headerItem(), 9),
+                 (QStringList{"Project / Task", "Desktop", "Break", "Total", "Billable", "Billed",
+                              "Amount", "Screenshots", "Source"}));
         QCOMPARE(tree->topLevelItemCount(), 3);
         QTreeWidgetItem *alpha = tree->topLevelItem(0);
         const auto billed = [](double hours, const char *shown) {
@@ -245,9 +291,20 @@ private Q_SLOTS:
         };
         QCOMPARE(texts(alpha, 5),
                  (QStringList{"Alpha", "1:00", "0:30", "1:30", billed(1, "1:00")}));
-        QCOMPARE(alpha->text(5), QLocale().toString(60.0, 'f', 2));
+        QCOMPARE(under(alpha, "Billed"), QStringLiteral("1:00"));
+        QCOMPARE(under(alpha, "Amount"), QLocale().toString(60.0, 'f', 2));
         QCOMPARE(alpha->child(0)->text(0), QStringLiteral("A1"));
         QCOMPARE(alpha->child(0)->childCount(), 2);
+        // Each interval: its screenshots and where it comes from.
+        QTreeWidgetItem *work = alpha->child(0)->child(0);
+        QTreeWidgetItem *away = alpha->child(0)->child(1);
+        QCOMPARE(under(work, "Screenshots"), QStringLiteral("5"));
+        QCOMPARE(under(work, "Source"), QStringLiteral("Captured"));
+        QCOMPARE(under(away, "Screenshots"), QStringLiteral("0"));
+        QCOMPARE(under(away, "Source"), QStringLiteral("Answered"));
+        QCOMPARE(under(away, "Billed"), QStringLiteral("0:00")); // a break is not billed
+        QCOMPARE(under(tree->topLevelItem(1)->child(0)->child(0), "Screenshots"),
+                 QStringLiteral("3"));
         QCOMPARE(texts(tree->topLevelItem(1), 4), (QStringList{"Beta", "1:30", "", "1:30"}));
         QCOMPARE(texts(tree->topLevelItem(2), 5),
                  (QStringList{"Total", "2:30", "0:30", "3:00", billed(2.5, "2:30")}));
@@ -522,6 +579,273 @@ private Q_SLOTS:
         menuAction(f.child<QMenu>("menuReports"), "Export as &CSV...")->trigger();
         QCOMPARE(Dialogs::Testing::lastFileStart(), documents + name);
         Prefs::store().remove(QLatin1String(Prefs::ExportFolder));
+    }
+
+    // Each interval's row: its billed time after the rule (15 minutes, up), how many
+    // screenshots were taken in it, and where it comes from, in words.
+    void intervalRowShowsItsEvidence_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<int>("shots"); // taken inside it; one more at its end, outside
+        QTest::addColumn<bool>("corrected");
+        QTest::addColumn<QString>("billed");
+        QTest::addColumn<QString>("source");
+        QTest::addRow("time at the computer") << "Desktop"
+                                              << "Desktop" << 7 << 3 << false << "0:15"
+                                              << "Captured";
+        QTest::addRow("an absence answered as work") << "Away"
+                                                     << "Work" << 20 << 0 << false << "0:30"
+                                                     << "Answered";
+        QTest::addRow("an absence not billed") << "Away"
+                                               << "Break" << 5 << 0 << false << "0:00"
+                                               << "Answered";
+        QTest::addRow("a manual interval") << "Manual"
+                                           << "Work" << 1 << 0 << false << "0:15"
+                                           << "Manual";
+        QTest::addRow("corrected by hand") << "Desktop"
+                                           << "Desktop" << 10 << 2 << true << "0:15"
+                                           << "Corrected";
+    }
+
+    void intervalRowShowsItsEvidence()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, title);
+        QFETCH(int, minutes);
+        QFETCH(int, shots);
+        QFETCH(bool, corrected);
+        QFETCH(QString, billed);
+        QFETCH(QString, source);
+        useRounding(15, true);
+        const auto reset = qScopeGuard([] { Prefs::store().clear(); });
+        WindowFixture f;
+        const int tid = Rows::task(Rows::project(QStringLiteral("Alpha")), QStringLiteral("A1"));
+        const qint64 begin = localSecs(m_day, 9, 0);
+        const qint64 end = begin + minutes * 60;
+        const int aid = Rows::activity(tid, begin, end, end - begin, title, type);
+        QVERIFY(aid > 0);
+        if (shots > 0)
+            WindowFixture::addRows(shots, begin + 30);
+        WindowFixture::addRows(1, end); // the next interval's
+        if (corrected) {
+            Storage::Interval changed = *Storage::RecordStore::interval(aid);
+            changed.title = QStringLiteral("Review");
+            QString error;
+            QVERIFY2(f.context->corrections().edit(changed, &error), qPrintable(error));
+        }
+        f.trigger("actionTimesheet");
+        auto *tab = f.child<TimesheetTab>("timesheetTab");
+        tab->setCustomRange(m_day, m_day);
+        QTreeWidgetItem *row = intervalRow(tab->findChild<QTreeWidget *>("timesheetTree"), 0, 0);
+        QVERIFY(row);
+        QCOMPARE(under(row, "Billed"), billed);
+        QCOMPARE(under(row, "Screenshots"), QString::number(shots));
+        QCOMPARE(under(row, "Source"), source);
+        QCOMPARE(lockShown(row), QString());
+    }
+
+    // A total's billed time is the sum of its lines' as each was rounded (6 minutes, to
+    // the nearest), not its own time rounded.
+    void totalsAddTheLinesBilledTime()
+    {
+        useRounding(6, false);
+        const auto reset = qScopeGuard([] { Prefs::store().clear(); });
+        WindowFixture f;
+        const int tid = Rows::task(Rows::project(QStringLiteral("Alpha")), QStringLiteral("A1"));
+        for (const int start : {0, 10})
+            QVERIFY(Rows::activity(tid, localSecs(m_day, 9, start), localSecs(m_day, 9, start + 4),
+                                   240) > 0);
+        f.trigger("actionTimesheet");
+        auto *tab = f.child<TimesheetTab>("timesheetTab");
+        tab->setCustomRange(m_day, m_day);
+        auto *tree = tab->findChild<QTreeWidget *>("timesheetTree");
+        QTreeWidgetItem *project = tree->topLevelItem(0);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(under(project->child(0)->child(i), "Billed"), QStringLiteral("0:06"));
+        for (const QTreeWidgetItem *total : {project, project->child(0), tree->topLevelItem(1)}) {
+            QCOMPARE(under(total, "Billed"), QStringLiteral("0:12"));
+            QCOMPARE(under(total, "Total"), QStringLiteral("0:08"));
+        }
+    }
+
+    // Reports ▸ Mark as Invoiced locks the range shown once confirmed: its rows show the
+    // lock, and a correction there is refused with the period named, the row left as it
+    // was. Unlocked, the rows can be corrected again.
+    void invoicedRangeRefusesCorrections()
+    {
+        WindowFixture f;
+        TimesheetTab *tab = openOnDay(f);
+        auto *tree = tab->findChild<QTreeWidget *>("timesheetTree");
+        auto *unlock = f.child<QAction>("actionUnlockInvoiced");
+        QVERIFY(!unlock->isEnabled());
+        const QString day = DisplayText::date(m_day);
+
+        Dialogs::Testing::setNextAnswer(QStringLiteral("Mark as Invoiced"));
+        menuAction(f.child<QMenu>("menuReports"), "Mark as &Invoiced...")->trigger();
+        const Dialogs::Shown asked = lastQuestion();
+        QCOMPARE(asked.title, QStringLiteral("Mark as Invoiced"));
+        QVERIFY2(asked.text.startsWith(QStringLiteral("Mark %1 as invoiced?").arg(day)),
+                 qPrintable(asked.text));
+        QCOMPARE(asked.defaultButton, QStringLiteral("Cancel"));
+        const QList<Storage::InvoicedRange> periods = invoicedPeriods();
+        QCOMPARE(periods.size(), 1);
+        QCOMPARE(periods[0].begin, m_day.startOfDay().toSecsSinceEpoch());
+        QCOMPARE(periods[0].end, m_day.addDays(1).startOfDay().toSecsSinceEpoch());
+        QVERIFY(unlock->isEnabled());
+
+        // Every row of the day shows the lock, naming the period.
+        for (int project : {0, 1}) {
+            QTreeWidgetItem *row = intervalRow(tree, project, 0);
+            QVERIFY(row);
+            QVERIFY2(lockShown(row).startsWith(QStringLiteral("Invoiced (%1)").arg(day)),
+                     qPrintable(lockShown(row)));
+        }
+
+        // A deletion from the row's menu is refused, and the refusal is shown.
+        const auto rows = [] { return Rows::value("SELECT Count(*) FROM activity").toInt(); };
+        const int before = rows();
+        Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
+        Dialogs::Testing::setNextAnswer(QStringLiteral("OK")); // the refusal, acknowledged
+        rightClickRow(tree, intervalRow(tree, 1, 0), "&Delete Interval...");
+        const Dialogs::Shown refused = lastQuestion();
+        QVERIFY2(refused.text.startsWith(QStringLiteral("This touches the invoiced period ")) &&
+                     refused.text.endsWith(QStringLiteral("; unlock it first.")),
+                 qPrintable(refused.text));
+        QCOMPARE(rows(), before);
+        QVERIFY(lockShown(intervalRow(tree, 1, 0)).startsWith(QStringLiteral("Invoiced")));
+        // An edit in its dialog likewise.
+        QString editError;
+        answerNextDialog<IntervalDialog>([&](IntervalDialog &dialog) {
+            dialog.findChild<QComboBox *>("intervalTitle")->setEditText("Review");
+            dialog.accept();
+            editError = dialog.error();
+        });
+        rightClickRow(tree, intervalRow(tree, 1, 0), "&Edit Interval...");
+        QVERIFY2(editError.startsWith(QStringLiteral("This touches the invoiced period ")),
+                 qPrintable(editError));
+        QCOMPARE(Rows::value("SELECT Count(*) FROM activity WHERE title = 'Review'").toInt(), 0);
+
+        // Unlocked after a question, the row can go.
+        Dialogs::Testing::setNextAnswer(QStringLiteral("Unlock"));
+        unlock->trigger();
+        const Dialogs::Shown unlocking = lastQuestion();
+        QVERIFY2(unlocking.text.startsWith(QStringLiteral("Unlock %1? Corrections will be "
+                                                          "possible again")
+                                               .arg(day)),
+                 qPrintable(unlocking.text));
+        QCOMPARE(unlocking.defaultButton, QStringLiteral("Cancel"));
+        QVERIFY(invoicedPeriods().isEmpty());
+        QVERIFY(!unlock->isEnabled());
+        QCOMPARE(lockShown(intervalRow(tree, 1, 0)), QString());
+        Dialogs::Testing::setNextAnswer(QStringLiteral("Delete Now"));
+        rightClickRow(tree, intervalRow(tree, 1, 0), "&Delete Interval...");
+        QCOMPARE(rows(), before - 1);
+        QCOMPARE(forgetAnswers(), 0);
+    }
+
+    // Nothing is invoiced without a yes, nor a range that reaches time not booked yet: the
+    // refusal is told as it was given.
+    void markAsInvoicedRefused_data()
+    {
+        QTest::addColumn<bool>("today"); // else the booked day
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("told"); // the start of the message; empty: none
+        QTest::addRow("cancelled") << false << "Cancel"
+                                   << "";
+        QTest::addRow("the range reaches the time not booked yet") << true << "Mark as Invoiced"
+                                                                   << "The time from ";
+    }
+
+    void markAsInvoicedRefused()
+    {
+        QFETCH(bool, today);
+        QFETCH(QString, answer);
+        QFETCH(QString, told);
+        WindowFixture f;
+        TimesheetTab *tab = openOnDay(f);
+        if (today)
+            tab->setRange(ReportRange::Today);
+        lastQuestion(); // forgets what was shown so far
+        Dialogs::Testing::setNextAnswer(answer);
+        if (!told.isEmpty())
+            Dialogs::Testing::setNextAnswer(QStringLiteral("OK")); // the refusal, acknowledged
+        f.trigger("actionMarkInvoiced");
+        const QList<Dialogs::Shown> shown = Dialogs::Testing::takeShown();
+        QCOMPARE(shown.size(), told.isEmpty() ? 1 : 2); // the question, then the refusal
+        if (!told.isEmpty()) {
+            QVERIFY2(shown[1].text.startsWith(told) &&
+                         shown[1].text.endsWith(QStringLiteral("is not booked yet; it cannot be "
+                                                               "invoiced.")),
+                     qPrintable(shown[1].text));
+        }
+        QVERIFY(invoicedPeriods().isEmpty());
+        QVERIFY(!f.child<QAction>("actionUnlockInvoiced")->isEnabled());
+        QCOMPARE(forgetAnswers(), 0);
+    }
+
+    // History... lists what was done to a stored row, oldest first, each with the row
+    // before and after, names and titles as typed; a task's row has none to show.
+    void historyListsTheCorrections()
+    {
+        WindowFixture f;
+        TimesheetTab *tab = openOnDay(f);
+        auto *tree = tab->findChild<QTreeWidget *>("timesheetTree");
+        const QString typed = QStringLiteral("<b>Review</b> & <i>call</i>");
+        answerNextDialog<IntervalDialog>([&](IntervalDialog &dialog) {
+            dialog.findChild<QComboBox *>("intervalTitle")->setEditText(typed);
+            dialog.findChild<QDateTimeEdit *>("intervalEnd")
+                ->setDateTime(QDateTime(m_day, QTime(12, 0)));
+            dialog.accept();
+        });
+        rightClickRow(tree, intervalRow(tree, 1, 0), "&Edit Interval..."); // Beta's 11:00
+        QCOMPARE(Rows::value("SELECT Count(*) FROM activity WHERE end = " +
+                             QString::number(localSecs(m_day, 12, 0)))
+                     .toInt(),
+                 1);
+        QList<QStringList> listed;
+        answerNextDialog<HistoryDialog>([&](HistoryDialog &dialog) {
+            auto *list = dialog.findChild<QTreeWidget *>("historyList");
+            for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+                listed << texts(list->topLevelItem(i), 4);
+        });
+        const QStringList offered =
+            rightClickRow(tree, intervalRow(tree, 1, 0), QStringLiteral("&History..."));
+        QVERIFY(offered.contains(QStringLiteral("&History...")));
+        QCOMPARE(listed.size(), 1);
+        const QString date = DisplayText::date(m_day);
+        const auto at = [](int h, int m) {
+            return QLocale().toString(QTime(h, m), DisplayText::timeFormat());
+        };
+        QCOMPARE(listed[0][1], QStringLiteral("Edit Interval"));
+        QCOMPARE(listed[0][2],
+                 QStringLiteral("%1 %2\u2013%3  B1  Desktop").arg(date, at(11, 0), at(12, 30)));
+        QCOMPARE(listed[0][3],
+                 QStringLiteral("%1 %2\u2013%3  B1  %4").arg(date, at(11, 0), at(12, 0), typed));
+        QVERIFY2(listed[0][0].startsWith(DisplayText::date(QDate::currentDate())),
+                 qPrintable(listed[0][0]));
+
+        // Split afterwards: the first half lists both, oldest first.
+        Dialogs::Testing::setNextDialog([](QDialog &dialog) { dialog.accept(); });
+        rightClickRow(tree, intervalRow(tree, 1, 0), "&Split Interval...");
+        listed.clear();
+        answerNextDialog<HistoryDialog>([&](HistoryDialog &dialog) {
+            auto *list = dialog.findChild<QTreeWidget *>("historyList");
+            for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+                listed << texts(list->topLevelItem(i), 4);
+        });
+        rightClickRow(tree, intervalRow(tree, 1, 0), QStringLiteral("&History..."));
+        QCOMPARE(listed.size(), 2);
+        QCOMPARE(listed[0][1], QStringLiteral("Edit Interval"));
+        QCOMPARE(listed[1][1], QStringLiteral("Split Interval"));
+        QCOMPARE(listed[1][3].count('\n'), 1); // two rows after it
+
+        // A task's row is no stored row.
+        const QStringList forTask = rightClickRow(tree, tree->topLevelItem(1)->child(0));
+        QVERIFY(!forTask.isEmpty());
+        QVERIFY(!forTask.contains(QStringLiteral("&History...")));
+        QCOMPARE(forgetAnswers(), 0);
     }
 };
 

@@ -1,14 +1,18 @@
 #include "online/weblinks.h"
-#include "ui/settings/settings.h"
+#include "reports/rounding.h"
 #include "storage/database.h"
 #include "storage/preferences.h"
 #include "storage/projectstore.h"
 #include "testmain.h"
+#include "ui/settings/settings.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,6 +36,52 @@ class TestSettings : public QObject
     {
         dialog.findChild<QDialogButtonBox *>("buttonBox")->button(which)->click();
     }
+    // A click on the box, then on the entry of that text in the list that opens; false when
+    // the list did not open or has no such entry.
+    static bool choose(Settings &dialog, const char *name, const QString &text)
+    {
+        auto *box = dialog.findChild<QComboBox *>(QLatin1String(name));
+        if (!box || !clickOn(box))
+            return false;
+        QAbstractItemView *list = box->view();
+        if (!QTest::qWaitFor([&] { return list->isVisible(); }, 5000))
+            return false;
+        QTest::qWait(QApplication::doubleClickInterval()); // not the click that opened it
+        const int row = box->findText(text);
+        if (row < 0)
+            return false;
+        const QRect item = list->visualRect(list->model()->index(row, 0));
+        QWidget *popup = list->window();
+        QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
+                          list->viewport()->mapTo(popup, item.center()));
+        return QTest::qWaitFor([&] { return !list->isVisible(); }, 5000) &&
+               box->currentText() == text;
+    }
+    // A click of the pointer on the middle of widget, through its window.
+    static bool clickOn(QWidget *widget)
+    {
+        QWidget *top = widget->window();
+        if (!top->isVisible())
+            top->show();
+        if (!QTest::qWaitForWindowExposed(top))
+            return false;
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                          widget->mapTo(top, widget->rect().center()));
+        return true;
+    }
+    static QPushButton *button(Settings &dialog, QDialogButtonBox::StandardButton which)
+    {
+        return dialog.findChild<QDialogButtonBox *>("buttonBox")->button(which);
+    }
+    static QString shown(Settings &dialog, const char *name)
+    {
+        return dialog.findChild<QComboBox *>(QLatin1String(name))->currentText();
+    }
+    static bool enabled(Settings &dialog, const char *name)
+    {
+        return dialog.findChild<QComboBox *>(QLatin1String(name))->isEnabled();
+    }
+
     static int stored(const char *key)
     {
         return Prefs::store().value(QLatin1String(key), -99).toInt();
@@ -280,6 +330,82 @@ private Q_SLOTS:
                         .startsWith(QStringLiteral("Check out Brisko Tolvy,")));
             QVERIFY(!url.toString(QUrl::FullyEncoded).contains(' '));
         }
+    }
+
+    // The rule is chosen with the pointer, shown in words as it is chosen, stored by OK and
+    // shown again; the step and the direction mean nothing without a step.
+    void roundingOfBilledTime_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("per");
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<bool>("perDayAndTask");
+        QTest::addColumn<bool>("up");
+        QTest::addRow("15 minutes per day and task, up") << "15 minutes"
+                                                         << "Day and task"
+                                                         << "Up" << 15 << true << true;
+        QTest::addRow("6 minutes per interval, nearest") << "6 minutes"
+                                                         << "Interval"
+                                                         << "Nearest" << 6 << false << false;
+        QTest::addRow("1 minute up") << "1 minute"
+                                     << "Interval"
+                                     << "Up" << 1 << false << true;
+        QTest::addRow("30 minutes per day and task") << "30 minutes"
+                                                     << "Day and task"
+                                                     << "Nearest" << 30 << true << false;
+        QTest::addRow("none") << "None"
+                              << ""
+                              << "" << 0 << false << false;
+    }
+
+    void roundingOfBilledTime()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, per);
+        QFETCH(QString, direction);
+        QFETCH(int, minutes);
+        QFETCH(bool, perDayAndTask);
+        QFETCH(bool, up);
+        Rounding wanted;
+        wanted.minutes = minutes;
+        wanted.per = perDayAndTask ? Rounding::PerDayAndTask : Rounding::PerInterval;
+        wanted.up = up;
+        {
+            // What the user had: 15 minutes per interval, to the nearest.
+            Rounding before;
+            before.minutes = 15;
+            before.save();
+            Settings dialog(nullptr);
+            QCOMPARE(shown(dialog, "roundMinutes"), QStringLiteral("15 minutes"));
+            QVERIFY(enabled(dialog, "roundPer") && enabled(dialog, "roundDirection"));
+            if (!per.isEmpty()) {
+                QVERIFY(choose(dialog, "roundPer", per));
+                QVERIFY(choose(dialog, "roundDirection", direction));
+            }
+            QVERIFY(choose(dialog, "roundMinutes", step));
+            QCOMPARE(enabled(dialog, "roundPer"), minutes > 0);
+            QCOMPARE(enabled(dialog, "roundDirection"), minutes > 0);
+            auto *example = dialog.findChild<QLabel *>("roundingExample");
+            QCOMPARE(example->text(), wanted.text());
+            QCOMPARE(example->textFormat(), Qt::PlainText);
+            QVERIFY(clickOn(button(dialog, QDialogButtonBox::Ok)));
+            QVERIFY(!dialog.isVisible());
+        }
+        QVERIFY(Rounding::fromPreferences() == wanted);
+
+        Settings again(nullptr);
+        QCOMPARE(shown(again, "roundMinutes"), step);
+        if (!per.isEmpty()) {
+            QCOMPARE(shown(again, "roundPer"), per);
+            QCOMPARE(shown(again, "roundDirection"), direction);
+        }
+        QCOMPARE(again.findChild<QLabel *>("roundingExample")->text(), wanted.text());
+        // Changed and cancelled, the rule stays.
+        QVERIFY(choose(again, "roundMinutes", minutes == 6 ? "30 minutes" : "6 minutes"));
+        QVERIFY(choose(again, "roundDirection", up ? "Nearest" : "Up"));
+        QVERIFY(clickOn(button(again, QDialogButtonBox::Cancel)));
+        QVERIFY(Rounding::fromPreferences() == wanted);
     }
 };
 

@@ -1,11 +1,12 @@
 #include "ui/activity/intervalactions.h"
 
-#include "ui/activity/intervaldialog.h"
 #include "activity/recordcorrections.h"
-#include "ui/common/dialogs.h"
 #include "core/displaytext.h"
 #include "storage/projectstore.h"
 #include "storage/recordstore.h"
+#include "ui/activity/historydialog.h"
+#include "ui/activity/intervaldialog.h"
+#include "ui/common/dialogs.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -164,5 +165,18 @@ void IntervalActions::addInterval(int tid, int aid)
     IntervalDialog dialog(
         m_parent, tr("Add Manual Interval"), manual,
         [this](const Interval &row, QString *error) { return m_corrections->add(row, error) > 0; });
+    Dialogs::exec(dialog);
+}
+
+void IntervalActions::showHistory(int aid)
+{
+    QString error;
+    const std::optional<QList<Storage::Correction>> history = m_corrections->history(aid, &error);
+    if (!history) {
+        Dialogs::tell(m_parent, QMessageBox::Warning, tr("History"),
+                      tr("The corrections of this interval cannot be read."), error);
+        return;
+    }
+    HistoryDialog dialog(m_parent, *history);
     Dialogs::exec(dialog);
 }

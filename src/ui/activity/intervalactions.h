@@ -31,6 +31,8 @@ public:
     // A manual interval for task tid, proposed in the free time beside the row aid when
     // there is some, else in the latest free hour.
     void addInterval(int tid, int aid = 0);
+    // The corrections of the row aid, in a dialog; a read that failed is told.
+    void showHistory(int aid);
 
 private:
     RecordCorrections *m_corrections;

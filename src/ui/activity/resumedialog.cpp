@@ -4,6 +4,9 @@
 #include "activity/activityrecorder.h"
 #include "core/displaytext.h"
 #include "storage/projectstore.h"
+#include "storage/screenshotstore.h"
+#include "ui/gallery/screenshotwindow.h"
+#include "ui/gallery/thumbnailbutton.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,6 +57,7 @@ resumeDialog::resumeDialog(QWidget *parent, ActivityRecorder *activityRecorder)
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
     ui->title->addItems({tr("Other"), tr("Break"), tr("Personal"), tr("Work"), tr("Not away")});
     buildSplitRow();
+    buildEvidence();
 
     loadProjects();
     if (ui->projectComboxBox->count() > 0)
@@ -140,6 +144,7 @@ void resumeDialog::showRange()
         splitTime->setDateTime(begin.addSecs(begin.secsTo(end) / 2));
     settingRange = false;
     updateSummary();
+    showEvidence();
 }
 
 // An absence spent in two ways: the time up to the split is booked with the answer's
@@ -171,6 +176,69 @@ void resumeDialog::buildSplitRow()
     };
     connect(splitBox, &QCheckBox::toggled, this, follow);
     follow(false);
+}
+
+void resumeDialog::buildEvidence()
+{
+    auto *row = new QHBoxLayout(ui->evidence);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    shotBefore = new Gallery::ThumbnailButton(ui->evidence);
+    shotBefore->setObjectName(QStringLiteral("shotBefore"));
+    shotAfter = new Gallery::ThumbnailButton(ui->evidence);
+    shotAfter->setObjectName(QStringLiteral("shotAfter"));
+    for (Gallery::ThumbnailButton *button : {shotBefore, shotAfter}) {
+        // Clicked, not tabbed to: the keyboard goes on to the answer.
+        button->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(button);
+        connect(button, &QAbstractButton::clicked, this,
+                [this, button] { openScreenshot(button); });
+    }
+    // As tall as the question and the summary beside it, never taller: the buttons below
+    // stay where they are whether there are pictures or not.
+    ui->evidence->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    ui->questionGrid->setColumnStretch(0, 1);
+    ui->evidence->hide();
+}
+
+void resumeDialog::showEvidence()
+{
+    if (absences.isEmpty()) {
+        ui->evidence->hide();
+        return;
+    }
+    const qint64 begin = absences.constFirst().begin;
+    const qint64 end = absences.constLast().end;
+    const QDate day = QDateTime::fromSecsSinceEpoch(begin).date();
+    const auto fill = [&](Gallery::ThumbnailButton *button,
+                          const std::optional<Storage::Screenshot> &shot, const QString &word) {
+        const QDateTime when =
+            shot ? QDateTime::fromSecsSinceEpoch(shot->dateCreated) : QDateTime();
+        const QString time = QLocale().toString(when, when.date() == day ? timeOnly() : withDay());
+        const bool shown = shot && button->setScreenshot(*shot, time);
+        if (shown)
+            button->setAccessibleName(tr("Screenshot %1, %2").arg(word, time));
+        button->setVisible(shown);
+        return shown;
+    };
+    const bool before =
+        fill(shotBefore, Storage::ScreenshotStore::lastBefore(begin), tr("before you left"));
+    const bool after =
+        fill(shotAfter, Storage::ScreenshotStore::firstFrom(end), tr("after you came back"));
+    ui->evidence->setVisible(before || after);
+}
+
+void resumeDialog::screenshotStored()
+{
+    if (isVisible() && !shotAfter->isVisible())
+        showEvidence();
+}
+
+void resumeDialog::openScreenshot(const Gallery::ThumbnailButton *button)
+{
+    if (!shotWindow)
+        shotWindow = new Gallery::ScreenshotWindow(this);
+    shotWindow->showScreenshot(button->screenshot());
 }
 
 QList<ActivityRecorder::TitledRange> resumeDialog::bookings(const QString &title) const
@@ -335,6 +403,9 @@ void resumeDialog::answered()
     fromEdited = toEdited = false;
     splitBox->setChecked(false);
     const bool hadKeyboard = isActiveWindow();
+    // The pictures belong to the question answered.
+    if (shotWindow)
+        shotWindow->close();
     hide();
     if (followTid)
         selectTask(followTid);

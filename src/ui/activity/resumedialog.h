@@ -14,6 +14,11 @@ class QComboBox;
 class QDateTimeEdit;
 class QTimer;
 
+namespace Gallery {
+class ScreenshotWindow;
+class ThumbnailButton;
+} // namespace Gallery
+
 namespace Ui {
 class resumeDialog;
 }
@@ -53,6 +58,8 @@ Q_SIGNALS:
 public Q_SLOTS:
     // The absence [begin, end): from the last input to the return.
     void updateTime(const QDateTime &begin, const QDateTime &end);
+    // A screenshot was stored: the first after the return may have come.
+    void screenshotStored();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -86,11 +93,19 @@ private:
     void showQuestion();
 
     void buildSplitRow();
+    // The last screenshot before the absences and the first after them, beside the
+    // question; none shown when there is none, or its thumbnail is gone.
+    void buildEvidence();
+    void showEvidence();
+    void openScreenshot(const Gallery::ThumbnailButton *button);
 
     Ui::resumeDialog *ui;
     QCheckBox *splitBox = nullptr;
     QDateTimeEdit *splitTime = nullptr;
     QComboBox *splitTitle = nullptr;
+    Gallery::ThumbnailButton *shotBefore = nullptr;
+    Gallery::ThumbnailButton *shotAfter = nullptr;
+    Gallery::ScreenshotWindow *shotWindow = nullptr; // made at the first click
     ActivityRecorder *recorder;
     int currentTid = -1;
     int followTid = 0; // made active while the question was up

@@ -1,5 +1,6 @@
 #include "ui/reports/timesheettab.h"
 
+#include "activity/recordcorrections.h"
 #include "core/clock.h"
 #include "core/displaytext.h"
 #include "reports/evidencebundle.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -35,11 +37,40 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
+
 namespace {
 
 QString duration(qint64 seconds)
 {
     return DisplayText::hoursMinutes(seconds);
+}
+
+// The columns after the per-type ones, in order.
+enum TailColumn
+{
+    TotalColumn,
+    BillableColumn,
+    BilledColumn,
+    AmountColumn,
+    ScreenshotsColumn,
+    SourceColumn,
+    TailColumns
+};
+
+QString sourceWord(RowSource source)
+{
+    switch (source) {
+    case RowSource::Captured:
+        return TimesheetTab::tr("Captured");
+    case RowSource::Answered:
+        return TimesheetTab::tr("Answered");
+    case RowSource::Manual:
+        return TimesheetTab::tr("Manual");
+    case RowSource::Corrected:
+        return TimesheetTab::tr("Corrected");
+    }
+    return QString();
 }
 
 // A row's name that outlives a refresh: an interval by its row, a group by its labels.
@@ -148,6 +179,7 @@ void TimesheetTab::setCorrections(RecordCorrections *corrections)
 {
     delete m_actions;
     m_actions = new IntervalActions(corrections, this);
+    m_corrections = corrections;
 }
 
 void TimesheetTab::rowMenu(const QPoint &point)
@@ -166,6 +198,18 @@ void TimesheetTab::rowMenu(const QPoint &point)
             selected << other;
     }
     std::unique_ptr<QMenu> menu = m_actions->menu(aid, tid, selected);
+    // One row's, as its edits are: not offered for several at once.
+    if (aid > 0 && !(selected.size() > 1 && selected.contains(aid))) {
+        // What was done to the row, beside what can be done to it.
+        QAction *history = new QAction(tr("&History..."), menu.get());
+        connect(history, &QAction::triggered, m_actions,
+                [this, aid] { m_actions->showHistory(aid); });
+        const QList<QAction *> entries = menu->actions();
+        const auto separator =
+            std::find_if(entries.begin(), entries.end(),
+                         [](const QAction *entry) { return entry->isSeparator(); });
+        menu->insertAction(separator != entries.end() ? *separator : nullptr, history);
+    }
     Dialogs::popup(*menu, m_tree->viewport()->mapToGlobal(point));
 }
 
@@ -249,6 +293,7 @@ void TimesheetTab::refresh()
         Q_EMIT message(tr("The timesheet cannot be read: %1").arg(error));
     fillTree();
     fillChart();
+    Q_EMIT sheetChanged();
 }
 
 QTreeWidgetItem *TimesheetTab::addRow(QTreeWidgetItem *parent, const QString &label,
@@ -266,11 +311,100 @@ QTreeWidgetItem *TimesheetTab::addRow(QTreeWidgetItem *parent, const QString &la
     item->setText(column++, QStringLiteral("%1 (%2 h)")
                                 .arg(duration(totals.billableSeconds),
                                      DisplayText::decimalHours(totals.billableSeconds, locale())));
+    // After the rounding rule: what the amount is worked out from.
+    item->setText(column++, duration(totals.billedSeconds));
     item->setText(column, totals.hasAmount ? locale().toString(double(totals.cents) / 100.0, 'f', 2)
                                            : QString());
-    for (int i = 1; i <= column; ++i)
+    for (int i = 1; i <= column + 1; ++i)
         item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
     return item;
+}
+
+void TimesheetTab::describeEntry(QTreeWidgetItem *row, const TimesheetEntry &entry) const
+{
+    const int tail = m_tree->columnCount() - TailColumns;
+    row->setText(tail + ScreenshotsColumn, QString::number(entry.screenshots.size()));
+    row->setText(tail + SourceColumn, sourceWord(entry.source));
+    if (!entry.locked)
+        return;
+    QStringList periods;
+    for (const Storage::InvoicedRange &period : m_sheet.invoiced()) {
+        if (period.begin < std::max(entry.row.end, entry.row.begin + 1) &&
+            period.end > entry.row.begin)
+            periods << periodText(period.begin, period.end);
+    }
+    row->setIcon(tail + SourceColumn, QIcon::fromTheme(QStringLiteral("object-locked"),
+                                                       QIcon(QStringLiteral(":/icons/lock.svg"))));
+    row->setToolTip(tail + SourceColumn,
+                    tr("Invoiced (%1): locked against corrections until the period is unlocked")
+                        .arg(periods.join(QStringLiteral(", "))));
+}
+
+QString TimesheetTab::periodText(qint64 begin, qint64 end)
+{
+    const QDateTime from = QDateTime::fromSecsSinceEpoch(begin);
+    const QDateTime to = QDateTime::fromSecsSinceEpoch(end);
+    const QLocale here;
+    if (from.time() == QTime(0, 0) && to.time() == QTime(0, 0)) {
+        const QDate last = to.addSecs(-1).date();
+        return last == from.date()
+                   ? DisplayText::date(last)
+                   : tr("%1 to %2").arg(DisplayText::date(from.date()), DisplayText::date(last));
+    }
+    const auto at = [&](const QDateTime &time) {
+        return DisplayText::date(time.date()) + QLatin1Char(' ') +
+               here.toString(time.time(), DisplayText::timeFormat());
+    };
+    return tr("%1 to %2").arg(at(from), at(to));
+}
+
+void TimesheetTab::markInvoiced()
+{
+    if (!m_corrections)
+        return;
+    const qint64 begin = m_sheet.range().from.toSecsSinceEpoch();
+    const qint64 end = m_sheet.range().to.toSecsSinceEpoch();
+    const QString period = periodText(begin, end);
+    const QString title = tr("Mark as Invoiced");
+    const QString yes = tr("Mark as Invoiced");
+    if (Dialogs::ask(this, QMessageBox::Question, title,
+                     tr("Mark %1 as invoiced? Its intervals, of every project, can then no "
+                        "longer be corrected, until the period is unlocked.")
+                         .arg(period),
+                     {yes, tr("Cancel")}, tr("Cancel")) != yes)
+        return;
+    QString error;
+    if (!m_corrections->markInvoiced(begin, end, &error)) {
+        Dialogs::tell(this, QMessageBox::Warning, title, error);
+        return;
+    }
+    Q_EMIT message(tr("%1 is marked as invoiced.").arg(period));
+}
+
+void TimesheetTab::unlockInvoiced()
+{
+    const QList<Storage::InvoicedRange> periods = m_sheet.invoiced();
+    if (!m_corrections || periods.isEmpty())
+        return;
+    QStringList names;
+    for (const Storage::InvoicedRange &period : periods)
+        names << periodText(period.begin, period.end);
+    const QString title = tr("Unlock Invoiced Period");
+    const QString yes = tr("Unlock");
+    if (Dialogs::ask(this, QMessageBox::Warning, title,
+                     tr("Unlock %1? Corrections will be possible again, and the record may no "
+                        "longer match the invoice.")
+                         .arg(names.join(QStringLiteral(", "))),
+                     {yes, tr("Cancel")}, tr("Cancel")) != yes)
+        return;
+    for (const Storage::InvoicedRange &period : periods) {
+        QString error;
+        if (!m_corrections->unlock(period, &error)) {
+            Dialogs::tell(this, QMessageBox::Warning, title, error);
+            return;
+        }
+    }
+    Q_EMIT message(tr("%1 can be corrected again.").arg(names.join(QStringLiteral(", "))));
 }
 
 void TimesheetTab::fillTree()
@@ -279,7 +413,8 @@ void TimesheetTab::fillTree()
     QStringList headers{tr("Project / Task")};
     if (m_grouping->currentData().toInt() == Timesheet::ByDayProject)
         headers[0] = tr("Day / Project");
-    headers << columns << tr("Total") << tr("Billable") << tr("Amount");
+    headers << columns << tr("Total") << tr("Billable") << tr("Billed") << tr("Amount")
+            << tr("Screenshots") << tr("Source");
     // A correction refreshes the tree: the user goes on where they were, with the same
     // groups open, the same row chosen and the same part of the list in view.
     QHash<QString, bool> expanded;
@@ -323,6 +458,7 @@ void TimesheetTab::fillTree()
                 if (entry.row.running)
                     label += QStringLiteral("  ") + tr("(running)");
                 QTreeWidgetItem *row = addRow(inner, label, own, columns);
+                describeEntry(row, entry);
                 if (entry.row.running) {
                     QFont italic = row->font(0);
                     italic.setItalic(true);

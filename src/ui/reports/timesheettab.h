@@ -55,6 +55,13 @@ public:
     void exportAs(TimesheetExport::Format format);
     // Asks what goes in and where, and writes what the tab shows as a signed bundle.
     void exportBundle();
+    // Locks the range shown against corrections, once the user confirms it.
+    void markInvoiced();
+    // Unlocks the invoiced periods of the range shown, once the user confirms it.
+    void unlockInvoiced();
+    // A period as the tab names it: its days, or its times where it does not begin and
+    // end at midnight.
+    static QString periodText(qint64 begin, qint64 end);
 
 public Q_SLOTS:
     // Reads the range again, keeping the selection's place where it can.
@@ -62,6 +69,8 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void message(const QString &text);
+    // The sheet was read again: its invoiced periods may have changed.
+    void sheetChanged();
 
 private:
     ReportRange currentRange() const;
@@ -72,6 +81,8 @@ private:
     void rowMenu(const QPoint &point);
     QTreeWidgetItem *addRow(QTreeWidgetItem *parent, const QString &label,
                             const TimesheetTotals &totals, const QStringList &columns);
+    // The screenshots, the source and the lock of an interval's row.
+    void describeEntry(QTreeWidgetItem *row, const TimesheetEntry &entry) const;
 
     Clock &m_clock;
     Timesheet m_sheet;
@@ -86,4 +97,5 @@ private:
     QListWidget *m_strip = nullptr;
     std::unique_ptr<Gallery::ScreenshotList> m_screenshots;
     IntervalActions *m_actions = nullptr;
+    RecordCorrections *m_corrections = nullptr;
 };

@@ -2,12 +2,14 @@
 #include "ui_settings.h"
 
 #include "capture/exclusions.h"
-#include "ui/common/dialogs.h"
 #include "core/logging.h"
 #include "platform/autostart.h"
+#include "reports/rounding.h"
 #include "storage/preferences.h"
 #include "storage/projectstore.h"
+#include "ui/common/dialogs.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QSpinBox>
@@ -54,9 +56,48 @@ Settings::Settings(QWidget *parent) : QDialog(parent), ui(new Ui::Settings)
             .value(QLatin1String(Prefs::BlurScreenshots), Prefs::BlurScreenshotsDefault)
             .toBool());
     ui->excludeWindows->setPlainText(Capture::Exclusions::entries().join(QLatin1Char('\n')));
+    setUpRounding();
     // Neither can be 0 s: a capture every 0 s, or away at once, is no setting.
     atLeastOneSecond(ui->minutes, ui->seconds);
     atLeastOneSecond(ui->screenshot_minutes, ui->screenshot_seconds);
+}
+
+void Settings::setUpRounding()
+{
+    for (const int minutes : Rounding::Steps) {
+        ui->roundMinutes->addItem(minutes == 0   ? tr("None")
+                                  : minutes == 1 ? tr("1 minute")
+                                                 : tr("%1 minutes").arg(minutes),
+                                  minutes);
+    }
+    ui->roundPer->addItem(tr("Interval"), int(Rounding::PerInterval));
+    ui->roundPer->addItem(tr("Day and task"), int(Rounding::PerDayAndTask));
+    ui->roundDirection->addItem(tr("Nearest"), false);
+    ui->roundDirection->addItem(tr("Up"), true);
+
+    const Rounding stored = Rounding::fromPreferences();
+    ui->roundMinutes->setCurrentIndex(qMax(0, ui->roundMinutes->findData(stored.minutes)));
+    ui->roundPer->setCurrentIndex(ui->roundPer->findData(int(stored.per)));
+    ui->roundDirection->setCurrentIndex(ui->roundDirection->findData(stored.up));
+
+    const auto follow = [this] {
+        const Rounding rule = chosenRounding();
+        ui->roundPer->setEnabled(!rule.isNone());
+        ui->roundDirection->setEnabled(!rule.isNone());
+        ui->roundingExample->setText(rule.text());
+    };
+    for (QComboBox *box : {ui->roundMinutes, ui->roundPer, ui->roundDirection})
+        connect(box, &QComboBox::currentIndexChanged, this, follow);
+    follow();
+}
+
+Rounding Settings::chosenRounding() const
+{
+    Rounding rule;
+    rule.minutes = ui->roundMinutes->currentData().toInt();
+    rule.per = Rounding::Per(ui->roundPer->currentData().toInt());
+    rule.up = ui->roundDirection->currentData().toBool();
+    return rule;
 }
 
 void Settings::atLeastOneSecond(QSpinBox *minutes, QSpinBox *seconds)
@@ -124,6 +165,7 @@ void Settings::on_buttonBox_accepted()
         save(Prefs::StorageLimitMb, storedMb(ui->storageLimit->value()));
     save(Prefs::FullImageMaxDays, ui->fullImageMaxDays->value());
     store.setValue(QLatin1String(Prefs::BlurScreenshots), ui->blurScreenshots->isChecked());
+    chosenRounding().save();
     QStringList exclusions;
     for (const QString &line : ui->excludeWindows->toPlainText().split(QLatin1Char('\n'))) {
         if (!line.trimmed().isEmpty())

@@ -5,14 +5,15 @@
 #include <functional>
 
 class QSpinBox;
+struct Rounding;
 
 namespace Ui {
 class Settings;
 }
 
-// Edits the away threshold, the capture interval, the JPEG quality and whether the
-// program starts at login. OK writes them (the values with their totals); Cancel writes
-// nothing.
+// Edits the away threshold, the capture interval, the JPEG quality, how billed time is
+// rounded and whether the program starts at login. OK writes them (the values with their
+// totals); Cancel writes nothing.
 class Settings : public QDialog
 {
     Q_OBJECT
@@ -32,6 +33,8 @@ private Q_SLOTS:
     void on_buttonBox_accepted();
 
 private:
+    void setUpRounding();
+    Rounding chosenRounding() const;
     // The seconds box may go down to 0 only while the minutes are above 0.
     void atLeastOneSecond(QSpinBox *minutes, QSpinBox *seconds);
     // A wrapped label gets the height of its first guess at a width, and a longer line
