@@ -14,7 +14,7 @@
 #include "ui/activity/intervaldialog.h"
 #include "ui/projects/tasktab.h"
 #include "ui/projects/tasktabwidget.h"
-#include "ui/reports/bundleexportdialog.h"
+#include "ui/reports/exportoptionsdialog.h"
 #include "ui/reports/timesheettab.h"
 #include "windowfixture.h"
 
@@ -28,11 +28,13 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsTextItem>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStackedBarSeries>
@@ -460,21 +462,49 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QByteArray>("begins");
+        QTest::addColumn<QStringList>("clicks"); // in the PDF's options, by name
+        QTest::addColumn<int>("images");         // in the PDF; -1: not a PDF
         QTest::addRow("csv") << "Export as &CSV..."
-                             << QByteArray(TimesheetExport::CsvHeader) + "\r\n2026-12-01,";
-        QTest::addRow("json") << "Export as &JSON..."
-                              << QByteArray("{\n    \"from\": \"2026-12-01");
-        QTest::addRow("pdf") << "Export as &PDF..." << QByteArray("%PDF");
+                             << QByteArray(TimesheetExport::CsvHeader) + "\r\n2026-12-01,"
+                             << QStringList() << -1;
+        QTest::addRow("json") << "Export as &JSON..." << QByteArray("{\n    \"from\": \"2026-12-01")
+                              << QStringList() << -1;
+        // The day's screenshots fall in one ten minutes of each of two intervals.
+        QTest::addRow("pdf") << "Export as &PDF..." << QByteArray("%PDF") << QStringList{"ok"} << 2;
+        QTest::addRow("pdf without screenshots") << "Export as &PDF..." << QByteArray("%PDF")
+                                                 << QStringList{"pdfScreenshots", "ok"} << 0;
     }
 
     void exportFromTheMenu()
     {
         QFETCH(QString, entry);
         QFETCH(QByteArray, begins);
+        QFETCH(QStringList, clicks);
+        QFETCH(int, images);
         WindowFixture f;
-        openOnDay(f);
+        TimesheetTab *tab = openOnDay(f);
         const QString path =
             testProfile().filePath(QStringLiteral("export-%1").arg(QTest::currentDataTag()));
+        if (images >= 0) {
+            const QString thumbnail = testProfile().filePath("thumbnail.jpg");
+            QImage picture(178, 100, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            QVERIFY(picture.save(thumbnail, "JPEG"));
+            QVERIFY(Rows::exec("UPDATE screenshots SET thumbnail_filename = ?", {thumbnail}));
+            tab->refresh();
+            answerNextDialog<ExportOptionsDialog>([&](ExportOptionsDialog &dialog) {
+                QVERIFY(showForClicks(&dialog));
+                QVERIFY(!dialog.findChild<QCheckBox *>("fullImages")->isVisible());
+                for (const QString &name : clicks) {
+                    QAbstractButton *button = dialog.findChild<QCheckBox *>(name);
+                    if (name == "ok")
+                        button =
+                            dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+                    QVERIFY2(button, qPrintable(name));
+                    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+                }
+            });
+        }
         Dialogs::Testing::setNextSaveFile(path);
         menuAction(f.child<QMenu>("menuReports"), entry)->trigger();
         QFile file(path);
@@ -482,6 +512,14 @@ private Q_SLOTS:
         const QByteArray bytes = file.readAll();
         QVERIFY2(bytes.startsWith(begins), bytes.left(200).constData());
         QCOMPARE(f.status(), QStringLiteral("Timesheet saved as %1").arg(path));
+        if (images >= 0) {
+            QProcess list;
+            list.start("pdfimages", {"-list", path});
+            QVERIFY(list.waitForFinished(60000));
+            // Two lines of header, then one per image.
+            const QList<QByteArray> lines = list.readAllStandardOutput().trimmed().split('\n');
+            QCOMPARE(int(lines.size()) - 2, images);
+        }
     }
 
     void exportBundleFromTheMenu_data()
@@ -508,7 +546,7 @@ private Q_SLOTS:
         const QString path =
             testProfile().filePath(QStringLiteral("bundle-%1.zip").arg(QTest::currentDataTag()));
         QString fingerprint;
-        answerNextDialog<BundleExportDialog>([&](BundleExportDialog &dialog) {
+        answerNextDialog<ExportOptionsDialog>([&](ExportOptionsDialog &dialog) {
             QVERIFY(showForClicks(&dialog));
             fingerprint = dialog.findChild<QLabel *>("fingerprint")->text();
             auto *buttons = dialog.findChild<QDialogButtonBox *>();

@@ -10,7 +10,7 @@
 #include "ui/activity/intervalactions.h"
 #include "ui/common/dialogs.h"
 #include "ui/gallery/screenshotlist.h"
-#include "ui/reports/bundleexportdialog.h"
+#include "ui/reports/exportoptionsdialog.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -572,11 +572,8 @@ void TimesheetTab::showSelection()
                              item->data(0, EndRole).toLongLong() + 1);
 }
 
-void TimesheetTab::exportAs(TimesheetExport::Format format)
+QString TimesheetTab::exportPath(const QString &title, const QString &suffix, const QString &filter)
 {
-    static const char *const suffixes[] = {"csv", "json", "pdf"};
-    static const char *const filters[] = {"CSV (*.csv)", "JSON (*.json)", "PDF (*.pdf)"};
-    const QString suffix = QLatin1String(suffixes[format]);
     const QDate first = m_sheet.range().from.date();
     const QDate last = m_sheet.range().to.addSecs(-1).date();
     // The folder of the last export, while it is there; else the documents folder.
@@ -586,17 +583,33 @@ void TimesheetTab::exportAs(TimesheetExport::Format format)
     const QString start =
         folder + QStringLiteral("/timesheet-%1-%2.%3")
                      .arg(first.toString(Qt::ISODate), last.toString(Qt::ISODate), suffix);
-    const QString path =
-        Dialogs::saveFileName(this, tr("Export Timesheet"), start, QLatin1String(filters[format]));
+    const QString path = Dialogs::saveFileName(this, title, start, filter);
+    if (!path.isEmpty())
+        Prefs::store().setValue(QLatin1String(Prefs::ExportFolder), QFileInfo(path).absolutePath());
+    return path;
+}
+
+void TimesheetTab::exportAs(TimesheetExport::Format format)
+{
+    static const char *const suffixes[] = {"csv", "json", "pdf"};
+    static const char *const filters[] = {"CSV (*.csv)", "JSON (*.json)", "PDF (*.pdf)"};
+    TimesheetExport::PdfOptions pdf;
+    if (format == TimesheetExport::Pdf) {
+        ExportOptionsDialog options(QString(), this);
+        if (Dialogs::exec(options) != QDialog::Accepted)
+            return;
+        pdf.screenshots = options.pdfScreenshots();
+    }
+    const QString path = exportPath(tr("Export Timesheet"), QLatin1String(suffixes[format]),
+                                    QLatin1String(filters[format]));
     if (path.isEmpty())
         return;
     QString error;
-    if (!TimesheetExport::write(m_sheet, format, path, &error)) {
+    if (!TimesheetExport::write(m_sheet, format, path, &error, pdf)) {
         Dialogs::tell(this, QMessageBox::Warning, tr("Export Timesheet"),
                       tr("The timesheet could not be saved."), error);
         return;
     }
-    Prefs::store().setValue(QLatin1String(Prefs::ExportFolder), QFileInfo(path).absolutePath());
     Q_EMIT message(tr("Timesheet saved as %1").arg(path));
 }
 
@@ -610,19 +623,11 @@ void TimesheetTab::exportBundle()
                       tr("The signing key could not be read or made."), error);
         return;
     }
-    BundleExportDialog options(key->fingerprint(), this);
+    ExportOptionsDialog options(key->fingerprint(), this);
     if (Dialogs::exec(options) != QDialog::Accepted)
         return;
-    const QDate first = m_sheet.range().from.date();
-    const QDate last = m_sheet.range().to.addSecs(-1).date();
-    QString folder = Prefs::store().value(QLatin1String(Prefs::ExportFolder)).toString();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString start =
-        folder + QStringLiteral("/timesheet-%1-%2.zip")
-                     .arg(first.toString(Qt::ISODate), last.toString(Qt::ISODate));
     const QString path =
-        Dialogs::saveFileName(this, tr("Export Bundle"), start, tr("Zip files (*.zip)"));
+        exportPath(tr("Export Bundle"), QStringLiteral("zip"), tr("Zip files (*.zip)"));
     if (path.isEmpty())
         return;
     EvidenceBundle::Options bundle;
@@ -636,6 +641,5 @@ void TimesheetTab::exportBundle()
                       tr("The bundle could not be saved."), error);
         return;
     }
-    Prefs::store().setValue(QLatin1String(Prefs::ExportFolder), QFileInfo(path).absolutePath());
     Q_EMIT message(tr("Bundle saved as %1, signed with the key %2").arg(path, key->fingerprint()));
 }

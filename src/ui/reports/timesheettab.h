@@ -74,6 +74,8 @@ Q_SIGNALS:
 
 private:
     ReportRange currentRange() const;
+    // Asks where an export goes, starting from the folder of the last one; empty: cancelled.
+    QString exportPath(const QString &title, const QString &suffix, const QString &filter);
     void fillProjects();
     void fillTree();
     void fillChart();

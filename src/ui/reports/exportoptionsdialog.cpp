@@ -1,4 +1,4 @@
-#include "ui/reports/bundleexportdialog.h"
+#include "ui/reports/exportoptionsdialog.h"
 
 #include "ui/common/dialogs.h"
 
@@ -7,10 +7,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-BundleExportDialog::BundleExportDialog(const QString &fingerprint, QWidget *parent)
+ExportOptionsDialog::ExportOptionsDialog(const QString &fingerprint, QWidget *parent)
     : QDialog(parent)
 {
-    setWindowTitle(tr("Export Bundle"));
+    const bool bundle = !fingerprint.isEmpty();
+    setWindowTitle(bundle ? tr("Export Bundle") : tr("Export Timesheet"));
     auto *layout = new QVBoxLayout(this);
     m_pdfScreenshots = new QCheckBox(tr("&Thumbnail strips in the PDF"), this);
     m_pdfScreenshots->setObjectName(QStringLiteral("pdfScreenshots"));
@@ -34,14 +35,16 @@ BundleExportDialog::BundleExportDialog(const QString &fingerprint, QWidget *pare
     layout->addWidget(m_fullImages);
     layout->addWidget(key);
     layout->addWidget(buttons);
+    m_fullImages->setVisible(bundle);
+    key->setVisible(bundle);
 }
 
-bool BundleExportDialog::pdfScreenshots() const
+bool ExportOptionsDialog::pdfScreenshots() const
 {
     return m_pdfScreenshots->isChecked();
 }
 
-bool BundleExportDialog::fullImages() const
+bool ExportOptionsDialog::fullImages() const
 {
     return m_fullImages->isChecked();
 }
