@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -342,7 +343,9 @@ private Q_SLOTS:
                                     "--to",     today.addDays(1).toString(Qt::ISODate)};
         QByteArray csv;
         qint64 ran = 0; // seconds the program ran, at least, when the export read
-        while (!csv.contains(",yes\r\n") && running.elapsed() < 60000) {
+        // The running interval's line: running, with its screenshots, as captured.
+        const QRegularExpression runningLine(QStringLiteral(",yes,\\d+,captured\r\n"));
+        while (!QString::fromUtf8(csv).contains(runningLine) && running.elapsed() < 60000) {
             for (int i = 0; i < 5; ++i) {
                 work();
                 QTest::qWait(1000);
@@ -361,8 +364,9 @@ private Q_SLOTS:
         QCOMPARE(cells.mid(3, 3), (QList<QByteArray>{"Default project", "Task #1", "Desktop"}));
         QVERIFY2(cells.value(8).toInt() >= ran - ActivityRecorder::CheckpointSeconds - 1,
                  qPrintable(QStringLiteral("ran %1 s: ").arg(ran) + lines.at(1)));
-        QCOMPARE(cells.value(9), QByteArray("yes"));
-        QCOMPARE(cells.value(12), QByteArray("yes"));
+        const QList<QByteArray> header = lines.at(0).trimmed().split(',');
+        QCOMPARE(cells.value(int(header.indexOf("billable"))), QByteArray("yes"));
+        QCOMPARE(cells.value(int(header.indexOf("running"))), QByteArray("yes"));
         // Nothing was booked yet: the line is the running interval's alone.
         QCOMPARE(sql("SELECT Count(*) FROM activity"), QStringLiteral("0"));
         const QString db = dataDir() + QStringLiteral("/tolvy.db");

@@ -269,6 +269,23 @@ private Q_SLOTS:
         for (const QString &name : std::as_const(m_billedShots))
             QVERIFY2(names.contains(name), qPrintable(name));
 
+        // Every billed line of time at the computer has its evidence; the break has none.
+        // The fixture's cells hold no comma, so a split reads them.
+        const QStringList csv = QString::fromUtf8(readFile(folder + "/timesheet.csv"))
+                                    .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QStringList header = csv.value(0).split(',');
+        const auto cell = [&](const QString &line, const char *column) {
+            return line.split(',').value(int(header.indexOf(QLatin1String(column))));
+        };
+        QCOMPARE(csv.size(), 4);
+        for (const QString &line : csv.mid(1)) {
+            const int shots = cell(line, "screenshots").toInt();
+            if (cell(line, "type") == "Desktop" && cell(line, "billable") == "yes")
+                QVERIFY2(shots >= 1, qPrintable(line));
+            else
+                QVERIFY2(shots == 0, qPrintable(line));
+        }
+
         // The JPEGs stored as they are, the text deflated.
         const Run listing = run({"-v", m_bundle}, "unzip");
         QCOMPARE(listing.status, 0);
