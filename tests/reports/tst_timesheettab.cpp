@@ -586,12 +586,21 @@ private Q_SLOTS:
     }
 
     // The first export starts in the documents folder, the next where the last one went,
-    // also after a restart; a folder since removed is not offered.
+    // also after a restart; a folder since removed is not offered, and without a documents
+    // folder, as on a new account, the home folder is.
     void exportStartsInTheLastFolder()
     {
         const QString name = QStringLiteral("/timesheet-2026-12-01-2026-12-01.csv");
+        // A documents folder of the test's own, which it can take away.
+        QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs");
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOCUMENTS_DIR=\"" + testProfile().filePath("documents").toUtf8() + "\"\n");
+        dirs.close();
+        const auto forget = qScopeGuard([&] { dirs.remove(); });
         const QString documents =
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(documents, testProfile().filePath("documents"));
+        QVERIFY(QDir().mkpath(documents));
         Prefs::store().remove(QLatin1String(Prefs::ExportFolder)); // an earlier test's
         QDir(testProfile().path()).mkpath("reports");
         const QString reports = testProfile().filePath("reports");
@@ -616,6 +625,10 @@ private Q_SLOTS:
         Dialogs::Testing::setNextSaveFile({});
         menuAction(f.child<QMenu>("menuReports"), "Export as &CSV...")->trigger();
         QCOMPARE(Dialogs::Testing::lastFileStart(), documents + name);
+        QVERIFY(QDir(documents).removeRecursively());
+        Dialogs::Testing::setNextSaveFile({});
+        menuAction(f.child<QMenu>("menuReports"), "Export as &CSV...")->trigger();
+        QCOMPARE(Dialogs::Testing::lastFileStart(), QDir::homePath() + name);
         Prefs::store().remove(QLatin1String(Prefs::ExportFolder));
     }
 

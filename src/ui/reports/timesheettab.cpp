@@ -18,6 +18,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
@@ -580,6 +581,10 @@ QString TimesheetTab::exportPath(const QString &title, const QString &suffix, co
     QString folder = Prefs::store().value(QLatin1String(Prefs::ExportFolder)).toString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A new account may have no documents folder yet; the chooser would then start in
+    // whatever folder the program was started from.
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
     const QString start =
         folder + QStringLiteral("/timesheet-%1-%2.%3")
                      .arg(first.toString(Qt::ISODate), last.toString(Qt::ISODate), suffix);
