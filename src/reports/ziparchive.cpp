@@ -48,14 +48,7 @@ bool ZipWriter::add(const QString &name, const QByteArray &bytes, Compression co
         m_error = errorOf(m_zip);
         return false;
     }
-    const zip_int64_t index =
-        zip_file_add(m_zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
-        m_error = errorOf(m_zip);
-        return false;
-    }
-    return finish(index, compression, time);
+    return add(name, source, compression, time);
 }
 
 bool ZipWriter::addFile(const QString &name, const QString &file, Compression compression,
@@ -68,6 +61,12 @@ bool ZipWriter::addFile(const QString &name, const QString &file, Compression co
         m_error = QStringLiteral("%1: %2").arg(file, errorOf(m_zip));
         return false;
     }
+    return add(name, source, compression, time);
+}
+
+bool ZipWriter::add(const QString &name, zip_source_t *source, Compression compression,
+                    const QDateTime &time)
+{
     const zip_int64_t index =
         zip_file_add(m_zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
@@ -75,11 +74,6 @@ bool ZipWriter::addFile(const QString &name, const QString &file, Compression co
         m_error = errorOf(m_zip);
         return false;
     }
-    return finish(index, compression, time);
-}
-
-bool ZipWriter::finish(qint64 index, Compression compression, const QDateTime &time)
-{
     if (zip_set_file_compression(m_zip, zip_uint64_t(index),
                                  compression == Store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) < 0 ||
         zip_file_set_mtime(m_zip, zip_uint64_t(index), time_t(time.toSecsSinceEpoch()), 0) < 0) {

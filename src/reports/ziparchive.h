@@ -10,6 +10,8 @@
 #include <optional>
 
 struct zip;
+struct zip_source;
+typedef struct zip_source zip_source_t;
 
 // A zip file written entry by entry through libzip. Nothing is on the disk under path
 // until close() has succeeded; a writer that goes without it leaves no file.
@@ -41,7 +43,9 @@ public:
     bool close();
 
 private:
-    bool finish(qint64 index, Compression compression, const QDateTime &time);
+    // Adds source (taken over, freed on failure) as name, with its compression and time.
+    bool add(const QString &name, zip_source_t *source, Compression compression,
+             const QDateTime &time);
 
     zip *m_zip = nullptr;
     QString m_error;
