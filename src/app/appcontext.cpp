@@ -21,6 +21,8 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <algorithm>
+
 AppContext::AppContext(std::unique_ptr<WindowSystem> windowSystem, Clock *clock, QObject *parent)
     : QObject(parent),
       m_windowSystem(windowSystem ? std::move(windowSystem) : createWindowSystem()),
@@ -74,11 +76,24 @@ void AppContext::start()
 {
     if (!m_open)
         return;
-    m_recorder->start(m_activeTask->tid());
     qCDebug(lcActivity) << "The record begins, for task" << m_activeTask->tid();
-    auto *ticker = new QTimer(this);
-    connect(ticker, &QTimer::timeout, this, &AppContext::tick);
-    ticker->start(1000);
+    m_ticker = new QTimer(this);
+    m_ticker->setSingleShot(true);
+    // Never early: a checkpoint due at a second is written at that second, not a tick later.
+    m_ticker->setTimerType(Qt::PreciseTimer);
+    connect(m_ticker, &QTimer::timeout, this, &AppContext::tick);
+    m_clockTimer = new QTimer(this);
+    m_clockTimer->setSingleShot(true);
+    connect(m_clockTimer, &QTimer::timeout, this, [this] {
+        Q_EMIT ticked();
+        scheduleTicks();
+    });
+    connect(m_recorder, &ActivityRecorder::idleChanged, this, &AppContext::tick);
+    connect(m_recorder, &ActivityRecorder::nextTickChanged, this, &AppContext::scheduleTicks);
+    m_recorder->start(m_activeTask->tid());
+    // The first look a second in, as ever: idle already at the start is away from it.
+    m_ticker->start(1000);
+    m_clockTimer->start(int(msecsToNextClockMinute()));
     Q_EMIT started();
     m_capture->start();
 }
@@ -87,6 +102,36 @@ void AppContext::tick()
 {
     m_recorder->tick();
     Q_EMIT ticked();
+    scheduleTicks();
+}
+
+void AppContext::scheduleTicks()
+{
+    if (!m_ticker || m_finished)
+        return;
+    const qint64 next = m_recorder->msecsToNextTick();
+    if (next < 0)
+        m_ticker->stop();
+    else
+        m_ticker->start(int(next));
+    m_clockTimer->start(int(msecsToNextClockMinute()));
+}
+
+// The task clock shows minutes: of the running interval (rounded, so they move on at the
+// half minute of its length) and of today (which starts again at midnight). While away
+// only midnight changes what it shows.
+qint64 AppContext::msecsToNextClockMinute() const
+{
+    const qint64 nowMs = m_clock.wallMSecs();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs);
+    qint64 next = QDateTime(now.date().addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+    if (const auto running = m_recorder->running()) {
+        const qint64 runMs = nowMs - running->begin * 1000;
+        // (length + 30) / 60 changes where the length is 30 s past a whole minute.
+        const qint64 phase = (runMs - 30000) % 60000;
+        next = qMin(next, nowMs + (phase < 0 ? -phase : 60000 - phase));
+    }
+    return std::clamp<qint64>(next - nowMs + 1, 1, 24 * 3600 * 1000);
 }
 
 void AppContext::finish()
@@ -94,6 +139,10 @@ void AppContext::finish()
     if (m_finished)
         return;
     m_finished = true;
+    if (m_ticker) {
+        m_ticker->stop();
+        m_clockTimer->stop();
+    }
     // A capture on its way still gets its row.
     m_capture->finish();
     m_recorder->finish();

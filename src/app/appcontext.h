@@ -11,6 +11,7 @@
 class ActivityRecorder;
 class Clock;
 class RecordCorrections;
+class QTimer;
 
 namespace Capture {
 class CaptureService;
@@ -45,7 +46,9 @@ public:
 
     // The record begins, the capture timer runs, the first screenshot is taken.
     void start();
-    // Once a second: the record follows the user's input.
+    // The record follows the user's input: once a second, or where the window system
+    // announces the away threshold and the return, then and when the record has a
+    // checkpoint to write. Nothing runs while the user is away with nothing to write.
     void tick();
     // Every capture grabbed gets its row and the running interval is booked; then the
     // database closes. For every way out.
@@ -64,6 +67,7 @@ public:
 Q_SIGNALS:
     // The record has begun, for the active task.
     void started();
+    // After a look at the record, and when a minute shown by the task clock may move on.
     void ticked();
     // SIGTERM, SIGINT or SIGHUP: the program should end as by "Exit".
     void quitRequested();
@@ -71,6 +75,8 @@ Q_SIGNALS:
 private:
     void makeFolders();
     bool openDatabase();
+    void scheduleTicks();
+    qint64 msecsToNextClockMinute() const;
 
     std::unique_ptr<WindowSystem> m_windowSystem;
     Clock &m_clock;
@@ -86,5 +92,7 @@ private:
     Capture::CaptureService *m_capture = nullptr;
     Projects::ActiveTask *m_activeTask = nullptr;
     RecordCorrections *m_corrections = nullptr;
+    QTimer *m_ticker = nullptr;
+    QTimer *m_clockTimer = nullptr;
     bool m_finished = false;
 };

@@ -38,7 +38,11 @@ void CaptureService::start()
     const int seconds = qBound(
         1, Prefs::readInt(Prefs::ScreenshotSecondsTotal, Prefs::ScreenshotSecondsTotalDefault),
         INT_MAX / 1000);
-    m_timer->start(seconds * 1000);
+    m_timer->setInterval(seconds * 1000);
+    // While capture is off the timer does not run: it would only find it off.
+    if (m_switch->isOn())
+        m_timer->start();
+    m_started = true;
     shoot();
 }
 
@@ -89,6 +93,7 @@ void CaptureService::pauseFor(int minutes)
 
 void CaptureService::finish()
 {
+    m_finished = true;
     m_timer->stop();
     m_pipeline->finish();
 }
@@ -96,8 +101,13 @@ void CaptureService::finish()
 void CaptureService::showSwitch(bool on, const QDateTime &pausedUntil)
 {
     m_health->setEnabled(on, pausedUntil);
-    if (on)
+    if (on) {
+        // A full interval from now: the first capture after a pause is as far off as any.
+        if (m_started && !m_finished && !m_timer->isActive())
+            m_timer->start();
         return;
+    }
+    m_timer->stop();
     const QString until = QLocale().toString(pausedUntil.time(), DisplayText::timeFormat());
     Q_EMIT message(
         pausedUntil.isValid()

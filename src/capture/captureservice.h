@@ -81,6 +81,8 @@ private:
     // One per capture on its way, in the order they are stored; empty for the timer's.
     std::deque<Outcome> m_outcomes;
     bool m_deniedNoticed = false;
+    bool m_started = false;
+    bool m_finished = false;
 };
 
 } // namespace Capture
