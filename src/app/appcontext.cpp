@@ -4,6 +4,7 @@
 #include "activity/recordcorrections.h"
 #include "app/quitsignals.h"
 #include "capture/captureservice.h"
+#include "capture/housekeeper.h"
 #include "capture/orphans.h"
 #include "core/clock.h"
 #include "core/logging.h"
@@ -35,14 +36,15 @@ AppContext::AppContext(std::unique_ptr<WindowSystem> windowSystem, Clock *clock,
     m_recorder = new ActivityRecorder(m_windowSystem.get(), m_clock, this);
     m_open = openDatabase();
     if (m_open) {
-        Capture::sweepUnrecorded(m_screenshotDir, m_thumbnailDir);
+        // Counted, swept and trimmed later, on a worker: the window must not wait for them.
         m_diskBudget = std::make_unique<Storage::DiskBudget>(m_screenshotDir, m_thumbnailDir);
-        m_diskBudget->scan();
-        m_diskBudget->enforce(QDateTime::currentSecsSinceEpoch());
+        m_housekeeper = new Capture::Housekeeper(
+            m_dataDir + QLatin1String(Storage::DatabaseFileName), m_screenshotDir, m_thumbnailDir,
+            *m_diskBudget, Capture::RunStart::now(m_screenshotDir, m_thumbnailDir), this);
     }
     m_capture = new Capture::CaptureService(
         *m_windowSystem, [this] { return m_recorder->threshold(); }, m_screenshotDir,
-        m_thumbnailDir, m_diskBudget.get(), this);
+        m_thumbnailDir, m_housekeeper, this);
     m_activeTask = new Projects::ActiveTask(this);
     m_corrections = new RecordCorrections(this);
     if (!m_open)
@@ -70,6 +72,14 @@ AppContext::~AppContext()
     // system it reads, which goes with the members, ahead of the children.
     delete m_capture;
     delete m_recorder;
+    // Before the budget it trims.
+    delete m_housekeeper;
+}
+
+void AppContext::startHousekeeping()
+{
+    if (m_housekeeper && !m_finished)
+        m_housekeeper->start();
 }
 
 void AppContext::start()
@@ -146,6 +156,8 @@ void AppContext::finish()
     // A capture on its way still gets its row.
     m_capture->finish();
     m_recorder->finish();
+    if (m_housekeeper)
+        m_housekeeper->finish();
     m_db.close();
 }
 

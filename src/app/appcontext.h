@@ -15,7 +15,8 @@ class QTimer;
 
 namespace Capture {
 class CaptureService;
-}
+class Housekeeper;
+} // namespace Capture
 namespace Projects {
 class ActiveTask;
 }
@@ -50,6 +51,10 @@ public:
     // announces the away threshold and the return, then and when the record has a
     // checkpoint to write. Nothing runs while the user is away with nothing to write.
     void tick();
+    // The folders are tidied and kept within the disk budget from now on, off this thread:
+    // once the window is on the screen (or the program runs without it). Once; later calls
+    // do nothing.
+    void startHousekeeping();
     // Every capture grabbed gets its row and the running interval is booked; then the
     // database closes. For every way out.
     void finish();
@@ -62,6 +67,7 @@ public:
     RecordCorrections &corrections() const { return *m_corrections; }
     // Null while the database is not open.
     Storage::DiskBudget *diskBudget() const { return m_diskBudget.get(); }
+    Capture::Housekeeper *housekeeper() const { return m_housekeeper; }
     const QString &screenshotDir() const { return m_screenshotDir; }
 
 Q_SIGNALS:
@@ -88,6 +94,7 @@ private:
     QString m_openProblem;
     QString m_openDetail;
     std::unique_ptr<Storage::DiskBudget> m_diskBudget;
+    Capture::Housekeeper *m_housekeeper = nullptr;
     ActivityRecorder *m_recorder = nullptr;
     Capture::CaptureService *m_capture = nullptr;
     Projects::ActiveTask *m_activeTask = nullptr;

@@ -2,25 +2,27 @@
 #include "ui_mainwindow.h"
 
 #include "activity/activityrecorder.h"
-#include "ui/activity/intervalactions.h"
 #include "activity/recordcorrections.h"
-#include "ui/activity/resumedialog.h"
 #include "app/appcontext.h"
 #include "app/traycontroller.h"
 #include "capture/capturehealth.h"
 #include "capture/captureservice.h"
 #include "capture/captureswitch.h"
-#include "ui/settings/permissionoffer.h"
+#include "capture/housekeeper.h"
 #include "core/clock.h"
-#include "ui/common/dialogs.h"
 #include "core/logging.h"
 #include "core/openurl.h"
-#include "ui/gallery/gallerycontroller.h"
-#include "ui/online/updatemanager.h"
-#include "ui/online/uploadcontroller.h"
 #include "online/weblinks.h"
 #include "platform/windowsystem.h"
 #include "projects/activetask.h"
+#include "storage/diskbudget.h"
+#include "storage/preferences.h"
+#include "ui/activity/intervalactions.h"
+#include "ui/activity/resumedialog.h"
+#include "ui/common/dialogs.h"
+#include "ui/gallery/gallerycontroller.h"
+#include "ui/online/updatemanager.h"
+#include "ui/online/uploadcontroller.h"
 #include "ui/projects/menutree.h"
 #include "ui/projects/projectcontroller.h"
 #include "ui/projects/tasktab.h"
@@ -28,9 +30,8 @@
 #include "ui/reports/taskclocklabel.h"
 #include "ui/reports/timesheettab.h"
 #include "ui/settings/autostartoffer.h"
+#include "ui/settings/permissionoffer.h"
 #include "ui/settings/settings.h"
-#include "storage/diskbudget.h"
-#include "storage/preferences.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -48,6 +49,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QUndoStack>
+#include <QWindow>
 
 MainWindow::MainWindow(AppContext &context, QWidget *parent)
     : QMainWindow(parent), ui(new Ui::MainWindow), ctx(context)
@@ -293,6 +295,14 @@ void MainWindow::setUpGallery()
     connect(uploads.get(), &Online::UploadController::message, ui->statusBar, showMessage);
     connect(gallery, &Gallery::GalleryController::uploadRequested, uploads.get(),
             &Online::UploadController::upload);
+    if (Capture::Housekeeper *housekeeper = ctx.housekeeper()) {
+        // What the start's sweep adopted and the budget emptied, once the window shows.
+        connect(housekeeper, &Capture::Housekeeper::tidied, gallery,
+                [gallery](const Capture::Sweep &sweep, int images, int thumbnails) {
+                    if (!sweep.adopted.isEmpty() || images > 0 || thumbnails > 0)
+                        gallery->reload();
+                });
+    }
 
     using Gallery::GalleryController;
     const std::pair<QAction *, void (GalleryController::*)()> actions[] = {
@@ -481,13 +491,30 @@ void MainWindow::on_actionPreferences_triggered()
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     dialog.setUsage([budget, now](int limitMb) { return budget->usageText(now, limitMb); });
     if (Dialogs::exec(dialog) == QDialog::Accepted) {
-        budget->enforce(QDateTime::currentSecsSinceEpoch());
+        if (Capture::Housekeeper *housekeeper = ctx.housekeeper())
+            housekeeper->keepBudget();
         ctx.recorder().reloadThreshold();
+    }
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!waitingForExpose && windowHandle() && ctx.housekeeper() && !ctx.housekeeper()->started()) {
+        waitingForExpose = true;
+        windowHandle()->installEventFilter(this);
     }
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (waitingForExpose && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        waitingForExpose = false;
+        windowHandle()->removeEventFilter(this);
+        // After this first paint: the expose is handled once the filters have seen it.
+        QTimer::singleShot(0, &ctx, &AppContext::startHousekeeping);
+    }
     if (watched == ui->statusBar && event->type() == QEvent::ToolTip && ctx.diskBudget())
         ui->statusBar->setToolTip(ctx.diskBudget()->usageText(QDateTime::currentSecsSinceEpoch()));
     return QMainWindow::eventFilter(watched, event);

@@ -89,6 +89,7 @@ public Q_SLOTS:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
@@ -131,6 +132,7 @@ private:
 
     Ui::MainWindow *ui = nullptr;
     AppContext &ctx;
+    bool waitingForExpose = false; // the folders are tidied once the window is on the screen
     TrayController *tray = nullptr;
     QString recordError; // a lost interval, shown until one is stored again
     resumeDialog *resume = nullptr;
