@@ -14,11 +14,11 @@
 #include "capture/captureservice.h"
 #include "capture/jpegencoder.h"
 #include "capture/pipeline.h"
-#include "ui/gallery/gallerycontroller.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
 #include "storage/diskbudget.h"
 #include "storage/preferences.h"
+#include "ui/gallery/gallerycontroller.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -664,8 +664,8 @@ OverBudget makeOverBudget(const QString &dataHome, const QStringList &files,
         const qint64 t = first + i * 30LL;
         query.bindValue(QStringLiteral(":file"), dir + QStringLiteral("screenshots/") +
                                                      Storage::screenshotFileName(t * 1000));
-        query.bindValue(QStringLiteral(":thumb"), dir + QStringLiteral("thumbnails/") +
-                                                      Storage::thumbnailFileName(t * 1000));
+        query.bindValue(QStringLiteral(":thumb"),
+                        dir + QStringLiteral("thumbnails/") + Storage::thumbnailFileName(t * 1000));
         query.bindValue(QStringLiteral(":t"), t);
         query.bindValue(QStringLiteral(":size"), pair);
         if (!query.exec())

@@ -111,7 +111,10 @@ void AppContext::start()
 void AppContext::tick()
 {
     m_recorder->tick();
-    Q_EMIT ticked();
+    // Asked every second, the clock follows each look; announced, its own minute timer
+    // tells it, and a checkpoint's look is no reason to read it again.
+    if (!m_recorder->watchesIdle())
+        Q_EMIT ticked();
     scheduleTicks();
 }
 

@@ -73,7 +73,8 @@ public:
 Q_SIGNALS:
     // The record has begun, for the active task.
     void started();
-    // After a look at the record, and when a minute shown by the task clock may move on.
+    // When a minute shown by the task clock may move on (and, where the idle time is asked
+    // for every second, after each look at the record).
     void ticked();
     // SIGTERM, SIGINT or SIGHUP: the program should end as by "Exit".
     void quitRequested();

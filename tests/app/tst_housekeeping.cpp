@@ -51,8 +51,8 @@ class TestHousekeeping : public QObject
         m_thumbs = Storage::subDirPath(data, QStringLiteral("thumbnails"));
         QVERIFY(QDir().mkpath(m_shots) && QDir().mkpath(m_thumbs));
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                        QStringLiteral("make"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
             db.setDatabaseName(data + QLatin1String(Storage::DatabaseFileName));
             QVERIFY(db.open());
             QVERIFY(QSqlQuery(db).exec(QStringLiteral(
@@ -120,8 +120,8 @@ private Q_SLOTS:
             std::function<void()> exposed;
             bool eventFilter(QObject *watched, QEvent *event) override
             {
-                if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed() &&
-                    exposed) {
+                if (event->type() == QEvent::Expose &&
+                    static_cast<QWindow *>(watched)->isExposed() && exposed) {
                     exposed();
                     exposed = nullptr;
                 }

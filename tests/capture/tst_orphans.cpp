@@ -181,8 +181,12 @@ private Q_SLOTS:
         run.msecs = T + 5000;
         QTest::qWait(20);
         // This run: a capture stored, one whose row is not written yet, one being written.
-        const QStringList own{shot(T + 6000), thumb(T + 6000), shot(T + 7000), thumb(T + 7000),
-                              shot(T + 8000) + ".a1B2c3", thumb(T + 8000) + ".d4E5f6"};
+        const QStringList own{shot(T + 6000),
+                              thumb(T + 6000),
+                              shot(T + 7000),
+                              thumb(T + 7000),
+                              shot(T + 8000) + ".a1B2c3",
+                              thumb(T + 8000) + ".d4E5f6"};
         for (const QString &name : own)
             QVERIFY(make(name));
         QVERIFY(addRow(T + 6000));
