@@ -151,8 +151,9 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     setUpReports();
     restoreLayout();
 
+    // Its check, like the housekeeping, once the window is on the screen: loading the
+    // network's plugins and asking the service must not hold up the start.
     updateManager = new UpdateManager(this);
-    updateManager->startCheck();
 
     if (AutostartOffer::due())
         ui->verticalLayout_7->insertWidget(0, new AutostartOffer(ui->verticalLayoutWidget));
@@ -497,10 +498,20 @@ void MainWindow::on_actionPreferences_triggered()
     }
 }
 
+void MainWindow::startBackgroundWork()
+{
+    if (backgroundStarted)
+        return;
+    backgroundStarted = true;
+    ctx.startHousekeeping();
+    if (updateManager)
+        updateManager->startCheck();
+}
+
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!waitingForExpose && windowHandle() && ctx.housekeeper() && !ctx.housekeeper()->started()) {
+    if (!waitingForExpose && !backgroundStarted && windowHandle()) {
         waitingForExpose = true;
         windowHandle()->installEventFilter(this);
     }
@@ -513,7 +524,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         waitingForExpose = false;
         windowHandle()->removeEventFilter(this);
         // After this first paint: the expose is handled once the filters have seen it.
-        QTimer::singleShot(0, &ctx, &AppContext::startHousekeeping);
+        QTimer::singleShot(0, this, &MainWindow::startBackgroundWork);
     }
     if (watched == ui->statusBar && event->type() == QEvent::ToolTip && ctx.diskBudget())
         ui->statusBar->setToolTip(ctx.diskBudget()->usageText(QDateTime::currentSecsSinceEpoch()));

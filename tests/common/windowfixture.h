@@ -133,8 +133,9 @@ private:
         settle(); // the capture at start
         tidy();
     }
-    // As the program does once its window is on the screen: the folders are swept, counted
-    // and kept within the budget on the housekeeper's thread, and the strip shows it.
+    // As the program does once its window is on the screen: the update is checked, and the
+    // folders are swept, counted and kept within the budget on the housekeeper's thread,
+    // and the strip shows it.
     void tidy()
     {
         Capture::Housekeeper *housekeeper = context->housekeeper();
@@ -145,7 +146,7 @@ private:
         // Queued behind the window's own connection: the strip has followed by then.
         QObject::connect(housekeeper, &Capture::Housekeeper::tidied, &receiver,
                          [&done] { done = true; });
-        context->startHousekeeping();
+        window->startBackgroundWork();
         if (!QTest::qWaitFor([&] { return done; }, 30000))
             qWarning() << "the folders were not tidied";
     }
