@@ -133,8 +133,10 @@ void Housekeeper::finish()
     if (!m_thread || m_thread->isFinished())
         return;
     m_budget.stop();
+    // After the work queued before it, which the stop cuts short; the connection closes on
+    // its own thread before the thread ends.
     QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker] { worker->close(); }, Qt::QueuedConnection);
+        m_worker, [worker = m_worker] { worker->close(); }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
 }
