@@ -2,7 +2,9 @@
 // start-up timer for the real binary. scripts/bench starts the desktops and calls:
 //
 //   tolvy-bench capture   whole captures against scrot, GUI-thread stalls, bytes, memory
-//   tolvy-bench gallery   strip loads at 10,000 and 250,000 rows, start-up of the binary
+//   tolvy-bench gallery BINARY ROUNDS BARE   strip loads at 10,000 and 250,000 rows; the
+//                         binary's start against a bare Qt program's (BARE), also with a
+//                         collection 1 GB past its budget
 //   tolvy-bench waitwindow PID   waits until the process PID shows a window (for scripts)
 //
 // Each figure is printed as one "name value" line; detail lines start with "#".
@@ -12,11 +14,11 @@
 #include "capture/captureservice.h"
 #include "capture/jpegencoder.h"
 #include "capture/pipeline.h"
-#include "ui/gallery/gallerycontroller.h"
 #include "storage/database.h"
 #include "storage/datadirs.h"
 #include "storage/diskbudget.h"
 #include "storage/preferences.h"
+#include "ui/gallery/gallerycontroller.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -40,6 +42,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <unistd.h> // link(): the over-budget collection's files are hard links
 
 #include <algorithm>
 #include <cmath>
@@ -617,6 +621,100 @@ Loads timeLoads(MainWindow *window, const QDate &day)
     return loads;
 }
 
+// A collection past its budget by about 1 GB: n rows, each with files of its own, hard
+// links to the few real pictures, so the folders count their whole size while the disk
+// holds them once. Made again before each start, since a start trims it.
+struct OverBudget
+{
+    QString home;
+    QString pristine; // the database before any start
+    QStringList files, thumbs;
+    int rows = 0;
+    static constexpr int LimitMb = 100;
+};
+
+OverBudget makeOverBudget(const QString &dataHome, const QStringList &files,
+                          const QStringList &thumbs)
+{
+    OverBudget over;
+    over.home = dataHome;
+    over.files = files;
+    over.thumbs = thumbs;
+    qint64 pair = 0;
+    for (int i = 0; i < files.size(); ++i)
+        pair += QFileInfo(files[i]).size() + QFileInfo(thumbs[i]).size();
+    pair /= files.size();
+    over.rows = int((qint64(OverBudget::LimitMb) * 1024 * 1024 + (1LL << 30)) / pair) + 1;
+    useProfile(dataHome);
+    const QString dir = Storage::dataDirPath();
+    QDir().mkpath(dir);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("over"));
+    if (Storage::openDatabase(db, dir + QLatin1String(Storage::DatabaseFileName)).status !=
+        Storage::OpenResult::Opened) {
+        qFatal("cannot make the collection past its budget");
+    }
+    db.transaction();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral(
+        "INSERT INTO screenshots (window_id,window_name,filename,thumbnail_filename,"
+        "date_created,date_modified,size) VALUES ('4194305','main.cpp - Editor',:file,:thumb,"
+        ":t,:t,:size)"));
+    const qint64 first = QDateTime::currentSecsSinceEpoch() - qint64(over.rows) * 30 - 86400;
+    for (int i = 0; i < over.rows; ++i) {
+        const qint64 t = first + i * 30LL;
+        query.bindValue(QStringLiteral(":file"), dir + QStringLiteral("screenshots/") +
+                                                     Storage::screenshotFileName(t * 1000));
+        query.bindValue(QStringLiteral(":thumb"),
+                        dir + QStringLiteral("thumbnails/") + Storage::thumbnailFileName(t * 1000));
+        query.bindValue(QStringLiteral(":t"), t);
+        query.bindValue(QStringLiteral(":size"), pair);
+        if (!query.exec())
+            qFatal("cannot insert");
+    }
+    db.commit();
+    // The log folded into the file, so that a copy of the file is the whole collection.
+    QSqlQuery(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), db).exec();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("over"));
+    over.pristine = dataHome + QStringLiteral("/pristine.db");
+    QFile::remove(over.pristine);
+    QFile::copy(dir + QLatin1String(Storage::DatabaseFileName), over.pristine);
+    return over;
+}
+
+void resetOverBudget(const OverBudget &over)
+{
+    const QString dir = over.home + QStringLiteral("/BriskoTolvy/");
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(dir + QLatin1String(Storage::DatabaseFileName) + QLatin1String(suffix));
+    QFile::copy(over.pristine, dir + QLatin1String(Storage::DatabaseFileName));
+    const QString shots = dir + QStringLiteral("screenshots/"),
+                  smalls = dir + QStringLiteral("thumbnails/");
+    QDir(shots).removeRecursively();
+    QDir(smalls).removeRecursively();
+    QDir().mkpath(shots);
+    QDir().mkpath(smalls);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reset"));
+    db.setDatabaseName(over.pristine);
+    db.open();
+    QSqlQuery query(QStringLiteral("SELECT filename, thumbnail_filename FROM screenshots"), db);
+    int i = 0;
+    while (query.next()) {
+        const int k = i++ % int(over.files.size());
+        if (::link(QFile::encodeName(over.files[k]).constData(),
+                   QFile::encodeName(query.value(0).toString()).constData()) != 0 ||
+            ::link(QFile::encodeName(over.thumbs[k]).constData(),
+                   QFile::encodeName(query.value(1).toString()).constData()) != 0) {
+            qFatal("cannot link the collection's files");
+        }
+    }
+    query.finish();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("reset"));
+}
+
 // Start to the window shown, of the real binary.
 bool waitForWindow(Display *display, qint64 pid, int timeoutMs);
 
@@ -696,21 +794,46 @@ int runGallery(const QStringList &args)
     figure("gallery_page_250k_vs_10k_ratio", median(total[1]) / median(total[0]));
     figure("gallery_page_250k_ms", median(total[1]));
 
+    // The same starts past the budget, and a bare Qt window's, one after the other in each
+    // round: a busy moment of the machine weighs on all of them alike.
+    const QString bare = args.value(2);
+    if (bare.isEmpty())
+        qFatal("no bare Qt program given");
+    Prefs::store().setValue(QLatin1String(Prefs::StorageLimitMb), OverBudget::LimitMb);
+    Prefs::store().sync();
+    QElapsedTimer making;
+    making.start();
+    const OverBudget over =
+        makeOverBudget(profile().filePath(QStringLiteral("data-over")), files, thumbs);
+    resetOverBudget(over);
+    detail(QStringLiteral("%1 rows with files of their own, 1 GB past a %2 MB budget, made in "
+                          "%3 s")
+               .arg(over.rows)
+               .arg(OverBudget::LimitMb)
+               .arg(making.elapsed() / 1000.0));
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         qFatal("no X display");
-    std::vector<double> starts[2];
+    std::vector<double> starts[3], bares;
     for (int round = 0; round < rounds; ++round) {
+        bares.push_back(startupMs(bare, profile().filePath(QStringLiteral("data-bare")), display));
         for (int s = 0; s < 2; ++s)
             starts[s].push_back(startupMs(binary, homes[s], display));
+        resetOverBudget(over);
+        starts[2].push_back(startupMs(binary, over.home, display));
     }
     XCloseDisplay(display);
-    detail(QStringLiteral("start to window shown, real binary: %1 ms at 10,000 rows, %2 ms at "
-                          "250,000 (medians of %3)")
+    detail(QStringLiteral("start to window shown: bare Qt %1 ms; the program %2 ms at 10,000 "
+                          "rows, %3 ms at 250,000, %4 ms 1 GB past its budget (medians of %5)")
+               .arg(median(bares), 0, 'f', 1)
                .arg(median(starts[0]), 0, 'f', 1)
                .arg(median(starts[1]), 0, 'f', 1)
+               .arg(median(starts[2]), 0, 'f', 1)
                .arg(rounds));
-    figure("startup_250k_ms", median(starts[1]));
+    detail(QStringLiteral("start at 10,000 rows against bare Qt: %1")
+               .arg(median(starts[0]) / median(bares), 0, 'f', 3));
+    figure("startup_vs_bare_qt_ratio", median(starts[1]) / median(bares));
+    figure("startup_over_budget_vs_bare_qt_ratio", median(starts[2]) / median(bares));
     return 0;
 }
 

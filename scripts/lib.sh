@@ -5,8 +5,8 @@ TOLVY_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Debian packages the build, the program and its tests need. Qt Charts' CMake files ask for
 # Qt OpenGL's, which Debian's qt6-charts-dev does not pull in.
 TOLVY_BUILD_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
-  libqt6svg6 libqt6sql6-sqlite qt6-qpa-plugins libgl-dev libx11-dev libxss-dev libxcb1-dev
-  libxcb-shm0-dev libjpeg-dev qt6-charts-dev libzip-dev libsodium-dev
+  libqt6svg6 libqt6sql6-sqlite qt6-qpa-plugins libgl-dev libx11-dev libxss-dev libxext-dev
+  libxcb1-dev libxcb-shm0-dev libjpeg-dev qt6-charts-dev libzip-dev libsodium-dev
   libqt6opengl6-dev libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland"
 TOLVY_DESKTOP_PACKAGES="xvfb xserver-xephyr openbox trayer xdotool x11-utils x11-xserver-utils
   xauth imagemagick sqlite3 procps util-linux mount e2fsprogs faketime

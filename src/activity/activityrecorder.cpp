@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -75,6 +76,34 @@ void ActivityRecorder::start(int activeTid)
     m_checkpointDue = now + CheckpointSeconds;
     m_retryDue = now;
     m_started = true;
+    watchIdle();
+}
+
+void ActivityRecorder::watchIdle()
+{
+    m_watching = m_windowSystem && m_windowSystem->watchIdle(qint64(qMax(1, m_threshold)) * 1000,
+                                                             [this] { Q_EMIT idleChanged(); });
+    qCDebug(lcActivity) << (m_watching ? "The window system announces the away threshold"
+                                       : "The idle time is asked for every second");
+}
+
+qint64 ActivityRecorder::msecsToNextTick() const
+{
+    if (!m_started || m_finished)
+        return -1;
+    if (!m_watching)
+        return 1000;
+    if (!m_tracker.active() && m_lastIdleMSecs < qint64(qMax(1, m_threshold)) * 1000) {
+        // Away without the idle time past the threshold (asleep, or a threshold raised):
+        // the window system's return would need a crossing that may never come.
+        return 1000;
+    }
+    if (!m_tracker.active() && m_unsaved.isEmpty())
+        return -1;
+    qint64 due = m_tracker.active() ? m_checkpointDue : m_retryDue;
+    if (!m_unsaved.isEmpty())
+        due = qMin(due, m_retryDue);
+    return std::clamp<qint64>(due * 1000 - m_clock.wallMSecs(), 0, CheckpointSeconds * 1000);
 }
 
 std::optional<ActivityRecorder::Range> ActivityRecorder::running() const
@@ -89,7 +118,9 @@ void ActivityRecorder::tick()
 {
     if (!m_started || m_finished)
         return;
-    const ActivityTracker::Step step = m_tracker.tick(read(), m_threshold);
+    const ActivityTracker::Reading reading = read();
+    m_lastIdleMSecs = reading.idleMSecs;
+    const ActivityTracker::Step step = m_tracker.tick(reading, m_threshold);
     if (step.wallStep != 0) {
         qCInfo(lcActivity) << "The wall clock was set by" << step.wallStep
                            << "s: the running interval follows it";
@@ -136,6 +167,8 @@ void ActivityRecorder::sleepStarting()
         bookDesktop(*used, m_tid);
     if (wasActive)
         Q_EMIT wentAway();
+    // Away with the idle time below the threshold: the return is looked for every second.
+    Q_EMIT nextTickChanged();
 }
 
 void ActivityRecorder::bookSoFar()
@@ -409,8 +442,14 @@ void ActivityRecorder::watchSettings()
         watch();
         const int before = m_threshold;
         reloadThreshold();
-        if (m_threshold != before)
-            qCDebug(lcActivity) << "Away threshold now" << m_threshold << "s";
+        if (m_threshold == before)
+            return;
+        qCDebug(lcActivity) << "Away threshold now" << m_threshold << "s";
+        if (m_started && !m_finished && m_watching) {
+            watchIdle();
+            // The idle time may be past the new threshold already, with no crossing to come.
+            Q_EMIT idleChanged();
+        }
     };
     connect(m_settingsWatcher, &QFileSystemWatcher::fileChanged, this, changed);
     connect(m_settingsWatcher, &QFileSystemWatcher::directoryChanged, this, changed);

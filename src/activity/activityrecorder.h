@@ -31,8 +31,15 @@ public:
 
     // Books what a crash left in the checkpoint and begins the first interval now, for tid.
     void start(int activeTid);
-    // The one tick of the record, once a second.
+    // The one tick of the record: once a second, or where the window system tells when the
+    // away threshold is reached and when input comes back (idleChanged()), then and when a
+    // checkpoint or a retry is due.
     void tick();
+    // Milliseconds until the next tick is due without news from the window system; -1
+    // when only such news can change the record (away, with nothing left to write).
+    qint64 msecsToNextTick() const;
+    // Whether the window system tells of the threshold and the return.
+    bool watchesIdle() const { return m_watching; }
     // Ends the running interval at this second, booked to the task that was active; the
     // next one is the new task's.
     void setActiveTask(int tid);
@@ -94,6 +101,10 @@ Q_SIGNALS:
     void booked(int aid);
     // The interval of use was closed at the threshold: the user is away.
     void wentAway();
+    // The window system says the idle time reached the threshold or input came: tick now.
+    void idleChanged();
+    // msecsToNextTick() may be sooner than it was at the last tick.
+    void nextTickChanged();
     // Time the user bills was not booked yet; the text says what and why.
     void bookingFailed(const QString &text);
     // The time at the computer cannot be saved, for the reason given ("the disk is full"),
@@ -110,6 +121,7 @@ private:
     void setNotSaved(const QString &error);
     void recoverCheckpoint();
     void watchSettings();
+    void watchIdle();
 
     WindowSystem *m_windowSystem;
     Clock &m_clock;
@@ -122,6 +134,8 @@ private:
     QString m_notSaved;
     bool m_started = false;
     bool m_finished = false;
+    bool m_watching = false;
+    qint64 m_lastIdleMSecs = 0;
     QFileSystemWatcher *m_settingsWatcher = nullptr;
     QString m_settingsFile;
 };

@@ -11,10 +11,12 @@
 class ActivityRecorder;
 class Clock;
 class RecordCorrections;
+class QTimer;
 
 namespace Capture {
 class CaptureService;
-}
+class Housekeeper;
+} // namespace Capture
 namespace Projects {
 class ActiveTask;
 }
@@ -45,8 +47,14 @@ public:
 
     // The record begins, the capture timer runs, the first screenshot is taken.
     void start();
-    // Once a second: the record follows the user's input.
+    // The record follows the user's input: once a second, or where the window system
+    // announces the away threshold and the return, then and when the record has a
+    // checkpoint to write. Nothing runs while the user is away with nothing to write.
     void tick();
+    // The folders are tidied and kept within the disk budget from now on, off this thread:
+    // once the window is on the screen (or the program runs without it). Once; later calls
+    // do nothing.
+    void startHousekeeping();
     // Every capture grabbed gets its row and the running interval is booked; then the
     // database closes. For every way out.
     void finish();
@@ -59,11 +67,14 @@ public:
     RecordCorrections &corrections() const { return *m_corrections; }
     // Null while the database is not open.
     Storage::DiskBudget *diskBudget() const { return m_diskBudget.get(); }
+    Capture::Housekeeper *housekeeper() const { return m_housekeeper; }
     const QString &screenshotDir() const { return m_screenshotDir; }
 
 Q_SIGNALS:
     // The record has begun, for the active task.
     void started();
+    // When a minute shown by the task clock may move on (and, where the idle time is asked
+    // for every second, after each look at the record).
     void ticked();
     // SIGTERM, SIGINT or SIGHUP: the program should end as by "Exit".
     void quitRequested();
@@ -71,6 +82,8 @@ Q_SIGNALS:
 private:
     void makeFolders();
     bool openDatabase();
+    void scheduleTicks();
+    qint64 msecsToNextClockMinute() const;
 
     std::unique_ptr<WindowSystem> m_windowSystem;
     Clock &m_clock;
@@ -82,9 +95,12 @@ private:
     QString m_openProblem;
     QString m_openDetail;
     std::unique_ptr<Storage::DiskBudget> m_diskBudget;
+    Capture::Housekeeper *m_housekeeper = nullptr;
     ActivityRecorder *m_recorder = nullptr;
     Capture::CaptureService *m_capture = nullptr;
     Projects::ActiveTask *m_activeTask = nullptr;
     RecordCorrections *m_corrections = nullptr;
+    QTimer *m_ticker = nullptr;
+    QTimer *m_clockTimer = nullptr;
     bool m_finished = false;
 };

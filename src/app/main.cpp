@@ -114,6 +114,10 @@ int main(int argc, char **argv)
             return 1;
         context.start();
         QObject::connect(&guard, &SingleInstance::requested, &window, &MainWindow::carryOutRequest);
+        // The folders are tidied and the update checked once the window is on the screen;
+        // started in the tray, or with a window the window manager never puts on the
+        // screen, once the program runs.
+        QTimer::singleShot(command.hidden ? 0 : 10000, &window, &MainWindow::startBackgroundWork);
         if (!command.hidden) {
             window.show();
         } else if (!window.trayUsable()) {

@@ -8,6 +8,7 @@
 #include "capture/capturehealth.h"
 #include "capture/captureservice.h"
 #include "capture/captureswitch.h"
+#include "capture/housekeeper.h"
 #include "core/clock.h"
 #include "core/logging.h"
 #include "core/openurl.h"
@@ -48,6 +49,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QUndoStack>
+#include <QWindow>
 
 MainWindow::MainWindow(AppContext &context, QWidget *parent)
     : QMainWindow(parent), ui(new Ui::MainWindow), ctx(context)
@@ -150,8 +152,9 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     setUpReports();
     restoreLayout();
 
+    // Its check, like the housekeeping, once the window is on the screen: loading the
+    // network's plugins and asking the service must not hold up the start.
     updateManager = new UpdateManager(this);
-    updateManager->startCheck();
 
     if (AutostartOffer::due())
         ui->verticalLayout_7->insertWidget(0, new AutostartOffer(ui->verticalLayoutWidget));
@@ -294,6 +297,14 @@ void MainWindow::setUpGallery()
     connect(uploads.get(), &Online::UploadController::message, ui->statusBar, showMessage);
     connect(gallery, &Gallery::GalleryController::uploadRequested, uploads.get(),
             &Online::UploadController::upload);
+    if (Capture::Housekeeper *housekeeper = ctx.housekeeper()) {
+        // What the start's sweep adopted and the budget emptied, once the window shows.
+        connect(housekeeper, &Capture::Housekeeper::tidied, gallery,
+                [gallery](const Capture::Sweep &sweep, int images, int thumbnails) {
+                    if (!sweep.adopted.isEmpty() || images > 0 || thumbnails > 0)
+                        gallery->reload();
+                });
+    }
 
     using Gallery::GalleryController;
     const std::pair<QAction *, void (GalleryController::*)()> actions[] = {
@@ -506,13 +517,40 @@ void MainWindow::on_actionPreferences_triggered()
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     dialog.setUsage([budget, now](int limitMb) { return budget->usageText(now, limitMb); });
     if (Dialogs::exec(dialog) == QDialog::Accepted) {
-        budget->enforce(QDateTime::currentSecsSinceEpoch());
+        if (Capture::Housekeeper *housekeeper = ctx.housekeeper())
+            housekeeper->keepBudget();
         ctx.recorder().reloadThreshold();
+    }
+}
+
+void MainWindow::startBackgroundWork()
+{
+    if (backgroundStarted)
+        return;
+    backgroundStarted = true;
+    ctx.startHousekeeping();
+    if (updateManager)
+        updateManager->startCheck();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!waitingForExpose && !backgroundStarted && windowHandle()) {
+        waitingForExpose = true;
+        windowHandle()->installEventFilter(this);
     }
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (waitingForExpose && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        waitingForExpose = false;
+        windowHandle()->removeEventFilter(this);
+        // After this first paint: the expose is handled once the filters have seen it.
+        QTimer::singleShot(0, this, &MainWindow::startBackgroundWork);
+    }
     if (watched == ui->statusBar && event->type() == QEvent::ToolTip && ctx.diskBudget())
         ui->statusBar->setToolTip(ctx.diskBudget()->usageText(QDateTime::currentSecsSinceEpoch()));
     return QMainWindow::eventFilter(watched, event);

@@ -85,10 +85,14 @@ public Q_SLOTS:
     // What a later start of the program (or this one's command line) asks for.
     // reply, when given, is told whether a screenshot asked for was taken.
     void carryOutRequest(const InstanceRequest &request, const InstanceReplier &reply = {});
+    // The folders' housekeeping and the update check: once the window is on the screen, or
+    // when the program runs without showing it. Once; later calls do nothing.
+    void startBackgroundWork();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
@@ -131,6 +135,8 @@ private:
 
     Ui::MainWindow *ui = nullptr;
     AppContext &ctx;
+    bool waitingForExpose = false; // the folders are tidied once the window is on the screen
+    bool backgroundStarted = false;
     TrayController *tray = nullptr;
     QString recordError; // a lost interval, shown until one is stored again
     resumeDialog *resume = nullptr;

@@ -3,11 +3,11 @@
 #include "capture/capturehealth.h"
 #include "capture/captureswitch.h"
 #include "capture/exclusions.h"
+#include "capture/housekeeper.h"
 #include "capture/pipeline.h"
 #include "core/displaytext.h"
 #include "core/logging.h"
 #include "platform/windowsystem.h"
-#include "storage/diskbudget.h"
 #include "storage/preferences.h"
 
 #include <QDateTime>
@@ -21,9 +21,9 @@ namespace Capture {
 
 CaptureService::CaptureService(WindowSystem &windowSystem, std::function<int()> awayThreshold,
                                const QString &screenshotDir, const QString &thumbnailDir,
-                               Storage::DiskBudget *budget, QObject *parent)
+                               Housekeeper *housekeeper, QObject *parent)
     : QObject(parent), m_windowSystem(windowSystem), m_awayThreshold(std::move(awayThreshold)),
-      m_budget(budget), m_pipeline(new Pipeline(screenshotDir, thumbnailDir, this)),
+      m_housekeeper(housekeeper), m_pipeline(new Pipeline(screenshotDir, thumbnailDir, this)),
       m_health(new Health(this)), m_switch(new CaptureSwitch(this)), m_timer(new QTimer(this))
 {
     connect(m_pipeline, &Pipeline::stored, this, &CaptureService::storedOne);
@@ -38,7 +38,11 @@ void CaptureService::start()
     const int seconds = qBound(
         1, Prefs::readInt(Prefs::ScreenshotSecondsTotal, Prefs::ScreenshotSecondsTotalDefault),
         INT_MAX / 1000);
-    m_timer->start(seconds * 1000);
+    m_timer->setInterval(seconds * 1000);
+    // While capture is off the timer does not run: it would only find it off.
+    if (m_switch->isOn())
+        m_timer->start();
+    m_started = true;
     shoot();
 }
 
@@ -89,6 +93,7 @@ void CaptureService::pauseFor(int minutes)
 
 void CaptureService::finish()
 {
+    m_finished = true;
     m_timer->stop();
     m_pipeline->finish();
 }
@@ -96,8 +101,13 @@ void CaptureService::finish()
 void CaptureService::showSwitch(bool on, const QDateTime &pausedUntil)
 {
     m_health->setEnabled(on, pausedUntil);
-    if (on)
+    if (on) {
+        // A full interval from now: the first capture after a pause is as far off as any.
+        if (m_started && !m_finished && !m_timer->isActive())
+            m_timer->start();
         return;
+    }
+    m_timer->stop();
     const QString until = QLocale().toString(pausedUntil.time(), DisplayText::timeFormat());
     Q_EMIT message(
         pausedUntil.isValid()
@@ -184,9 +194,9 @@ void CaptureService::storedOne(const Stored &result)
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     m_health->stored(result.ok, result.error, QDateTime::fromMSecsSinceEpoch(now));
-    if (m_budget) {
-        m_budget->added(result.newImageBytes, result.newThumbnailBytes);
-        m_budget->enforce(now / 1000);
+    if (m_housekeeper) {
+        m_housekeeper->added(result.filename, result.thumbnailFilename, result.newImageBytes,
+                             result.newThumbnailBytes);
     }
     if (!result.ok) {
         qCWarning(lcApp).noquote() << "Screenshot not stored:" << result.error;

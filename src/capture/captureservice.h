@@ -12,13 +12,10 @@
 class QTimer;
 class WindowSystem;
 
-namespace Storage {
-class DiskBudget;
-}
-
 namespace Capture {
 
 class CaptureSwitch;
+class Housekeeper;
 class Health;
 class Pipeline;
 
@@ -34,11 +31,12 @@ public:
     using Outcome = std::function<void(bool taken, const QString &text)>;
 
     // awayThreshold: the seconds without input after which the user counts as away.
-    // budget (borrowed, may be null) trims the folder after each capture. The pictures
+    // housekeeper (borrowed, may be null) keeps the folders within the budget after each
+    // capture, off this thread. The pictures
     // are named and stamped by the system's clock, to the millisecond of the grab.
     CaptureService(WindowSystem &windowSystem, std::function<int()> awayThreshold,
                    const QString &screenshotDir, const QString &thumbnailDir,
-                   Storage::DiskBudget *budget, QObject *parent = nullptr);
+                   Housekeeper *housekeeper, QObject *parent = nullptr);
 
     // The timer's captures, every interval the settings give at this start, and the first one now.
     void start();
@@ -73,7 +71,7 @@ private:
 
     WindowSystem &m_windowSystem;
     std::function<int()> m_awayThreshold;
-    Storage::DiskBudget *m_budget;
+    Housekeeper *m_housekeeper;
     Pipeline *m_pipeline;
     Health *m_health;
     CaptureSwitch *m_switch;
@@ -81,6 +79,8 @@ private:
     // One per capture on its way, in the order they are stored; empty for the timer's.
     std::deque<Outcome> m_outcomes;
     bool m_deniedNoticed = false;
+    bool m_started = false;
+    bool m_finished = false;
 };
 
 } // namespace Capture

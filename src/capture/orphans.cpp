@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "storage/datadirs.h"
+#include "storage/screenshotfiles.h"
 #include "storage/screenshotstore.h"
 #include "storage/transaction.h"
 
@@ -38,11 +39,11 @@ struct Newest
     QString file, thumbnail; // of the newest row, empty when there is none
 };
 
-Newest newestRow(bool *ok)
+Newest newestRow(QSqlDatabase &db, qint64 beforeMs, bool *ok)
 {
     Newest newest;
     std::optional<Storage::Screenshot> row;
-    *ok = Storage::ScreenshotStore::lastAdded(&row);
+    *ok = Storage::ScreenshotFiles::lastAddedBefore(db, beforeMs / 1000, &row);
     if (*ok && row) {
         newest.file = row->filename;
         newest.thumbnail = row->thumbnailFilename;
@@ -56,7 +57,7 @@ Newest newestRow(bool *ok)
 // file in place stamps its status-change time and the folder's modification time at
 // once, and any later file, finished or not, moves the folder's time on. A file system
 // that does not stamp the file just gets its folder listed.
-bool unchangedSince(const QString &dir, const QString &newestFile)
+bool unchangedSince(const QString &dir, const QString &newestFile, QDateTime folder)
 {
     const QFileInfo file(newestFile);
     if (newestFile.isEmpty() || !file.exists() ||
@@ -64,18 +65,19 @@ bool unchangedSince(const QString &dir, const QString &newestFile)
         return false;
     }
     const QDateTime changed = file.metadataChangeTime();
-    const QDateTime folder = QFileInfo(QDir(dir).absolutePath()).lastModified();
+    if (!folder.isValid())
+        folder = QFileInfo(QDir(dir).absolutePath()).lastModified();
     return changed.isValid() && folder.isValid() && folder <= changed;
 }
 
 // The names among candidates that a row points at, by file name: a row written under
 // another path to the same folder still keeps its file. Only after a crash are there
 // candidates to look up.
-QSet<QString> referenced(const QStringList &names)
+QSet<QString> referenced(QSqlDatabase &db, const QStringList &names)
 {
     QSet<QString> found;
     // Not knowing means keeping; that LIKE ignores case only keeps more.
-    if (!Storage::ScreenshotStore::fileNamesOfRowsEndingWith(names, &found))
+    if (!Storage::ScreenshotFiles::fileNamesOfRowsEndingWith(db, names, &found))
         found.unite(QSet<QString>(names.cbegin(), names.cend()));
     return found;
 }
@@ -101,10 +103,11 @@ struct Listing
     QStringList unfinished; // names of temporary files of interrupted writes
 };
 
-Listing list(const QString &dir, const QString &suffix, qint64 after, const QString &newestFile)
+Listing list(const QString &dir, const QString &suffix, qint64 after, qint64 before,
+             const QString &newestFile, const QDateTime &folderChanged)
 {
     Listing found;
-    if (unchangedSince(dir, newestFile))
+    if (unchangedSince(dir, newestFile, folderChanged))
         return found;
     QDirIterator it(dir, QDir::Files);
     while (it.hasNext()) {
@@ -113,7 +116,8 @@ Listing list(const QString &dir, const QString &suffix, qint64 after, const QStr
         if (!name.contains(suffix))
             continue;
         const qint64 ms = momentOf(name);
-        if (ms < 0)
+        // This run's own captures, finished or being written, are none of the sweep's.
+        if (ms < 0 || ms >= before)
             continue;
         const QString ours = QString::number(ms) + suffix;
         if (name == ours) {
@@ -127,10 +131,10 @@ Listing list(const QString &dir, const QString &suffix, qint64 after, const QStr
 }
 
 // One transaction for all: a start after a restore may adopt thousands.
-QStringList adopt(const QString &screenshotDir, const QString &thumbnailDir,
+QStringList adopt(QSqlDatabase &db, const QString &screenshotDir, const QString &thumbnailDir,
                   const QStringList &images)
 {
-    Storage::ScopedTransaction transaction;
+    Storage::ScopedTransaction transaction(db);
     QStringList adopted;
     for (const QString &name : images) {
         const qint64 ms = momentOf(name);
@@ -139,7 +143,7 @@ QStringList adopt(const QString &screenshotDir, const QString &thumbnailDir,
         row.thumbnailFilename = thumbnailDir + Storage::thumbnailFileName(ms);
         row.dateCreated = row.dateModified = ms / 1000;
         row.size = QFileInfo(row.filename).size() + QFileInfo(row.thumbnailFilename).size();
-        if (Storage::ScreenshotStore::insert(row) < 0)
+        if (Storage::ScreenshotFiles::insert(db, row) < 0)
             return {};
         adopted << row.filename;
     }
@@ -148,17 +152,29 @@ QStringList adopt(const QString &screenshotDir, const QString &thumbnailDir,
 
 } // namespace
 
-Sweep sweepUnrecorded(const QString &screenshotDir, const QString &thumbnailDir)
+RunStart RunStart::now(const QString &screenshotDir, const QString &thumbnailDir)
+{
+    RunStart run;
+    run.msecs = QDateTime::currentMSecsSinceEpoch();
+    run.screenshotsChanged = QFileInfo(QDir(screenshotDir).absolutePath()).lastModified();
+    run.thumbnailsChanged = QFileInfo(QDir(thumbnailDir).absolutePath()).lastModified();
+    return run;
+}
+
+Sweep sweepUnrecorded(const QString &screenshotDir, const QString &thumbnailDir, QSqlDatabase db,
+                      const RunStart &run)
 {
     Sweep sweep;
     bool known = false;
-    const Newest newest = newestRow(&known);
+    const Newest newest = newestRow(db, run.msecs, &known);
     if (!known)
         return sweep;
     const QString image = QStringLiteral("-screenshot.jpg");
     const QString small = QStringLiteral("-t-screenshot.jpg");
-    const Listing shots = list(screenshotDir, image, newest.moment, newest.file);
-    const Listing thumbs = list(thumbnailDir, small, newest.moment, newest.thumbnail);
+    const Listing shots =
+        list(screenshotDir, image, newest.moment, run.msecs, newest.file, run.screenshotsChanged);
+    const Listing thumbs = list(thumbnailDir, small, newest.moment, run.msecs, newest.thumbnail,
+                                run.thumbnailsChanged);
 
     const std::pair<const QString &, const QStringList &> unfinished[] = {
         {screenshotDir, shots.unfinished}, {thumbnailDir, thumbs.unfinished}};
@@ -183,7 +199,7 @@ Sweep sweepUnrecorded(const QString &screenshotDir, const QString &thumbnailDir)
         QStringList lookup = pairs;
         for (const QString &name : std::as_const(pairs))
             lookup << Storage::thumbnailFileName(momentOf(name));
-        const QSet<QString> keep = referenced(lookup);
+        const QSet<QString> keep = referenced(db, lookup);
         QStringList orphans;
         for (const QString &name : std::as_const(pairs)) {
             if (!keep.contains(name) && !keep.contains(Storage::thumbnailFileName(momentOf(name))))
@@ -192,7 +208,7 @@ Sweep sweepUnrecorded(const QString &screenshotDir, const QString &thumbnailDir)
         // Oldest first, so the rows' order is the captures' order.
         std::sort(orphans.begin(), orphans.end(),
                   [](const QString &a, const QString &b) { return momentOf(a) < momentOf(b); });
-        sweep.adopted = adopt(screenshotDir, thumbnailDir, orphans);
+        sweep.adopted = adopt(db, screenshotDir, thumbnailDir, orphans);
     }
     if (!sweep.removed.isEmpty() || !sweep.adopted.isEmpty()) {
         qCInfo(lcCapture) << "Removed" << sweep.removed.size() << "unfinished file(s), adopted"

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+#include <limits>
 
 namespace Capture {
 
@@ -18,7 +22,18 @@ struct Sweep
 // title. Nothing the user could want back is deleted. A folder that has not changed since
 // the newest row's file came into it is not even listed, so a start after a clean exit
 // costs the same however many screenshots there are. screenshotDir and thumbnailDir end
-// with a separator.
-Sweep sweepUnrecorded(const QString &screenshotDir, const QString &thumbnailDir);
+// with a separator. The rows are read and added on db.
+//
+// The folders as they were when this run began: the sweep may run later, beside this run's
+// own captures, whose files and rows it must leave alone.
+struct RunStart
+{
+    qint64 msecs = std::numeric_limits<qint64>::max(); // files named from then on are ours
+    QDateTime screenshotsChanged; // the folders' modification times then; invalid: read now
+    QDateTime thumbnailsChanged;
+    static RunStart now(const QString &screenshotDir, const QString &thumbnailDir);
+};
+Sweep sweepUnrecorded(const QString &screenshotDir, const QString &thumbnailDir,
+                      QSqlDatabase db = QSqlDatabase::database(), const RunStart &run = {});
 
 } // namespace Capture

@@ -11,6 +11,11 @@ QString WindowSystem::windowClass(WId)
     return {};
 }
 
+bool WindowSystem::watchIdle(qint64, std::function<void()>)
+{
+    return false;
+}
+
 QList<WId> WindowSystem::ownWindows()
 {
     QList<WId> windows;

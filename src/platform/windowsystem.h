@@ -18,6 +18,11 @@ public:
 
     // Milliseconds since the user's last keyboard or mouse input.
     virtual qint64 idleMilliseconds() = 0;
+    // Where the window system itself tells when the idle time reaches thresholdMSecs and
+    // when input comes after that, changed is called then, on this thread, and the answer
+    // is true: nobody needs to ask every second. False where it cannot; the caller asks.
+    // A later call replaces the threshold and changed.
+    virtual bool watchIdle(qint64 thresholdMSecs, std::function<void()> changed);
     // Native handle of the window in front; 0 when there is none.
     virtual WId activeWindow() = 0;
     // Title of a window; empty when it has none or has gone.
@@ -51,6 +56,8 @@ class NullWindowSystem : public WindowSystem
 public:
     explicit NullWindowSystem(const QString &reason);
     qint64 idleMilliseconds() override { return 0; }
+    // The idle time never changes: there is nothing to ask about.
+    bool watchIdle(qint64, std::function<void()>) override { return true; }
     WId activeWindow() override { return 0; }
     QString windowTitle(WId) override { return {}; }
     void grabDesktopLater(std::function<void(const QImage &)> done) override { done({}); }

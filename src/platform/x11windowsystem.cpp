@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "platform/screengrab.h"
+#include "platform/x11idlealarms.h"
 #include "platform/x11shmgrab.h"
 
 #include <X11/Xatom.h>
@@ -121,6 +122,29 @@ qint64 X11WindowSystem::idleMilliseconds()
         idle = qint64(info->idle);
     XFree(info);
     return idle;
+}
+
+bool X11WindowSystem::watchIdle(qint64 thresholdMSecs, std::function<void()> changed)
+{
+    // MIT-SCREEN-SAVER's idle time and SYNC's IDLETIME both count from the server's last
+    // input event; where either is missing, the caller asks every second.
+    if (!m_hasScreenSaver)
+        return false;
+    if (!m_alarmsTried) {
+        m_alarmsTried = true;
+        m_alarms = X11IdleAlarms::create(DisplayString(m_display));
+        if (!m_alarms)
+            qCInfo(lcPlatform) << "The X server has no IDLETIME counter: idle time is asked for";
+    }
+    if (!m_alarms)
+        return false;
+    m_alarms->watch(thresholdMSecs, std::move(changed));
+    return true;
+}
+
+int X11WindowSystem::idleAlarmsReceived() const
+{
+    return m_alarms ? m_alarms->alarmsReceived() : 0;
 }
 
 bool X11WindowSystem::windowManagerRunning()

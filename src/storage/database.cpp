@@ -89,7 +89,7 @@ constexpr int latestVersion = int(std::size(migrationSteps));
 
 // Tables the migrations add: ours, not another program's.
 const char *const addedTables[] = {"activity_checkpoint", "project_rates", "task_rates",
-                                   "billable_titles", "corrections", "invoiced"};
+                                   "billable_titles",     "corrections",   "invoiced"};
 
 int openGenerationCount = 0;
 
@@ -245,6 +245,23 @@ void useWriteAheadLog(QSqlDatabase &db, const QString &path)
 }
 
 } // namespace
+
+bool openWorkerConnection(QSqlDatabase &db, const QString &path, QString *error)
+{
+    db.setDatabaseName(path);
+    // The window's writes are short: a checkpoint, a row.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    // Per connection: the file keeps its write-ahead log, not the syncs.
+    if (!run(db, "PRAGMA synchronous = FULL", error)) {
+        db.close();
+        return false;
+    }
+    return true;
+}
 
 OpenResult openDatabase(QSqlDatabase &db, const QString &path)
 {

@@ -29,6 +29,12 @@ struct OpenResult
 // brought to the latest version of the schema (PRAGMA user_version).
 OpenResult openDatabase(QSqlDatabase &db, const QString &path);
 
+// Another connection to a file of ours that openDatabase() has opened, for a worker: made
+// and used on that worker's thread only (SQLite's connections are per thread), with the
+// same synchronous commits, waiting a while for the other connection's writes. False with
+// error set when it cannot be opened.
+bool openWorkerConnection(QSqlDatabase &db, const QString &path, QString *error);
+
 // Queries on the default connection.
 // Bumped at every openDatabase(): what is kept for one connection is never taken for
 // another's, even at the same address.

@@ -2,7 +2,9 @@
 
 #include "core/logging.h"
 #include "storage/preferences.h"
+#include "storage/screenshotfiles.h"
 #include "storage/screenshotstore.h"
+#include "storage/transaction.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -55,16 +57,23 @@ void DiskBudget::added(qint64 imageBytes, qint64 thumbnailBytes)
 
 void DiskBudget::removed(qint64 imageBytes, qint64 thumbnailBytes)
 {
-    m_imageBytes = qMax<qint64>(0, m_imageBytes - imageBytes);
-    m_thumbnailBytes = qMax<qint64>(0, m_thumbnailBytes - thumbnailBytes);
+    take(m_imageBytes, imageBytes);
+    take(m_thumbnailBytes, thumbnailBytes);
 }
 
-qint64 DiskBudget::removeOldest(bool image, qint64 *cursor, qint64 before)
+void DiskBudget::take(std::atomic<qint64> &bytes, qint64 size)
+{
+    qint64 before = bytes.load();
+    while (!bytes.compare_exchange_weak(before, qMax<qint64>(0, before - size))) {
+    }
+}
+
+qint64 DiskBudget::removeOldest(bool image, qint64 *cursor, qint64 before, QSqlDatabase &db)
 {
     const ScreenshotStore::File column =
         image ? ScreenshotStore::File::Image : ScreenshotStore::File::Thumbnail;
     const std::optional<Screenshot> oldest =
-        ScreenshotStore::oldestWithFile(column, *cursor, before);
+        ScreenshotFiles::oldestWithFile(db, column, *cursor, before);
     if (!oldest)
         return -1;
     const QString path = image ? oldest->filename : oldest->thumbnailFilename;
@@ -77,37 +86,58 @@ qint64 DiskBudget::removeOldest(bool image, qint64 *cursor, qint64 before)
         return -1;
     }
     // Every row that shows this file loses it, so none points at a file that is gone.
-    if (!ScreenshotStore::clearFile(column, path))
+    if (!ScreenshotFiles::clearFile(db, column, path))
         return -1;
     return size;
 }
 
-DiskBudget::Removed DiskBudget::enforce(qint64 limitBytes, int maxDays, qint64 nowSecs)
+DiskBudget::Removed DiskBudget::enforce(qint64 limitBytes, int maxDays, qint64 nowSecs,
+                                        QSqlDatabase db)
 {
     Removed removed;
+    // One sync per file would make a start far past the budget take minutes; a batch
+    // holds the file's lock only for a few dozen removals, so the window's writes go on.
+    constexpr int batchSize = 50;
+    std::optional<ScopedTransaction> batch;
+    int inBatch = 0;
+    const auto next = [&](bool image, qint64 *cursor, qint64 before) -> qint64 {
+        if (m_stopped)
+            return -1;
+        if (!batch)
+            batch.emplace(db);
+        const qint64 size = removeOldest(image, cursor, before, db);
+        if (size >= 0 && ++inBatch >= batchSize) {
+            batch->commit();
+            batch.reset();
+            inBatch = 0;
+        }
+        return size;
+    };
     if (maxDays > 0) {
         const qint64 cutoff = nowSecs - qint64(maxDays) * 86400;
         qint64 cursor = m_imageCursor;
-        for (qint64 size; (size = removeOldest(true, &cursor, cutoff)) >= 0;) {
-            m_imageBytes = qMax<qint64>(0, m_imageBytes - size);
+        for (qint64 size; (size = next(true, &cursor, cutoff)) >= 0;) {
+            take(m_imageBytes, size);
             m_imageCursor = cursor;
             ++removed.images;
         }
     }
     while (total() > limitBytes) {
-        const qint64 size = removeOldest(true, &m_imageCursor, LLONG_MAX);
+        const qint64 size = next(true, &m_imageCursor, LLONG_MAX);
         if (size < 0)
             break;
-        m_imageBytes = qMax<qint64>(0, m_imageBytes - size);
+        take(m_imageBytes, size);
         ++removed.images;
     }
     while (m_thumbnailBytes > limitBytes / 10) {
-        const qint64 size = removeOldest(false, &m_thumbnailCursor, LLONG_MAX);
+        const qint64 size = next(false, &m_thumbnailCursor, LLONG_MAX);
         if (size < 0)
             break;
-        m_thumbnailBytes = qMax<qint64>(0, m_thumbnailBytes - size);
+        take(m_thumbnailBytes, size);
         ++removed.thumbnails;
     }
+    if (batch)
+        batch->commit();
     if (removed.images > 0 || removed.thumbnails > 0) {
         qCInfo(lcStorage) << "Within the disk budget:" << removed.images << "full-size image(s),"
                           << removed.thumbnails << "thumbnail(s) removed";
@@ -117,11 +147,18 @@ DiskBudget::Removed DiskBudget::enforce(qint64 limitBytes, int maxDays, qint64 n
 
 DiskBudget::Removed DiskBudget::enforce(qint64 nowSecs)
 {
-    const qint64 limitMb =
-        qMax(1, Prefs::readInt(Prefs::StorageLimitMb, Prefs::StorageLimitMbDefault));
-    return enforce(limitMb * 1024 * 1024,
-                   qMax(0, Prefs::readInt(Prefs::FullImageMaxDays, Prefs::FullImageMaxDaysDefault)),
-                   nowSecs);
+    return enforce(limitBytes(), maxDays(), nowSecs);
+}
+
+qint64 DiskBudget::limitBytes()
+{
+    return qint64(qMax(1, Prefs::readInt(Prefs::StorageLimitMb, Prefs::StorageLimitMbDefault))) *
+           1024 * 1024;
+}
+
+int DiskBudget::maxDays()
+{
+    return qMax(0, Prefs::readInt(Prefs::FullImageMaxDays, Prefs::FullImageMaxDaysDefault));
 }
 
 int DiskBudget::averageDays(qint64 nowSecs)

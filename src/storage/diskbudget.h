@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QtGlobal>
+
+#include <atomic>
 
 namespace Storage {
 
@@ -11,6 +14,8 @@ namespace Storage {
 // total is below it. Past the budget the oldest full-size images go first; thumbnails go
 // only when they alone pass a tenth of it. Rows are never removed: a row whose file went
 // keeps an empty file name, and every row that points at a removed file loses it too.
+// The counting and the removals may run on a worker with a connection of its own, while
+// the window's thread reads the totals.
 class DiskBudget
 {
 public:
@@ -30,9 +35,18 @@ public:
     // Removes full-size images older than maxDays (0: none for their age), then the oldest
     // full-size images while the total passes limitBytes, then the oldest thumbnails while
     // they alone pass a tenth of it.
-    Removed enforce(qint64 limitBytes, int maxDays, qint64 nowSecs);
+    // The rows are read and emptied on db, a few dozen files to a transaction.
+    Removed enforce(qint64 limitBytes, int maxDays, qint64 nowSecs,
+                    QSqlDatabase db = QSqlDatabase::database());
     // The same with the limits the preferences hold.
     Removed enforce(qint64 nowSecs);
+    // The limits the preferences hold: the budget in bytes and the days full-size images
+    // are kept (0: no limit of age).
+    static qint64 limitBytes();
+    static int maxDays();
+    // From any thread: an enforce() under way stops after the file it is at, and every
+    // later one does nothing. For the way out.
+    void stop() { m_stopped = true; }
 
     qint64 imageBytes() const { return m_imageBytes; }
     qint64 thumbnailBytes() const { return m_thumbnailBytes; }
@@ -51,12 +65,14 @@ public:
 private:
     // Removes the next oldest file of column ("filename" or "thumbnail_filename") among the
     // rows from *cursor on; its size, or -1 when there is none left or it cannot go.
-    qint64 removeOldest(bool image, qint64 *cursor, qint64 before);
+    qint64 removeOldest(bool image, qint64 *cursor, qint64 before, QSqlDatabase &db);
+    void take(std::atomic<qint64> &bytes, qint64 size);
 
     QString m_screenshotDir;
     QString m_thumbnailDir;
-    qint64 m_imageBytes = 0;
-    qint64 m_thumbnailBytes = 0;
+    std::atomic<qint64> m_imageBytes{0};
+    std::atomic<qint64> m_thumbnailBytes{0};
+    std::atomic<bool> m_stopped{false};
     // The capture time up to which every older row has had that file removed: a later
     // search starts there instead of walking years of emptied rows again.
     qint64 m_imageCursor = 0;

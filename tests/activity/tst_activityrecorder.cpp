@@ -44,6 +44,11 @@ class TestActivityRecorder : public QObject
     int m_tid = 1;
     QString m_mount;  // the small disk the database is on, for a day that fills it
     QString m_filler; // the file that fills it
+    // The window system announces the threshold and the return; the record is looked at
+    // then and when the recorder asks for it, on the monotonic clock as a timer runs.
+    bool m_announced = false;
+    qint64 m_dueMonotonic = -1;
+    int m_looks = 0;
 
     void startRecorder()
     {
@@ -51,7 +56,12 @@ class TestActivityRecorder : public QObject
         m_reports =
             std::make_unique<QSignalSpy>(m_recorder.get(), &ActivityRecorder::absenceReported);
         m_saving = std::make_unique<QSignalSpy>(m_recorder.get(), &ActivityRecorder::savingChanged);
+        m_ws.announcesIdle = m_announced;
+        connect(m_recorder.get(), &ActivityRecorder::idleChanged, this, [this] { tick(); });
+        connect(m_recorder.get(), &ActivityRecorder::nextTickChanged, this, [this] { schedule(); });
         m_recorder->start(m_tid);
+        QCOMPARE(m_recorder->watchesIdle(), m_announced);
+        m_dueMonotonic = m_clock.monotonicMSecs() + 1000;
         collect();
     }
 
@@ -77,14 +87,26 @@ class TestActivityRecorder : public QObject
     void tick()
     {
         m_recorder->tick();
+        ++m_looks;
+        schedule();
         collect();
+    }
+    void schedule()
+    {
+        const qint64 next = m_recorder->msecsToNextTick();
+        m_dueMonotonic = next < 0 ? -1 : m_clock.monotonicMSecs() + next;
     }
     // One second passes; the user typed in it, or did not.
     void second(bool input)
     {
         m_clock.advanceSecs(1);
-        m_ws.idleMs = input ? 0 : m_ws.idleMs + 1000;
-        tick();
+        const int looks = m_looks;
+        m_ws.setIdle(input ? 0 : m_ws.idleMs + 1000);
+        if (!m_announced)
+            tick();
+        else if (m_looks == looks && m_dueMonotonic >= 0 &&
+                 m_clock.monotonicMSecs() >= m_dueMonotonic)
+            tick();
     }
 
 private Q_SLOTS:
@@ -109,6 +131,8 @@ private Q_SLOTS:
         m_rows.clear();
         m_tid = 1;
         m_ws.idleMs = 0;
+        m_ws.idleChanged = nullptr;
+        m_looks = 0;
     }
 
     void cleanup()
@@ -126,10 +150,20 @@ private Q_SLOTS:
 
     void scriptedDay_data()
     {
+        QTest::addColumn<bool>("announced");
         QTest::addColumn<QString>("script");
         QTest::addColumn<int>("desktopRows");
         QTest::addColumn<int>("awayRows");
         QTest::addColumn<int>("lostAtMost"); // seconds a crash may lose
+        // Each day twice: the idle time asked for every second, and announced by the
+        // window system with the record looked at only when it needs to be.
+        const auto day = [](const char *name, const QString &script, int desktopRows, int awayRows,
+                            int lostAtMost) {
+            for (const bool announced : {false, true}) {
+                QTest::addRow("%s, %s", name, announced ? "announced" : "asked")
+                    << announced << script << desktopRows << awayRows << lostAtMost;
+            }
+        };
 
         // work:n    n seconds of typing           idle:n  n seconds without input
         // late:n    one tick n seconds late        answer  the dialog books what is pending
@@ -139,42 +173,42 @@ private Q_SLOTS:
         // exit      the program quits              crash   killed, started again later
         // full      the disk fills to the last byte room    the filler is removed
         // kept:n    n ended intervals wait to be written, none of them in the table
-        QTest::addRow("a whole day")
-            << "work:600 idle:10 work:300 idle:900 work:5 answer work:1200 "
-               "idle:400 work:30 idle:100 work:60 answer "
-               "late:8 work:100 sleep:3600 work:200 answer "
-               "step:3600 work:300 step:-600 work:300 "
-               "work:3600 idle:700 work:10 answer "
-               "threshold:300 idle:200 threshold:60 idle:5 work:100 answer "
-               "work:200 task:2 work:200 idle:90 work:50 answer "
-               "work:150 crash work:400 exit"
-            << 10 << 7 << ActivityRecorder::CheckpointSeconds;
-        QTest::addRow("asleep while away, the clock set on waking")
-            << "work:100 idle:60 sleep:7200 step:-3600 work:10 answer work:100 exit" << 2 << 1 << 0;
-        QTest::addRow("an announced suspend while typing and one while idle")
-            << "work:100 suspend:3600 work:100 answer idle:10 suspend:600 work:5 answer exit" << 3
-            << 2 << 0;
-        QTest::addRow("dialog left open over two absences and a step")
-            << "work:300 idle:120 work:60 idle:120 work:60 step:900 work:60 answer work:60 "
-               "exit"
-            << 3 << 2 << 0;
+        day("a whole day",
+            "work:600 idle:10 work:300 idle:900 work:5 answer work:1200 "
+            "idle:400 work:30 idle:100 work:60 answer "
+            "late:8 work:100 sleep:3600 work:200 answer "
+            "step:3600 work:300 step:-600 work:300 "
+            "work:3600 idle:700 work:10 answer "
+            "threshold:300 idle:200 threshold:60 idle:5 work:100 answer "
+            "work:200 task:2 work:200 idle:90 work:50 answer "
+            "work:150 crash work:400 exit",
+            10, 7, ActivityRecorder::CheckpointSeconds);
+        day("asleep while away, the clock set on waking",
+            "work:100 idle:60 sleep:7200 step:-3600 work:10 answer work:100 exit", 2, 1, 0);
+        day("an announced suspend while typing and one while idle",
+            "work:100 suspend:3600 work:100 answer idle:10 suspend:600 work:5 answer exit", 3, 2,
+            0);
+        day("dialog left open over two absences and a step",
+            "work:300 idle:120 work:60 idle:120 work:60 step:900 work:60 answer work:60 "
+            "exit",
+            3, 2, 0);
         // Nothing is lost on a full disk: what ends there is written once there is room,
         // in order, each once.
-        QTest::addRow("three intervals end on a full disk")
-            << "threshold:5 work:100 full work:20 idle:9 kept:1 work:20 idle:9 kept:2 work:20 "
-               "idle:9 kept:3 work:5 task:2 kept:4 work:5 room work:5 kept:0 answer work:30 exit"
-            << 5 << 3 << 0;
-        QTest::addRow("the program quits before it tries again")
-            << "threshold:5 work:50 full work:20 idle:30 kept:1 work:20 room exit answer" << 2 << 1
-            << 0;
-        QTest::addRow("a crash, started again on a full disk")
-            << "threshold:5 work:35 full crash kept:1 work:20 idle:30 kept:2 room work:10 kept:0 "
-               "answer exit"
-            << 3 << 1 << ActivityRecorder::CheckpointSeconds;
+        day("three intervals end on a full disk",
+            "threshold:5 work:100 full work:20 idle:9 kept:1 work:20 idle:9 kept:2 work:20 "
+            "idle:9 kept:3 work:5 task:2 kept:4 work:5 room work:5 kept:0 answer work:30 exit",
+            5, 3, 0);
+        day("the program quits before it tries again",
+            "threshold:5 work:50 full work:20 idle:30 kept:1 work:20 room exit answer", 2, 1, 0);
+        day("a crash, started again on a full disk",
+            "threshold:5 work:35 full crash kept:1 work:20 idle:30 kept:2 room work:10 kept:0 "
+            "answer exit",
+            3, 1, ActivityRecorder::CheckpointSeconds);
     }
 
     void scriptedDay()
     {
+        QFETCH(bool, announced);
         QFETCH(QString, script);
         QFETCH(int, desktopRows);
         QFETCH(int, awayRows);
@@ -196,6 +230,7 @@ private Q_SLOTS:
             QVERIFY(QSqlQuery().exec(
                 QStringLiteral("INSERT INTO tasks (title, pid, active) VALUES ('Second', 1, 0)")));
         }
+        m_announced = announced;
         startRecorder();
         int rowsWhenFull = 0;
         qint64 ran = 0; // true seconds the program ran
@@ -251,6 +286,7 @@ private Q_SLOTS:
                 m_reports.reset();
                 m_saving.reset();
                 m_recorder.reset(); // no way out: what the checkpoint holds is what is left
+                m_ws.idleChanged = nullptr;
                 m_clock.advanceSecs(120);
                 startRecorder();
             } else if (what == QLatin1String("full")) {

@@ -131,6 +131,85 @@ private Q_SLOTS:
             << QStringList() << manyAdopted << QStringList();
     }
 
+    // The sweep runs after this run's first captures: their files, finished or being
+    // written, with a row or still without one, are left alone, and a folder that had not
+    // changed when the run began is still not listed.
+    void leavesThisRunsOwnFilesAlone_data()
+    {
+        // before: files made before the run began (besides the previous run's row at T and
+        // its files); adopted, removed: what the sweep must do with them.
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("adopted");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addRow("a crash left a pair and an unfinished write")
+            << QStringList{shot(T + 2000), thumb(T + 2000), shot(T + 3000) + ".x1Y2z3"}
+            << QStringList{shot(T + 1000), shot(T + 2000)}
+            << QStringList{shot(T + 3000) + ".x1Y2z3"};
+        QTest::addRow("a clean exit: the folders are not listed")
+            << QStringList() << QStringList() << QStringList();
+    }
+
+    void leavesThisRunsOwnFilesAlone()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, adopted);
+        QFETCH(QStringList, removed);
+        const auto make = [this](const QString &name) {
+            QFile file((name.contains(QLatin1String("-t-")) ? m_c.thumbs : m_c.shots) + name);
+            return file.open(QIODevice::WriteOnly) && file.write("jpeg") == 4;
+        };
+        const auto addRow = [this](qint64 ms) {
+            QSqlQuery insert;
+            insert.prepare(QStringLiteral("INSERT INTO screenshots (window_name, filename, "
+                                          "thumbnail_filename, date_created) VALUES ('Editor', "
+                                          ":f, :t, :d)"));
+            insert.bindValue(QStringLiteral(":f"), m_c.shots + shot(ms));
+            insert.bindValue(QStringLiteral(":t"), m_c.thumbs + thumb(ms));
+            insert.bindValue(QStringLiteral(":d"), ms / 1000);
+            return insert.exec();
+        };
+        // A pair named after the row but there before its files: listed, it is adopted.
+        QVERIFY(make(shot(T + 1000)) && make(thumb(T + 1000)));
+        QTest::qWait(20);
+        QVERIFY(make(shot(T)) && make(thumb(T)) && addRow(T));
+        QTest::qWait(20);
+        for (const QString &name : before)
+            QVERIFY(make(name));
+        QTest::qWait(20); // beyond the file system's clock steps
+        Capture::RunStart run =
+            Capture::RunStart::now(m_c.shots, m_c.thumbs); // the folders' times now
+        run.msecs = T + 5000;
+        QTest::qWait(20);
+        // This run: a capture stored, one whose row is not written yet, one being written.
+        const QStringList own{shot(T + 6000),
+                              thumb(T + 6000),
+                              shot(T + 7000),
+                              thumb(T + 7000),
+                              shot(T + 8000) + ".a1B2c3",
+                              thumb(T + 8000) + ".d4E5f6"};
+        for (const QString &name : own)
+            QVERIFY(make(name));
+        QVERIFY(addRow(T + 6000));
+
+        const Capture::Sweep sweep =
+            Capture::sweepUnrecorded(m_c.shots, m_c.thumbs, QSqlDatabase::database(), run);
+        QStringList taken, gone;
+        for (const QString &path : sweep.adopted)
+            taken << QFileInfo(path).fileName();
+        for (const QString &path : sweep.removed)
+            gone << QFileInfo(path).fileName();
+        QCOMPARE(taken, adopted);
+        QCOMPARE(gone, removed);
+        for (const QString &name : own) {
+            QVERIFY2(QFile::exists((name.contains(QLatin1String("-t-")) ? m_c.thumbs : m_c.shots) +
+                                   name),
+                     qPrintable(name));
+        }
+        QSqlQuery rows(QStringLiteral("SELECT Count(*) FROM screenshots"));
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toInt(), 2 + int(adopted.size()));
+    }
+
     void removesUnfinishedAndAdoptsUnrecorded()
     {
         QFETCH(QStringList, rows);

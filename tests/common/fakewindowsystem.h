@@ -19,6 +19,25 @@ public:
         done(desktop);
     }
     void activateWindow(WId window) override { activated << window; }
+    // Announced as X11's idle alarms do, when announcesIdle: see setIdle().
+    bool watchIdle(qint64 thresholdMSecs, std::function<void()> changed) override
+    {
+        idleChanged = nullptr;
+        if (!announcesIdle)
+            return false;
+        idleThresholdMs = thresholdMSecs;
+        idleChanged = std::move(changed);
+        return true;
+    }
+    // The idle time now ms; where it crosses the threshold watched, either way, that is
+    // announced at once.
+    void setIdle(qint64 ms)
+    {
+        const bool wasPast = idleMs >= idleThresholdMs;
+        idleMs = ms;
+        if (idleChanged && wasPast != (idleMs >= idleThresholdMs))
+            idleChanged();
+    }
 
     qint64 idleMs = 0;
     WId frontWindow = 0;
@@ -27,4 +46,7 @@ public:
     QImage desktop;
     int grabCount = 0;
     QList<WId> activated;
+    bool announcesIdle = false;
+    qint64 idleThresholdMs = 0;
+    std::function<void()> idleChanged;
 };

@@ -4,6 +4,7 @@
 #include "app/appcontext.h"
 #include "app/mainwindow.h"
 #include "capture/captureservice.h"
+#include "capture/housekeeper.h"
 #include "capture/pipeline.h"
 #include "fakeclock.h"
 #include "fakewindowsystem.h"
@@ -130,6 +131,24 @@ private:
         window = std::make_unique<MainWindow>(*context);
         context->start();
         settle(); // the capture at start
+        tidy();
+    }
+    // As the program does once its window is on the screen: the update is checked, and the
+    // folders are swept, counted and kept within the budget on the housekeeper's thread,
+    // and the strip shows it.
+    void tidy()
+    {
+        Capture::Housekeeper *housekeeper = context->housekeeper();
+        if (!housekeeper)
+            return;
+        bool done = false;
+        QObject receiver;
+        // Queued behind the window's own connection: the strip has followed by then.
+        QObject::connect(housekeeper, &Capture::Housekeeper::tidied, &receiver,
+                         [&done] { done = true; });
+        window->startBackgroundWork();
+        if (!QTest::qWaitFor([&] { return done; }, 30000))
+            qWarning() << "the folders were not tidied";
     }
     void stop()
     {

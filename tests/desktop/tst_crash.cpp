@@ -128,21 +128,39 @@ private Q_SLOTS:
             } else {
                 QVERIFY2(waitUntil([] { return Program::windows().size() == 1; }), where);
                 // An unfinished write is removed; a whole picture with its thumbnail is
-                // adopted; a picture alone stays, still the user's.
-                const QStringList orphans = inspect().orphans;
+                // adopted; a picture alone stays, still the user's. The sweep runs once the
+                // window is on the screen, on a thread of its own: it is waited for.
                 for (const QString &path : std::as_const(leftByKill)) {
                     if (!path.endsWith(QLatin1String("screenshot.jpg"))) {
-                        QVERIFY2(!QFile::exists(path), qPrintable(where + " still has " + path));
+                        QVERIFY2(waitUntil([&] { return !QFile::exists(path); }, 10000),
+                                 qPrintable(where + " still has " + path));
                         ++orphansRemoved;
-                        continue;
                     }
-                    QVERIFY2(QFile::exists(path), qPrintable(where + " lost " + path));
+                }
+                const auto isPair = [this](const QString &path) {
                     const qint64 ms = momentOf(path);
-                    const bool pair =
-                        QFile::exists(m_app.screenshotDir() + QLatin1Char('/') +
-                                      QString::number(ms) + QLatin1String("-screenshot.jpg")) &&
-                        QFile::exists(m_app.thumbnailDir() + QLatin1Char('/') +
-                                      QString::number(ms) + QLatin1String("-t-screenshot.jpg"));
+                    return QFile::exists(m_app.screenshotDir() + QLatin1Char('/') +
+                                         QString::number(ms) + QLatin1String("-screenshot.jpg")) &&
+                           QFile::exists(m_app.thumbnailDir() + QLatin1Char('/') +
+                                         QString::number(ms) + QLatin1String("-t-screenshot.jpg"));
+                };
+                QStringList orphans;
+                waitUntil(
+                    [&] {
+                        orphans = inspect().orphans;
+                        for (const QString &path : std::as_const(leftByKill)) {
+                            if (path.endsWith(QLatin1String("screenshot.jpg")) && isPair(path) &&
+                                orphans.contains(path))
+                                return false;
+                        }
+                        return true;
+                    },
+                    10000);
+                for (const QString &path : std::as_const(leftByKill)) {
+                    if (!path.endsWith(QLatin1String("screenshot.jpg")))
+                        continue;
+                    QVERIFY2(QFile::exists(path), qPrintable(where + " lost " + path));
+                    const bool pair = isPair(path);
                     QVERIFY2(!pair || !orphans.contains(path),
                              qPrintable(where + " did not adopt " + path));
                     if (pair)

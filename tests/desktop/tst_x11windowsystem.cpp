@@ -3,6 +3,7 @@
 #include "testmain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -100,6 +101,44 @@ private Q_SLOTS:
         runTool(QStringLiteral("xdotool"), {"mousemove", "40", "40"});
         const qint64 after = m_ws->idleMilliseconds();
         QVERIFY2(after < quiet && after < 1000, qPrintable(QString::number(after)));
+    }
+
+    // The server itself says when the idle time reaches the threshold and when input comes
+    // after it: the test only waits in the event loop and never asks in between. A second
+    // row watches again at another threshold, which replaces the first.
+    void idleAlarmsAtTheThresholdAndAtTheReturn_data()
+    {
+        QTest::addColumn<int>("thresholdMs");
+        QTest::addRow("1.5 s") << 1500;
+        QTest::addRow("watched again at 2.5 s") << 2500;
+    }
+
+    void idleAlarmsAtTheThresholdAndAtTheReturn()
+    {
+        QFETCH(int, thresholdMs);
+        QList<qint64> idleAtCall;
+        const bool watching =
+            m_ws->watchIdle(thresholdMs, [&] { idleAtCall << m_ws->idleMilliseconds(); });
+        QVERIFY2(watching, "the server offers SYNC's IDLETIME counter");
+        const int alarmsBefore = m_ws->idleAlarmsReceived();
+        runTool(QStringLiteral("xdotool"), {"mousemove", "7", "7"});
+        QElapsedTimer sinceInput;
+        sinceInput.start();
+        // Another client may make an input of its own now and then: a return with no
+        // threshold reached before it is not ours.
+        QTRY_VERIFY_WITH_TIMEOUT(!idleAtCall.isEmpty() && idleAtCall.last() >= thresholdMs, 20000);
+        QVERIFY2(sinceInput.elapsed() >= thresholdMs - 100,
+                 qPrintable(QString::number(sinceInput.elapsed())));
+        const qsizetype reached = idleAtCall.size();
+        // Past the threshold nothing more comes until there is input.
+        QTest::qWait(thresholdMs);
+        if (m_ws->idleMilliseconds() >= 2 * thresholdMs)
+            QCOMPARE(idleAtCall.size(), reached);
+        runTool(QStringLiteral("xdotool"), {"mousemove", "60", "60"});
+        QTRY_VERIFY_WITH_TIMEOUT(idleAtCall.size() > reached, 10000);
+        QVERIFY2(idleAtCall.at(reached) < thresholdMs,
+                 qPrintable(QString::number(idleAtCall.at(reached))));
+        QVERIFY(m_ws->idleAlarmsReceived() >= alarmsBefore + 2);
     }
 
     void frontWindowIsTheActivatedOne()
