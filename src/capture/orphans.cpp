@@ -2,7 +2,6 @@
 
 #include "core/logging.h"
 #include "storage/datadirs.h"
-#include "storage/screenshotfiles.h"
 #include "storage/screenshotstore.h"
 #include "storage/transaction.h"
 
@@ -43,7 +42,7 @@ Newest newestRow(QSqlDatabase &db, qint64 beforeMs, bool *ok)
 {
     Newest newest;
     std::optional<Storage::Screenshot> row;
-    *ok = Storage::ScreenshotFiles::lastAddedBefore(db, beforeMs / 1000, &row);
+    *ok = Storage::ScreenshotStore::lastAddedBefore(beforeMs / 1000, &row, db);
     if (*ok && row) {
         newest.file = row->filename;
         newest.thumbnail = row->thumbnailFilename;
@@ -77,7 +76,7 @@ QSet<QString> referenced(QSqlDatabase &db, const QStringList &names)
 {
     QSet<QString> found;
     // Not knowing means keeping; that LIKE ignores case only keeps more.
-    if (!Storage::ScreenshotFiles::fileNamesOfRowsEndingWith(db, names, &found))
+    if (!Storage::ScreenshotStore::fileNamesOfRowsEndingWith(names, &found, db))
         found.unite(QSet<QString>(names.cbegin(), names.cend()));
     return found;
 }
@@ -143,7 +142,7 @@ QStringList adopt(QSqlDatabase &db, const QString &screenshotDir, const QString 
         row.thumbnailFilename = thumbnailDir + Storage::thumbnailFileName(ms);
         row.dateCreated = row.dateModified = ms / 1000;
         row.size = QFileInfo(row.filename).size() + QFileInfo(row.thumbnailFilename).size();
-        if (Storage::ScreenshotFiles::insert(db, row) < 0)
+        if (Storage::ScreenshotStore::insert(row, nullptr, db) < 0)
             return {};
         adopted << row.filename;
     }

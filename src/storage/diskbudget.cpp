@@ -2,7 +2,6 @@
 
 #include "core/logging.h"
 #include "storage/preferences.h"
-#include "storage/screenshotfiles.h"
 #include "storage/screenshotstore.h"
 #include "storage/transaction.h"
 
@@ -73,7 +72,7 @@ qint64 DiskBudget::removeOldest(bool image, qint64 *cursor, qint64 before, QSqlD
     const ScreenshotStore::File column =
         image ? ScreenshotStore::File::Image : ScreenshotStore::File::Thumbnail;
     const std::optional<Screenshot> oldest =
-        ScreenshotFiles::oldestWithFile(db, column, *cursor, before);
+        ScreenshotStore::oldestWithFile(column, *cursor, before, db);
     if (!oldest)
         return -1;
     const QString path = image ? oldest->filename : oldest->thumbnailFilename;
@@ -86,7 +85,7 @@ qint64 DiskBudget::removeOldest(bool image, qint64 *cursor, qint64 before, QSqlD
         return -1;
     }
     // Every row that shows this file loses it, so none points at a file that is gone.
-    if (!ScreenshotFiles::clearFile(db, column, path))
+    if (!ScreenshotStore::clearFile(column, path, nullptr, db))
         return -1;
     return size;
 }

@@ -80,9 +80,9 @@ std::optional<Screenshot> readOne(QSqlQuery &query, QString *error, bool *ok)
 
 } // namespace
 
-qint64 insert(const Screenshot &shot, QString *error)
+qint64 insert(const Screenshot &shot, QString *error, QSqlDatabase db)
 {
-    QSqlQuery query;
+    QSqlQuery query(db);
     query.prepare(QStringLiteral(
         "INSERT INTO screenshots "
         "(window_id,window_name,filename,thumbnail_filename,date_created,date_modified,size) "
@@ -123,6 +123,16 @@ bool lastAdded(std::optional<Screenshot> *row, QString *error)
     query.prepare(select("ORDER BY sid DESC LIMIT 1"));
     bool ok = false;
     *row = readOne(query, error, &ok);
+    return ok;
+}
+
+bool lastAddedBefore(qint64 beforeSecs, std::optional<Screenshot> *row, QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    query.prepare(select("WHERE date_created < :before ORDER BY sid DESC LIMIT 1"));
+    query.bindValue(QStringLiteral(":before"), beforeSecs);
+    bool ok = false;
+    *row = readOne(query, nullptr, &ok);
     return ok;
 }
 
@@ -191,20 +201,23 @@ std::optional<Screenshot> firstFrom(qint64 from)
 int count()
 {
     // Counting visits every row, and the strip asks at every change of selection. The
-    // answer changes only with a write on this connection (one instance writes the file),
-    // and SQLite counts those writes for free.
+    // answer changes only with a write: on this connection, which SQLite counts for free,
+    // or on another (the housekeeping's thread), which changes the file's data version.
     static int knownGeneration = -1;
     static const void *knownHandle = nullptr;
-    static qint64 knownChanges = -1;
+    static std::pair<qint64, qint64> knownChanges{-1, -1};
     static int known = 0;
     const QVariant handle = QSqlDatabase::database().driver()->handle();
     const void *connection =
         handle.isValid() ? *static_cast<void *const *>(handle.constData()) : nullptr;
     QSqlQuery changes;
-    changes.prepare(QStringLiteral("SELECT total_changes()"));
-    const qint64 written =
-        execQuery(changes) && changes.next() ? changes.value(0).toLongLong() : -1;
-    if (written >= 0 && written == knownChanges && connection == knownHandle &&
+    changes.prepare(
+        QStringLiteral("SELECT total_changes(), data_version FROM pragma_data_version"));
+    const std::pair<qint64, qint64> written =
+        execQuery(changes) && changes.next()
+            ? std::pair{changes.value(0).toLongLong(), changes.value(1).toLongLong()}
+            : std::pair<qint64, qint64>{-1, -1};
+    if (written.first >= 0 && written == knownChanges && connection == knownHandle &&
         openGeneration() == knownGeneration) {
         return known;
     }
@@ -265,7 +278,7 @@ qint64 othersWithFile(qint64 sid, const QString &path)
     return query.value(0).toLongLong();
 }
 
-bool fileNamesOfRowsEndingWith(const QStringList &names, QSet<QString> *found)
+bool fileNamesOfRowsEndingWith(const QStringList &names, QSet<QString> *found, QSqlDatabase db)
 {
     bool complete = true;
     constexpr int chunk = 100; // well below SQLite's limit of bound values
@@ -274,7 +287,7 @@ bool fileNamesOfRowsEndingWith(const QStringList &names, QSet<QString> *found)
         QStringList tests;
         for (qsizetype i = 0; i < part.size(); ++i)
             tests << QStringLiteral("filename LIKE :f%1 OR thumbnail_filename LIKE :t%1").arg(i);
-        QSqlQuery query;
+        QSqlQuery query(db);
         query.setForwardOnly(true);
         query.prepare(select("WHERE ") + tests.join(QLatin1String(" OR ")));
         // Our names hold no LIKE wildcards.
@@ -295,9 +308,9 @@ bool fileNamesOfRowsEndingWith(const QStringList &names, QSet<QString> *found)
     return complete;
 }
 
-std::optional<Screenshot> oldestWithFile(File file, qint64 from, qint64 before)
+std::optional<Screenshot> oldestWithFile(File file, qint64 from, qint64 before, QSqlDatabase db)
 {
-    QSqlQuery query;
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     // Column names cannot be bound; the two statements are spelt out.
     query.prepare(file == File::Image
@@ -311,9 +324,9 @@ std::optional<Screenshot> oldestWithFile(File file, qint64 from, qint64 before)
     return readOne(query, nullptr, &ok);
 }
 
-bool clearFile(File file, const QString &path, QString *error)
+bool clearFile(File file, const QString &path, QString *error, QSqlDatabase db)
 {
-    QSqlQuery query;
+    QSqlQuery query(db);
     query.prepare(
         file == File::Image
             ? QStringLiteral("UPDATE screenshots SET filename = '' WHERE filename = :path")

@@ -31,7 +31,8 @@ struct Screenshot
 namespace ScreenshotStore {
 
 // Adds shot (its sid is ignored); the new row's sid, or -1 when it could not be added.
-qint64 insert(const Screenshot &shot, QString *error = nullptr);
+qint64 insert(const Screenshot &shot, QString *error = nullptr,
+              QSqlDatabase db = QSqlDatabase::database());
 
 // Removes the row; true also when there was none.
 bool remove(qint64 sid, QString *error = nullptr);
@@ -42,6 +43,9 @@ std::optional<Screenshot> find(qint64 sid);
 // The row added last (the highest sid) into *row, none for an empty table. False when the
 // table cannot be read.
 bool lastAdded(std::optional<Screenshot> *row, QString *error = nullptr);
+// The same among the rows created before beforeSecs.
+bool lastAddedBefore(qint64 beforeSecs, std::optional<Screenshot> *row,
+                     QSqlDatabase db = QSqlDatabase::database());
 
 // Newest first: limit rows from offset on, of the whole table or of the rows created
 // strictly between begin and end. False, and rows untouched, when the query fails.
@@ -76,7 +80,8 @@ qint64 othersWithFile(qint64 sid, const QString &path);
 // whose image or thumbnail path ends with one of names (matched as LIKE does, so ASCII case
 // is ignored). Any number of names. False when a lookup failed: found then holds only part
 // of the answer.
-bool fileNamesOfRowsEndingWith(const QStringList &names, QSet<QString> *found);
+bool fileNamesOfRowsEndingWith(const QStringList &names, QSet<QString> *found,
+                               QSqlDatabase db = QSqlDatabase::database());
 
 enum class File
 {
@@ -87,10 +92,12 @@ enum class File
 // The oldest row created from `from` up to, not including, before that still has that
 // file (the earlier sid of two at the same second); none when there is none or the query
 // fails.
-std::optional<Screenshot> oldestWithFile(File file, qint64 from, qint64 before);
+std::optional<Screenshot> oldestWithFile(File file, qint64 from, qint64 before,
+                                         QSqlDatabase db = QSqlDatabase::database());
 
 // Every row whose image or thumbnail (as file says) is path loses it: the name is emptied.
-bool clearFile(File file, const QString &path, QString *error = nullptr);
+bool clearFile(File file, const QString &path, QString *error = nullptr,
+               QSqlDatabase db = QSqlDatabase::database());
 
 // When the first row was created; none for an empty table or when it cannot be read.
 std::optional<qint64> firstCreated();

@@ -249,6 +249,19 @@ private Q_SLOTS:
         QVERIFY(write.exec(QStringLiteral("INSERT INTO screenshots (filename) VALUES ('c')")));
         QCOMPARE(Storage::ScreenshotStore::count(), 1);
         write.finish();
+
+        // A write on another connection to the file, as the housekeeping's thread makes.
+        {
+            QSqlDatabase worker =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("worker"));
+            QString error;
+            QVERIFY2(Storage::openWorkerConnection(worker, m_path, &error), qPrintable(error));
+            QVERIFY(QSqlQuery(worker).exec(
+                QStringLiteral("INSERT INTO screenshots (filename) VALUES ('d')")));
+            worker.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("worker"));
+        QCOMPARE(Storage::ScreenshotStore::count(), 2);
         m_db.close();
 
         // Another file on a new connection, with as many writes behind it.
