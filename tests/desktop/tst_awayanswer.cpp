@@ -1,8 +1,8 @@
-#include "ui/activity/resumedialog.h"
 #include "desktoptools.h"
 #include "program.h"
 #include "projectrows.h"
 #include "testmain.h"
+#include "ui/activity/resumedialog.h"
 
 #include <QApplication>
 #include <QToolButton>
@@ -132,14 +132,19 @@ private Q_SLOTS:
             work();
             return Program::windows().size() == 1;
         }));
-        for (int i = 0; i < 4; ++i) {
+        // The record counts whole seconds and begins just before the window shows: use
+        // shorter than a second after it may fall inside one second and be no interval.
+        for (int i = 0; i < 8; ++i) {
             work();
             QTest::qWait(250);
         }
         // No input for longer than the threshold: the interval of use is booked.
-        QVERIFY(waitUntil(
+        const bool booked = waitUntil(
             [&] { return sql(app, "SELECT Count(*) FROM activity WHERE type = 'Desktop'") == "1"; },
-            15000));
+            15000);
+        QVERIFY2(booked, qPrintable(sql(app, QStringLiteral("SELECT group_concat(aid || ':' || "
+                                                            "type || ' ' || begin || '..' || end, "
+                                                            "'; ') FROM activity"))));
 
         // Back, working until the question shows.
         QList<quint64> dialogs;
