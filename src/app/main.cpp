@@ -112,6 +112,18 @@ int main(int argc, char **argv)
         MainWindow window(context);
         if (!window.startedUp())
             return 1;
+        // The switch as asked for, before the record and its first capture begin: a start
+        // with --pause takes no screenshot.
+        const auto switchesCapture = [](const InstanceRequest &request) {
+            return request.kind == InstanceRequest::Pause ||
+                   request.kind == InstanceRequest::Resume;
+        };
+        if (command.explicitRequest) {
+            for (const InstanceRequest &request : command.requests) {
+                if (switchesCapture(request))
+                    window.carryOutRequest(request);
+            }
+        }
         context.start();
         QObject::connect(&guard, &SingleInstance::requested, &window, &MainWindow::carryOutRequest);
         // The folders are tidied and the update checked once the window is on the screen;
@@ -136,8 +148,10 @@ int main(int argc, char **argv)
             trayWait->start(250);
         }
         if (command.explicitRequest) {
-            for (const InstanceRequest &request : command.requests)
-                window.carryOutRequest(request);
+            for (const InstanceRequest &request : command.requests) {
+                if (!switchesCapture(request))
+                    window.carryOutRequest(request);
+            }
         }
         status = app.exec();
     }

@@ -96,29 +96,31 @@ private Q_SLOTS:
     void laterStartsDriveTheRunningOne_data()
     {
         QTest::addColumn<QStringList>("first");
+        QTest::addColumn<int>("atStart");  // the first start's own capture: none when paused
         QTest::addColumn<Starts>("later"); // each a start of its own, in turn
-        QTest::addColumn<int>("captures"); // beyond the one of the first start
+        QTest::addColumn<int>("captures"); // beyond those of the first start
         QTest::addColumn<bool>("shown");   // the main window at the end
         const QStringList hidden{"--hidden"};
-        QTest::addRow("--hidden stays in the tray") << hidden << Starts{} << 0 << false;
-        QTest::addRow("a plain later start shows") << hidden << Starts{{}} << 0 << true;
-        QTest::addRow("--show") << hidden << Starts{{"--show"}} << 0 << true;
+        QTest::addRow("--hidden stays in the tray") << hidden << 1 << Starts{} << 0 << false;
+        QTest::addRow("a plain later start shows") << hidden << 1 << Starts{{}} << 0 << true;
+        QTest::addRow("--show") << hidden << 1 << Starts{{"--show"}} << 0 << true;
         QTest::addRow("--hidden again, as at login, leaves it hidden")
-            << hidden << Starts{{"--hidden"}} << 0 << false;
-        QTest::addRow("--capture-now") << hidden << Starts{{"--capture-now"}} << 1 << false;
+            << hidden << 1 << Starts{{"--hidden"}} << 0 << false;
+        QTest::addRow("--capture-now") << hidden << 1 << Starts{{"--capture-now"}} << 1 << false;
         QTest::addRow("--capture-now twice")
-            << hidden << Starts{{"--capture-now"}, {"--capture-now"}} << 2 << false;
+            << hidden << 1 << Starts{{"--capture-now"}, {"--capture-now"}} << 2 << false;
         // Asked for, a screenshot is taken while paused too.
         QTest::addRow("--pause, then --capture-now")
-            << hidden << Starts{{"--pause", "10"}, {"--capture-now"}} << 1 << false;
+            << hidden << 1 << Starts{{"--pause", "10"}, {"--capture-now"}} << 1 << false;
         QTest::addRow("--resume after --pause")
-            << hidden << Starts{{"--pause", "10"}, {"--resume"}, {"--capture-now"}} << 1 << false;
-        QTest::addRow("--pause at the first start")
-            << QStringList{"--hidden", "--pause", "10"} << Starts{{"--capture-now"}} << 1 << false;
+            << hidden << 1 << Starts{{"--pause", "10"}, {"--resume"}, {"--capture-now"}} << 1
+            << false;
+        QTest::addRow("--pause at the first start") << QStringList{"--hidden", "--pause", "10"} << 0
+                                                    << Starts{{"--capture-now"}} << 1 << false;
         QTest::addRow("--capture-now at the first start")
-            << QStringList{"--hidden", "--capture-now"} << Starts{} << 1 << false;
+            << QStringList{"--hidden", "--capture-now"} << 1 << Starts{} << 1 << false;
         QTest::addRow("--resume with nothing paused")
-            << hidden << Starts{{"--resume"}, {"--capture-now"}} << 1 << false;
+            << hidden << 1 << Starts{{"--resume"}, {"--capture-now"}} << 1 << false;
     }
 
     void laterStartsDriveTheRunningOne()
@@ -126,6 +128,7 @@ private Q_SLOTS:
         if (!m_tray)
             QSKIP("--hidden needs a tray");
         QFETCH(QStringList, first);
+        QFETCH(int, atStart);
         QFETCH(Starts, later);
         QFETCH(int, captures);
         QFETCH(bool, shown);
@@ -137,16 +140,21 @@ private Q_SLOTS:
         QString why;
         QVERIFY2(work.inFront(&why), qPrintable(why));
 
-        m_program->start({}, false, first);
-        // The first start's own capture is done before the window would show.
-        QVERIFY(waitUntil([&] { return screenshots() >= 1; }));
+        m_program->start({}, true, first);
+        // The first start's own capture is asked for as the record begins, and stored soon
+        // after; a switch asked for on the command line is set before that.
+        QVERIFY2(waitUntil([&] {
+                     return m_program->errors().contains(QLatin1String("The record begins")) &&
+                            screenshots() >= atStart;
+                 }),
+                 qPrintable(m_program->errors()));
         for (const QStringList &arguments : later) {
             const Program::Run run = m_program->runAgain(arguments);
             QVERIFY2(run.status == 0, qPrintable(run.err));
             QVERIFY(m_program->running());
         }
         const auto done = [&] {
-            return screenshots() == 1 + captures && Program::windows().isEmpty() != shown;
+            return screenshots() == atStart + captures && Program::windows().isEmpty() != shown;
         };
         QVERIFY(waitUntil(done, 10000));
         // What should not happen has had its time to.
