@@ -11,6 +11,7 @@
 
 #include "app/appcontext.h"
 #include "app/mainwindow.h"
+#include "capture/capture.h"
 #include "capture/captureservice.h"
 #include "capture/jpegencoder.h"
 #include "capture/pipeline.h"
@@ -19,6 +20,8 @@
 #include "storage/diskbudget.h"
 #include "storage/preferences.h"
 #include "ui/gallery/gallerycontroller.h"
+
+#include "imagequality.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -32,12 +35,14 @@
 #include <QMetaEnum>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <X11/Xatom.h>
@@ -357,6 +362,60 @@ double guiBlockMs(const Program &program)
     return double(worst) / 1e6;
 }
 
+// ---- legibility ----------------------------------------------------------------------
+
+// One picture stored as a capture stores it (Capture::write, at the user's quality), its
+// files read back and compared with the pixels it was made from.
+double storedLegibility(const QString &name, const QImage &grabbed)
+{
+    QTemporaryDir dir(profile().filePath(QStringLiteral("legibility-XXXXXX")));
+    const QString folder = dir.path() + QLatin1Char('/');
+    Capture::Shot shot;
+    shot.image = grabbed;
+    shot.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
+    shot.quality = Prefs::readInt(Prefs::ScreenshotQuality, Prefs::ScreenshotQualityDefault);
+    QThreadPool pool;
+    pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 2)); // as the pipeline's
+    const Capture::Written written = Capture::write(shot, folder, folder, &pool);
+    if (!written.error.isEmpty())
+        qFatal("%s", qPrintable(written.error));
+    const QImage full(written.filename), thumbnail(written.thumbnailFilename);
+    if (full.size() != grabbed.size())
+        qFatal("the stored %s picture does not decode to its size", qPrintable(name));
+    using ImageQuality::Plane;
+    const double luma = ImageQuality::ssim(grabbed, full, Plane::Luma);
+    const QImage small = grabbed.scaledToHeight(Capture::ThumbnailHeight, Qt::SmoothTransformation);
+    detail(QStringLiteral("%1: %2 + %3 bytes at quality %4; SSIM luma %5, Cb %6, Cr %7; "
+                          "thumbnail %8x%9 SSIM luma %10")
+               .arg(name)
+               .arg(written.imageBytes)
+               .arg(written.thumbnailBytes)
+               .arg(shot.quality)
+               .arg(luma, 0, 'f', 4)
+               .arg(ImageQuality::ssim(grabbed, full, Plane::Cb), 0, 'f', 4)
+               .arg(ImageQuality::ssim(grabbed, full, Plane::Cr), 0, 'f', 4)
+               .arg(thumbnail.width())
+               .arg(thumbnail.height())
+               .arg(ImageQuality::ssim(small, thumbnail, Plane::Luma), 0, 'f', 4));
+    return luma;
+}
+
+// SSIM of the stored full-size image against the grabbed pixels (8-bit luma, Gaussian
+// 11x11 windows, sigma 1.5, K1 0.01, K2 0.03): the bench's desktop as it is on the screen,
+// and a screen of small coloured UI and code text. ssim_1080p is the lower of the two.
+void reportLegibility()
+{
+    const QImage desktop = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    if (desktop.isNull())
+        qFatal("the screen could not be grabbed");
+    const double onScreen = storedLegibility(QStringLiteral("desktop"), desktop);
+    const double text =
+        storedLegibility(QStringLiteral("text"), ImageQuality::screenText(desktop.size()));
+    figure("ssim_1080p_desktop", onScreen);
+    figure("ssim_1080p_text", text);
+    figure("ssim_1080p", std::min(onScreen, text));
+}
+
 int runCapture(const QStringList &args)
 {
     const QString front = args.value(0);
@@ -425,6 +484,7 @@ int runCapture(const QStringList &args)
                .arg(theirs));
     figure("bytes_per_capture_1080p", double(ours));
     figure("bytes_vs_scrot_ratio", double(ours) / double(theirs));
+    reportLegibility();
 
     double after10 = 0;
     for (int i = 1; i <= 500; ++i) {
