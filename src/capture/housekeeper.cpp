@@ -40,8 +40,10 @@ public:
         QSqlDatabase db = QSqlDatabase::database(m_connection);
         const Sweep sweep =
             sweepUnrecorded(m_owner.m_screenshotDir, m_owner.m_thumbnailDir, db, m_owner.m_run);
-        m_countedAt = QDateTime::currentDateTime();
-        m_owner.m_budget.scan();
+        // A file's time may be coarser than the clock's, or a little behind it: those
+        // written near the count's start are told apart by name.
+        m_countedAt = QDateTime::currentDateTime().addSecs(-2);
+        m_countedRecently = m_owner.m_budget.scan(m_countedAt);
         const Storage::DiskBudget::Removed removed =
             m_owner.m_budget.enforce(limitBytes, maxDays, QDateTime::currentSecsSinceEpoch(), db);
         Q_EMIT m_owner.tidied(sweep, removed.images, removed.thumbnails);
@@ -52,10 +54,14 @@ public:
     {
         if (!m_open)
             return;
-        // Files already there when the folders were counted are in the count.
+        // Files already there when the folders were counted are in the count, and so are
+        // those the count found while they were being written.
         const auto counted = [this](const QString &path) {
             const QFileInfo info(path);
-            return info.exists() && info.lastModified() < m_countedAt;
+            if (!info.exists())
+                return false;
+            return info.lastModified() < m_countedAt ||
+                   m_countedRecently.contains(info.absoluteFilePath());
         };
         m_owner.m_budget.added(counted(file) ? 0 : imageBytes,
                                counted(thumbnail) ? 0 : thumbnailBytes);
@@ -80,6 +86,7 @@ private:
     const QString m_connection;
     bool m_open = false;
     QDateTime m_countedAt;
+    QSet<QString> m_countedRecently;
 };
 
 Housekeeper::Housekeeper(const QString &databasePath, const QString &screenshotDir,

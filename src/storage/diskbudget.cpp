@@ -19,13 +19,16 @@ namespace Storage {
 
 namespace {
 
-qint64 folderBytes(const QString &dir)
+qint64 folderBytes(const QString &dir, const QDateTime &since, QSet<QString> &recent)
 {
     qint64 bytes = 0;
     QDirIterator it(dir, QDir::Files | QDir::Hidden);
     while (it.hasNext()) {
         it.next();
-        bytes += it.fileInfo().size();
+        const QFileInfo info = it.fileInfo();
+        bytes += info.size();
+        if (since.isValid() && info.lastModified() >= since)
+            recent.insert(info.absoluteFilePath());
     }
     return bytes;
 }
@@ -42,10 +45,12 @@ DiskBudget::DiskBudget(const QString &screenshotDir, const QString &thumbnailDir
 {
 }
 
-void DiskBudget::scan()
+QSet<QString> DiskBudget::scan(const QDateTime &since)
 {
-    m_imageBytes = folderBytes(m_screenshotDir);
-    m_thumbnailBytes = folderBytes(m_thumbnailDir);
+    QSet<QString> recent;
+    m_imageBytes = folderBytes(m_screenshotDir, since, recent);
+    m_thumbnailBytes = folderBytes(m_thumbnailDir, since, recent);
+    return recent;
 }
 
 void DiskBudget::added(qint64 imageBytes, qint64 thumbnailBytes)

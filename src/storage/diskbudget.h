@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QtGlobal>
@@ -21,8 +23,10 @@ class DiskBudget
 public:
     DiskBudget(const QString &screenshotDir, const QString &thumbnailDir);
 
-    // Counts what the folders hold now.
-    void scan();
+    // Counts what the folders hold now. The files counted that were modified at or after
+    // since are named (absolute paths): written while the count ran, they may also be
+    // announced by added(), and must not be counted twice.
+    QSet<QString> scan(const QDateTime &since = {});
     // Files written (a capture) or removed (a deletion) by someone else.
     void added(qint64 imageBytes, qint64 thumbnailBytes);
     void removed(qint64 imageBytes, qint64 thumbnailBytes);

@@ -43,8 +43,8 @@ class TestHousekeeping : public QObject
     QString m_shots, m_thumbs;
 
     // Rows and files as earlier runs left them, 60 KB a picture and 6 KB a thumbnail; the
-    // budget is the least there is, 1 MB.
-    void makeCollection()
+    // budget is the least there is, 1 MB, unless it is left as it is.
+    void makeCollection(int captures = Captures, bool leastBudget = true)
     {
         const QString data = Storage::dataDirPath();
         m_shots = Storage::subDirPath(data, QStringLiteral("screenshots"));
@@ -65,7 +65,7 @@ class TestHousekeeping : public QObject
                 "INSERT INTO screenshots (window_id, window_name, filename, thumbnail_filename, "
                 "date_created, date_modified, size) VALUES ('1', 'Editor', :f, :t, :d, :d, 0)"));
             const qint64 first = QDateTime::currentMSecsSinceEpoch() - 30LL * 86400 * 1000;
-            for (int i = 0; i < Captures; ++i) {
+            for (int i = 0; i < captures; ++i) {
                 const qint64 ms = first + i * 30000LL;
                 const QString file = m_shots + Storage::screenshotFileName(ms);
                 const QString thumb = m_thumbs + Storage::thumbnailFileName(ms);
@@ -81,10 +81,26 @@ class TestHousekeeping : public QObject
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("make"));
-        Prefs::store().setValue(QLatin1String(Prefs::StorageLimitMb), 1);
+        if (leastBudget)
+            Prefs::store().setValue(QLatin1String(Prefs::StorageLimitMb), 1);
+    }
+
+    static qint64 bytesIn(const QString &dir)
+    {
+        qint64 bytes = 0;
+        for (const QFileInfo &file : QDir(dir).entryInfoList(QDir::Files))
+            bytes += file.size();
+        return bytes;
     }
 
 private Q_SLOTS:
+    // Each case from an empty profile.
+    void init()
+    {
+        QDir(Storage::dataDirPath()).removeRecursively();
+        Prefs::store().remove(QLatin1String(Prefs::StorageLimitMb));
+    }
+
     void windowFirstThenFilesGoOffItsThread()
     {
         makeCollection();
@@ -160,6 +176,36 @@ private Q_SLOTS:
         QVERIFY(rows.value(0).toInt() >= Captures);
         QCOMPARE(rows.value(1).toInt(), Captures - filesIn(m_shots));
         context.finish();
+    }
+
+    // A capture whose files the start's count already found, as it was written while the
+    // count ran, and which is then announced as new: it is in the total once.
+    void aCaptureWrittenDuringTheCountIsCountedOnce()
+    {
+        makeCollection(3, false);
+        const QStringList shots = QDir(m_shots).entryList(QDir::Files, QDir::Name);
+        const QStringList thumbs = QDir(m_thumbs).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(shots.size(), 3);
+        const QString file = m_shots + shots.last(), thumb = m_thumbs + thumbs.last();
+        // Written after the count began: the newest file times there are.
+        for (const QString &path : {file, thumb}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(1),
+                                  QFileDevice::FileModificationTime));
+        }
+        const qint64 images = bytesIn(m_shots), thumbnails = bytesIn(m_thumbs);
+
+        Storage::DiskBudget budget(m_shots, m_thumbs);
+        Capture::Housekeeper keeper(Storage::dataDirPath() +
+                                        QLatin1String(Storage::DatabaseFileName),
+                                    m_shots, m_thumbs, budget, Capture::RunStart{});
+        keeper.start();
+        keeper.added(file, thumb, QFileInfo(file).size(), QFileInfo(thumb).size());
+        keeper.finish(); // after the work queued before it
+        QCOMPARE(budget.imageBytes(), images);
+        QCOMPARE(budget.thumbnailBytes(), thumbnails);
+        QCOMPARE(filesIn(m_shots), 3);
     }
 };
 
