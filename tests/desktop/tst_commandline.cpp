@@ -3,6 +3,8 @@
 #include "testmain.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -91,6 +93,28 @@ private Q_SLOTS:
             QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
         // Nothing was started or created on the way.
         QVERIFY(!QFile::exists(m_program->dataDir()));
+    }
+
+    // Started from a folder that holds a file named as one of its libraries (a download, a
+    // checkout), the program loads its own, never that one.
+    void librariesAreNeverTakenFromTheCurrentFolder()
+    {
+        if (!m_tray)
+            QSKIP("needs no desktop: run once, on the one with a tray");
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        for (const char *name : {"libQt6Core.so.6", "libX11.so.6", "libc.so.6"}) {
+            QFile planted(folder.filePath(QLatin1String(name)));
+            QVERIFY(planted.open(QIODevice::WriteOnly) && planted.write("not a library\n") > 0);
+        }
+        QProcess process;
+        process.setWorkingDirectory(folder.path());
+        process.start(qEnvironmentVariable("TOLVY_BINARY"), {QStringLiteral("--version")});
+        QVERIFY(process.waitForFinished(20000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 qPrintable(err));
+        QVERIFY(process.readAllStandardOutput().startsWith("brisko-tolvy "));
     }
 
     void laterStartsDriveTheRunningOne_data()
