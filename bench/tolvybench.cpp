@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -277,6 +278,8 @@ public:
         m_longest.clear();
         m_recording = true;
     }
+    // A new series: the steps so far are forgotten.
+    void clearSteps() { m_steps.clear(); }
     // The longest of each step since the start, in milliseconds.
     void stopRecording()
     {
@@ -330,6 +333,37 @@ TimedApplication *timedApp()
 {
     return static_cast<TimedApplication *>(QCoreApplication::instance());
 }
+
+// Every core kept busy at normal priority while it lives, as other programs' builds and
+// tests keep a shared machine: one spinning process per core.
+class Load
+{
+public:
+    Load()
+    {
+        const int cores = QThread::idealThreadCount();
+        for (int i = 0; i < cores; ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->start(QStringLiteral("/bin/sh"),
+                           {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            if (!process->waitForStarted())
+                qFatal("cannot start a busy process");
+            m_processes.push_back(std::move(process));
+        }
+        detail(QStringLiteral("%1 busy processes at nice 0, one per core").arg(cores));
+        spin(500); // the scheduler has spread them
+    }
+    ~Load()
+    {
+        for (auto &process : m_processes) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
 
 // The longest time the GUI thread did not get back to its event loop while one capture
 // went from its start to its row and the paint after it.
@@ -411,6 +445,23 @@ int runCapture(const QStringList &args)
                    .arg(blockCaptures));
         figure("gui_block_4k_p95_ms", percentile(blocks, 95));
         detail(QStringLiteral("longest GUI-thread steps per capture, p95: %1")
+                   .arg(timedApp()->slowestSteps(10)));
+
+        // The same captures on a machine whose every core is taken by other work.
+        blocks.clear();
+        timedApp()->clearSteps();
+        {
+            const Load load;
+            for (int i = 0; i < blockCaptures; ++i)
+                blocks.push_back(guiBlockMs(program));
+        }
+        detail(QStringLiteral("GUI thread stall per capture, every core busy: median %1 ms, max "
+                              "%2 ms (%3 captures)")
+                   .arg(median(blocks), 0, 'f', 2)
+                   .arg(*std::max_element(blocks.begin(), blocks.end()), 0, 'f', 2)
+                   .arg(blockCaptures));
+        figure("gui_block_4k_p95_loaded_ms", percentile(blocks, 95));
+        detail(QStringLiteral("longest GUI-thread steps per capture, every core busy, p95: %1")
                    .arg(timedApp()->slowestSteps(10)));
         return 0;
     }
