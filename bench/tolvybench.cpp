@@ -186,7 +186,7 @@ struct Program
 
     void settle() const
     {
-        if (!QTest::qWaitFor([this] { return pipeline->inFlight() == 0; }, 60000))
+        if (!QTest::qWaitFor([this] { return context->capture().inFlight() == 0; }, 60000))
             qFatal("a capture did not finish");
     }
 
