@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -365,9 +366,8 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
-// The longest time the GUI thread did not get back to its event loop while one capture
-// went from its start to its row and the paint after it.
-double guiBlockMs(const Program &program)
+// The longest time the GUI thread did not get back to its event loop while during ran.
+double probedBlockMs(const std::function<void()> &during)
 {
     QElapsedTimer clock;
     clock.start();
@@ -383,12 +383,26 @@ double guiBlockMs(const Program &program)
     spin(20);
     worst = 0;
     last = clock.nsecsElapsed();
-    timedApp()->startRecording();
-    program.capture();
-    spin(100); // the strip repaints with the new item
-    timedApp()->stopRecording();
+    during();
     probe.stop();
     return double(worst) / 1e6;
+}
+
+// The longest time the GUI thread did not get back to its event loop while one capture
+// went from its start to its row and the paint after it. *windowMs, when given, gets how
+// long that took.
+double guiBlockMs(const Program &program, double *windowMs = nullptr)
+{
+    return probedBlockMs([&] {
+        QElapsedTimer window;
+        window.start();
+        timedApp()->startRecording();
+        program.capture();
+        spin(100); // the strip repaints with the new item
+        timedApp()->stopRecording();
+        if (windowMs)
+            *windowMs = double(window.nsecsElapsed()) / 1e6;
+    });
 }
 
 int runCapture(const QStringList &args)
@@ -450,10 +464,16 @@ int runCapture(const QStringList &args)
         // The same captures on a machine whose every core is taken by other work.
         blocks.clear();
         timedApp()->clearSteps();
+        // The event loop alone as long, between them: what the machine's scheduler costs a
+        // thread that never sleeps, with no capture at all.
+        std::vector<double> alone;
         {
             const Load load;
-            for (int i = 0; i < blockCaptures; ++i)
-                blocks.push_back(guiBlockMs(program));
+            for (int i = 0; i < blockCaptures; ++i) {
+                double windowMs = 0;
+                blocks.push_back(guiBlockMs(program, &windowMs));
+                alone.push_back(probedBlockMs([windowMs] { spin(int(windowMs)); }));
+            }
         }
         detail(QStringLiteral("GUI thread stall per capture, every core busy: median %1 ms, max "
                               "%2 ms (%3 captures)")
@@ -461,6 +481,10 @@ int runCapture(const QStringList &args)
                    .arg(*std::max_element(blocks.begin(), blocks.end()), 0, 'f', 2)
                    .arg(blockCaptures));
         figure("gui_block_4k_p95_loaded_ms", percentile(blocks, 95));
+        detail(QStringLiteral("the event loop alone for as long, every core busy, no capture: "
+                              "p95 %1 ms, median %2 ms")
+                   .arg(percentile(alone, 95), 0, 'f', 2)
+                   .arg(median(alone), 0, 'f', 2));
         detail(QStringLiteral("longest GUI-thread steps per capture, every core busy, p95: %1")
                    .arg(timedApp()->slowestSteps(10)));
         return 0;
