@@ -52,9 +52,7 @@ Pipeline::Pipeline(const QString &screenshotDir, const QString &thumbnailDir, QO
 
 Pipeline::~Pipeline()
 {
-    m_serial.waitForDone();
-    m_serial.start([this] { closeConnection(); });
-    m_serial.waitForDone();
+    stopWorker();
     // Rows only: the window that would show them is going.
     const bool databaseOpen =
         QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen();
@@ -159,6 +157,14 @@ std::optional<Stored> Pipeline::recordHere(const Shot &shot, const Written &writ
     return record(shot, written, QSqlDatabase::database(m_connection, false));
 }
 
+void Pipeline::stopWorker()
+{
+    // Last in its queue: waiting for the pool ends its thread, and the connection must be
+    // closed on the thread that opened it.
+    m_serial.start([this] { closeConnection(); });
+    m_serial.waitForDone();
+}
+
 void Pipeline::closeConnection()
 {
     if (m_connection.isEmpty())
@@ -202,7 +208,7 @@ void Pipeline::announceNext()
 void Pipeline::finish()
 {
     m_finishing = true;
-    m_serial.waitForDone();
+    stopWorker();
     // The worker is idle now: nothing else touches the queues.
     while (!m_done.empty() || !m_recorded.empty()) {
         recordNext();

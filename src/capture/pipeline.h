@@ -54,6 +54,8 @@ private:
     // On the worker: the row, on its connection; none when it has no connection.
     std::optional<Stored> recordHere(const Shot &shot, const Written &written);
     void closeConnection();
+    // Waits for the worker's queue, the connection's close last.
+    void stopWorker();
 
     void submit(Shot shot);
     std::optional<Done> nextWritten();
