@@ -176,14 +176,15 @@ void CaptureService::shoot(Trigger trigger, const Outcome &outcome)
     }
     // A server busy with other clients answers in milliseconds each, and an attempt asks
     // several things: the window goes on meanwhile.
-    m_deciding.push_back({trigger, outcome});
-    m_decider.start([this, ownWindows, enabled, threshold, trigger] {
+    const quint64 attempt = ++m_attempts;
+    m_deciding.push_back({attempt, trigger, outcome});
+    m_decider.start([this, attempt, ownWindows, enabled, threshold, trigger] {
         const Decision decision = decide(*m_queries, ownWindows, enabled, threshold, trigger);
         QMetaObject::invokeMethod(
             this,
-            [this, decision] {
+            [this, attempt, decision] {
                 // Dropped on the way out.
-                if (m_deciding.empty())
+                if (m_deciding.empty() || m_deciding.front().attempt != attempt)
                     return;
                 const Asked asked = std::move(m_deciding.front());
                 m_deciding.pop_front();

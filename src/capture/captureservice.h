@@ -105,10 +105,12 @@ private:
     // The attempts being decided on m_decider's thread, oldest first, as they were asked.
     struct Asked
     {
+        quint64 attempt;
         Trigger trigger;
         Outcome outcome;
     };
     std::deque<Asked> m_deciding;
+    quint64 m_attempts = 0;
     // Asked on m_decider's thread only; null where the window system has no such queries.
     std::unique_ptr<WindowQueries> m_queries;
     bool m_queriesAsked = false;

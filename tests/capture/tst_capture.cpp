@@ -1,11 +1,12 @@
 #include "answers.h"
 #include "capture/capture.h"
 #include "capture/exclusions.h"
-#include "ui/gallery/galleryitem.h"
 #include "mounts.h"
-#include "ui/settings/settings.h"
+#include "storage/diskbudget.h"
 #include "storage/preferences.h"
 #include "testmain.h"
+#include "ui/gallery/galleryitem.h"
+#include "ui/settings/settings.h"
 #include "windowfixture.h"
 
 #include <QApplication>
@@ -485,6 +486,13 @@ private Q_SLOTS:
     {
         WindowFixture f(testDesktop());
         f.shoot();
+        // The housekeeper counts a capture's files on its own thread once it is stored.
+        qint64 onDisk = 0;
+        for (const QString &dir : {screenshotDir(), thumbnailDir()}) {
+            for (const QString &name : filesIn(dir))
+                onDisk += QFileInfo(dir + name).size();
+        }
+        QTRY_COMPARE(f.context->diskBudget()->total(), onDisk);
         QString shown, changed;
         bool fits = false, fitsChanged = false;
         answerNextDialog<Settings>([&](Settings &dialog) {
