@@ -561,8 +561,11 @@ private Q_SLOTS:
             f.changeScreen();
             f.context->capture().shoot();
         }
-        // The window went on at once; the rows come from its event loop.
-        QCOMPARE(WindowFixture::rows(), 1);
+        // The window went on at once: the worker writes the rows, and the strip learns of
+        // them from the window's event loop.
+        auto *list = f.child<QListWidget>("listView");
+        QCOMPARE(list->count(), 1);
+        QVERIFY(f.context->capture().inFlight() > 0);
         f.settle();
         QCOMPARE(WindowFixture::rows(), 6);
 
@@ -576,7 +579,7 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(files[0]));
             QVERIFY(QFile::exists(files[1]));
         }
-        auto *list = f.child<QListWidget>("listView");
+        QCOMPARE(list->count(), 6);
         for (int i = 0; i < 6; ++i)
             QCOMPARE(list->item(i)->data(Gallery::FileRole).toString(), rows[5 - i][0]);
     }
