@@ -53,6 +53,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -190,7 +192,7 @@ struct Program
 
     void settle() const
     {
-        if (!QTest::qWaitFor([this] { return pipeline->inFlight() == 0; }, 60000))
+        if (!QTest::qWaitFor([this] { return context->capture().inFlight() == 0; }, 60000))
             qFatal("a capture did not finish");
     }
 
@@ -282,6 +284,8 @@ public:
         m_longest.clear();
         m_recording = true;
     }
+    // A new series: the steps so far are forgotten.
+    void clearSteps() { m_steps.clear(); }
     // The longest of each step since the start, in milliseconds.
     void stopRecording()
     {
@@ -336,9 +340,39 @@ TimedApplication *timedApp()
     return static_cast<TimedApplication *>(QCoreApplication::instance());
 }
 
-// The longest time the GUI thread did not get back to its event loop while one capture
-// went from its start to its row and the paint after it.
-double guiBlockMs(const Program &program)
+// Every core kept busy at normal priority while it lives, as other programs' builds and
+// tests keep a shared machine: one spinning process per core.
+class Load
+{
+public:
+    Load()
+    {
+        const int cores = QThread::idealThreadCount();
+        for (int i = 0; i < cores; ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->start(QStringLiteral("/bin/sh"),
+                           {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            if (!process->waitForStarted())
+                qFatal("cannot start a busy process");
+            m_processes.push_back(std::move(process));
+        }
+        detail(QStringLiteral("%1 busy processes at nice 0, one per core").arg(cores));
+        spin(500); // the scheduler has spread them
+    }
+    ~Load()
+    {
+        for (auto &process : m_processes) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+// The longest time the GUI thread did not get back to its event loop while during ran.
+double probedBlockMs(const std::function<void()> &during)
 {
     QElapsedTimer clock;
     clock.start();
@@ -354,10 +388,7 @@ double guiBlockMs(const Program &program)
     spin(20);
     worst = 0;
     last = clock.nsecsElapsed();
-    timedApp()->startRecording();
-    program.capture();
-    spin(100); // the strip repaints with the new item
-    timedApp()->stopRecording();
+    during();
     probe.stop();
     return double(worst) / 1e6;
 }
@@ -416,6 +447,23 @@ void reportLegibility()
     figure("ssim_1080p", std::min(onScreen, text));
 }
 
+// The longest time the GUI thread did not get back to its event loop while one capture
+// went from its start to its row and the paint after it. *windowMs, when given, gets how
+// long that took.
+double guiBlockMs(const Program &program, double *windowMs = nullptr)
+{
+    return probedBlockMs([&] {
+        QElapsedTimer window;
+        window.start();
+        timedApp()->startRecording();
+        program.capture();
+        spin(100); // the strip repaints with the new item
+        timedApp()->stopRecording();
+        if (windowMs)
+            *windowMs = double(window.nsecsElapsed()) / 1e6;
+    });
+}
+
 int runCapture(const QStringList &args)
 {
     const QString front = args.value(0);
@@ -470,6 +518,33 @@ int runCapture(const QStringList &args)
                    .arg(blockCaptures));
         figure("gui_block_4k_p95_ms", percentile(blocks, 95));
         detail(QStringLiteral("longest GUI-thread steps per capture, p95: %1")
+                   .arg(timedApp()->slowestSteps(10)));
+
+        // The same captures on a machine whose every core is taken by other work.
+        blocks.clear();
+        timedApp()->clearSteps();
+        // The event loop alone as long, between them: what the machine's scheduler costs a
+        // thread that never sleeps, with no capture at all.
+        std::vector<double> alone;
+        {
+            const Load load;
+            for (int i = 0; i < blockCaptures; ++i) {
+                double windowMs = 0;
+                blocks.push_back(guiBlockMs(program, &windowMs));
+                alone.push_back(probedBlockMs([windowMs] { spin(int(windowMs)); }));
+            }
+        }
+        detail(QStringLiteral("GUI thread stall per capture, every core busy: median %1 ms, max "
+                              "%2 ms (%3 captures)")
+                   .arg(median(blocks), 0, 'f', 2)
+                   .arg(*std::max_element(blocks.begin(), blocks.end()), 0, 'f', 2)
+                   .arg(blockCaptures));
+        figure("gui_block_4k_p95_loaded_ms", percentile(blocks, 95));
+        detail(QStringLiteral("the event loop alone for as long, every core busy, no capture: "
+                              "p95 %1 ms, median %2 ms")
+                   .arg(percentile(alone, 95), 0, 'f', 2)
+                   .arg(median(alone), 0, 'f', 2));
+        detail(QStringLiteral("longest GUI-thread steps per capture, every core busy, p95: %1")
                    .arg(timedApp()->slowestSteps(10)));
         return 0;
     }

@@ -31,16 +31,18 @@ Skip decide(bool enabled, WId front, const QList<WId> &ownWindows, qint64 idleMs
     return Skip::None;
 }
 
-Skip decideNow(WindowSystem &windowSystem, bool enabled, const Exclusions &exclusions,
-               int thresholdSeconds, Front *front, Trigger trigger)
+Skip decideNow(WindowQueries &queries, const QList<WId> &ownWindows, bool enabled,
+               const Exclusions &exclusions, int thresholdSeconds, Front *front, Trigger trigger)
 {
-    front->window = windowSystem.activeWindow();
-    const Skip skip = decide(enabled, front->window, windowSystem.ownWindows(),
-                             windowSystem.idleMilliseconds(), thresholdSeconds, trigger);
+    if (!enabled && trigger == Trigger::Timer)
+        return Skip::Disabled;
+    front->window = queries.activeWindow();
+    const Skip skip = decide(enabled, front->window, ownWindows, queries.idleMilliseconds(),
+                             thresholdSeconds, trigger);
     if (skip != Skip::None)
         return skip;
-    front->title = windowSystem.windowTitle(front->window);
-    if (exclusions.matches(front->title, windowSystem.windowClass(front->window))) {
+    front->title = queries.windowTitle(front->window);
+    if (exclusions.matches(front->title, queries.windowClass(front->window))) {
         front->title.clear(); // not even the title of a private window is kept
         return Skip::PrivateWindowInFront;
     }

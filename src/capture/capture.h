@@ -7,7 +7,7 @@
 #include <QWindow>
 
 class QThreadPool;
-class WindowSystem;
+class WindowQueries;
 
 namespace Capture {
 
@@ -50,11 +50,13 @@ struct Front
     QString title;
 };
 
-// Asks windowSystem what is in front and decides, the exclusion list last: the title and
-// the class are read only when everything else lets the capture go ahead, and nothing is
-// grabbed for a window on the list.
-Skip decideNow(WindowSystem &windowSystem, bool enabled, const Exclusions &exclusions,
-               int thresholdSeconds, Front *front, Trigger trigger = Trigger::Timer);
+// Asks the window system what is in front and decides, the exclusion list last: nothing is
+// asked while capturing is off, the title and the class are read only when everything else
+// lets the capture go ahead, and nothing is grabbed for a window on the list. ownWindows as
+// for decide(). Any thread, with queries of its own.
+Skip decideNow(WindowQueries &queries, const QList<WId> &ownWindows, bool enabled,
+               const Exclusions &exclusions, int thresholdSeconds, Front *front,
+               Trigger trigger = Trigger::Timer);
 
 struct Shot
 {

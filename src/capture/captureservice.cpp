@@ -29,6 +29,15 @@ CaptureService::CaptureService(WindowSystem &windowSystem, std::function<int()> 
     connect(m_pipeline, &Pipeline::stored, this, &CaptureService::storedOne);
     connect(m_switch, &CaptureSwitch::changed, this, &CaptureService::showSwitch);
     connect(m_timer, &QTimer::timeout, this, [this] { shoot(); });
+    // One thread, so the attempts are decided in the order they are asked; it stays, with
+    // the connection its queries keep.
+    m_decider.setMaxThreadCount(1);
+    m_decider.setExpiryTimeout(-1);
+}
+
+CaptureService::~CaptureService()
+{
+    m_decider.waitForDone();
 }
 
 void CaptureService::start()
@@ -95,7 +104,13 @@ void CaptureService::finish()
 {
     m_finished = true;
     m_timer->stop();
+    m_deciding.clear();
     m_pipeline->finish();
+}
+
+int CaptureService::inFlight() const
+{
+    return int(m_deciding.size()) + m_pipeline->inFlight();
 }
 
 void CaptureService::showSwitch(bool on, const QDateTime &pausedUntil)
@@ -116,27 +131,73 @@ void CaptureService::showSwitch(bool on, const QDateTime &pausedUntil)
             : tr("Paused: no screenshots are taken, and your time is still booked."));
 }
 
+CaptureService::Decision CaptureService::decide(WindowQueries &queries,
+                                                const QList<WId> &ownWindows, bool enabled,
+                                                int thresholdSeconds, Trigger trigger)
+{
+    Decision decision;
+    if (!enabled && trigger == Trigger::Timer) {
+        decision.skip = Skip::Disabled;
+        return decision;
+    }
+    decision.skip = decideNow(queries, ownWindows, enabled, Exclusions::fromPreferences(),
+                              thresholdSeconds, &decision.front, trigger);
+    if (decision.skip == Skip::None) {
+        decision.quality =
+            Prefs::readInt(Prefs::ScreenshotQuality, Prefs::ScreenshotQualityDefault);
+        decision.blur =
+            Prefs::store()
+                .value(QLatin1String(Prefs::BlurScreenshots), Prefs::BlurScreenshotsDefault)
+                .toBool();
+    }
+    return decision;
+}
+
 void CaptureService::shoot(Trigger trigger, const Outcome &outcome)
 {
-    const bool asked = trigger == Trigger::User;
-    const auto notTaken = [&](const QString &why) {
-        if (!asked)
-            return;
-        const QString text = tr("No screenshot taken: %1.").arg(why);
-        if (outcome)
-            outcome(false, text);
-        Q_EMIT notice(tr("No screenshot taken"), text);
-    };
     // Asking again every 30 s would not change the answer; the desktop keeps it.
     const ScreenSource::Permission permission = m_windowSystem.capturePermission();
     if (permission != ScreenSource::Permission::Granted) {
         permissionAnswered(permission);
-        notTaken(tr("this desktop does not let Brisko Tolvy take screenshots"));
+        if (trigger == Trigger::User)
+            notTaken(outcome, tr("this desktop does not let Brisko Tolvy take screenshots"));
         return;
     }
-    Front front;
-    const Skip skip = decideNow(m_windowSystem, m_switch->isOn(), Exclusions::fromPreferences(),
-                                m_awayThreshold(), &front, trigger);
+    if (!m_queriesAsked) {
+        m_queriesAsked = true;
+        m_queries = m_windowSystem.queriesForAnotherThread();
+    }
+    const bool enabled = m_switch->isOn();
+    const int threshold = m_awayThreshold();
+    const QList<WId> ownWindows = m_windowSystem.ownWindows();
+    if (!m_queries) {
+        decided(trigger, outcome, decide(m_windowSystem, ownWindows, enabled, threshold, trigger));
+        return;
+    }
+    // A server busy with other clients answers in milliseconds each, and an attempt asks
+    // several things: the window goes on meanwhile.
+    const quint64 attempt = ++m_attempts;
+    m_deciding.push_back({attempt, trigger, outcome});
+    m_decider.start([this, attempt, ownWindows, enabled, threshold, trigger] {
+        const Decision decision = decide(*m_queries, ownWindows, enabled, threshold, trigger);
+        QMetaObject::invokeMethod(
+            this,
+            [this, attempt, decision] {
+                // Dropped on the way out.
+                if (m_deciding.empty() || m_deciding.front().attempt != attempt)
+                    return;
+                const Asked asked = std::move(m_deciding.front());
+                m_deciding.pop_front();
+                decided(asked.trigger, asked.outcome, decision);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CaptureService::decided(Trigger trigger, const Outcome &outcome, const Decision &decision)
+{
+    const bool asked = trigger == Trigger::User;
+    const Skip skip = decision.skip;
     // Paused, the tray goes on saying so: one the user asks for tells its outcome in a
     // balloon.
     if (!asked || m_switch->isOn())
@@ -149,7 +210,8 @@ void CaptureService::shoot(Trigger trigger, const Outcome &outcome)
                                : skip == Skip::UserAway         ? "the user is away"
                                : skip == Skip::OwnWindowInFront ? "our window is in front"
                                                                 : "a private window is in front");
-        notTaken(reason(skip));
+        if (asked)
+            notTaken(outcome, reason(skip));
         return;
     }
     if (asked)
@@ -158,17 +220,22 @@ void CaptureService::shoot(Trigger trigger, const Outcome &outcome)
     m_outcomes.push_back(asked && !outcome ? [](bool, const QString &) {} : outcome);
 
     Shot shot;
-    shot.window = front.window;
-    shot.windowName = front.title;
+    shot.window = decision.front.window;
+    shot.windowName = decision.front.title;
+    shot.quality = decision.quality;
+    shot.blur = decision.blur;
     // The encodings and the file writes happen on the pipeline's worker; the window goes on.
-    m_pipeline->take(m_windowSystem, std::move(shot), [this](Shot &taken) {
+    m_pipeline->take(m_windowSystem, std::move(shot), [](Shot &taken) {
         taken.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
-        taken.quality = Prefs::readInt(Prefs::ScreenshotQuality, Prefs::ScreenshotQualityDefault);
-        taken.blur =
-            Prefs::store()
-                .value(QLatin1String(Prefs::BlurScreenshots), Prefs::BlurScreenshotsDefault)
-                .toBool();
     });
+}
+
+void CaptureService::notTaken(const Outcome &outcome, const QString &why)
+{
+    const QString text = tr("No screenshot taken: %1.").arg(why);
+    if (outcome)
+        outcome(false, text);
+    Q_EMIT notice(tr("No screenshot taken"), text);
 }
 
 void CaptureService::storedOne(const Stored &result)

@@ -5,11 +5,14 @@
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 class QTimer;
+class WindowQueries;
 class WindowSystem;
 
 namespace Capture {
@@ -37,6 +40,7 @@ public:
     CaptureService(WindowSystem &windowSystem, std::function<int()> awayThreshold,
                    const QString &screenshotDir, const QString &thumbnailDir,
                    Housekeeper *housekeeper, QObject *parent = nullptr);
+    ~CaptureService() override;
 
     // The timer's captures, every interval the settings give at this start, and the first one now.
     void start();
@@ -47,7 +51,10 @@ public:
     void shootIn(int seconds);
     void pauseFor(int minutes);
     // Stores every capture grabbed so far; for the way out, before the database closes.
+    // Attempts still deciding whether to grab are dropped.
     void finish();
+    // Attempts not yet stored nor dropped: being decided, or on their way to their row.
+    int inFlight() const;
 
     // The desktop's answer to whether screenshots may be taken.
     void permissionAnswered(ScreenSource::Permission permission);
@@ -66,6 +73,20 @@ Q_SIGNALS:
     void stored(qint64 sid);
 
 private:
+    // What an attempt found before its grab.
+    struct Decision
+    {
+        Skip skip = Skip::None;
+        Front front;
+        int quality = -1; // of the full-size JPEG, as the settings give it now
+        bool blur = false;
+    };
+    // The window system asked through queries, then the settings; any thread.
+    static Decision decide(WindowQueries &queries, const QList<WId> &ownWindows, bool enabled,
+                           int thresholdSeconds, Trigger trigger);
+    void decided(Trigger trigger, const Outcome &outcome, const Decision &decision);
+    // One the user asked for, and why it was not taken.
+    void notTaken(const Outcome &outcome, const QString &why);
     void storedOne(const Capture::Stored &stored);
     void showSwitch(bool on, const QDateTime &pausedUntil);
 
@@ -81,6 +102,20 @@ private:
     bool m_deniedNoticed = false;
     bool m_started = false;
     bool m_finished = false;
+    // The attempts being decided on m_decider's thread, oldest first, as they were asked.
+    struct Asked
+    {
+        quint64 attempt;
+        Trigger trigger;
+        Outcome outcome;
+    };
+    std::deque<Asked> m_deciding;
+    quint64 m_attempts = 0;
+    // Asked on m_decider's thread only; null where the window system has no such queries.
+    std::unique_ptr<WindowQueries> m_queries;
+    bool m_queriesAsked = false;
+    // Last: gone first, once its thread no longer uses the rest.
+    QThreadPool m_decider;
 };
 
 } // namespace Capture

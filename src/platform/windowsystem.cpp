@@ -4,11 +4,18 @@
 
 #include <QGuiApplication>
 
-WindowSystem::~WindowSystem() = default;
+WindowQueries::~WindowQueries() = default;
 
-QString WindowSystem::windowClass(WId)
+QString WindowQueries::windowClass(WId)
 {
     return {};
+}
+
+WindowSystem::~WindowSystem() = default;
+
+std::unique_ptr<WindowQueries> WindowSystem::queriesForAnotherThread()
+{
+    return nullptr;
 }
 
 bool WindowSystem::watchIdle(qint64, std::function<void()>)

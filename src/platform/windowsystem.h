@@ -9,20 +9,15 @@
 #include <functional>
 #include <memory>
 
-// What the program needs from the window system. One backend per platform, chosen at
-// build time; tests use a fake of their own.
-class WindowSystem
+// What an attempt to capture asks before its grab: whether the user is there, and which
+// window is in front.
+class WindowQueries
 {
 public:
-    virtual ~WindowSystem();
+    virtual ~WindowQueries();
 
     // Milliseconds since the user's last keyboard or mouse input.
     virtual qint64 idleMilliseconds() = 0;
-    // Where the window system itself tells when the idle time reaches thresholdMSecs and
-    // when input comes after that, changed is called then, on this thread, and the answer
-    // is true: nobody needs to ask every second. False where it cannot; the caller asks.
-    // A later call replaces the threshold and changed.
-    virtual bool watchIdle(qint64 thresholdMSecs, std::function<void()> changed);
     // Native handle of the window in front; 0 when there is none.
     virtual WId activeWindow() = 0;
     // Title of a window; empty when it has none or has gone.
@@ -30,6 +25,24 @@ public:
     // Its class (X11's WM_CLASS, instance and class with a space between); empty where the
     // window system has none.
     virtual QString windowClass(WId window);
+};
+
+// What the program needs from the window system. One backend per platform, chosen at
+// build time; tests use a fake of their own.
+class WindowSystem : public WindowQueries
+{
+public:
+    ~WindowSystem() override;
+
+    // The queries on a connection of their own, for one other thread to ask: a busy
+    // server then holds up no window. Null where the backend cannot; this object is then
+    // asked, on its own thread.
+    virtual std::unique_ptr<WindowQueries> queriesForAnotherThread();
+    // Where the window system itself tells when the idle time reaches thresholdMSecs and
+    // when input comes after that, changed is called then, on this thread, and the answer
+    // is true: nobody needs to ask every second. False where it cannot; the caller asks.
+    // A later call replaces the threshold and changed.
+    virtual bool watchIdle(qint64 thresholdMSecs, std::function<void()> changed);
     // The program's windows that the window system knows, as activeWindow() names them;
     // none is made. By default their native handles.
     virtual QList<WId> ownWindows();

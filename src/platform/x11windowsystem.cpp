@@ -12,39 +12,48 @@
 
 #include <QByteArray>
 
+#include <mutex>
+
 namespace {
 
-// Catches the errors of a window that went away between two requests. The handler is
-// process-wide, so it is set only around our own requests.
+// Catches the errors of a window that went away between two requests. Xlib's handler is
+// process-wide and each thread asks on a connection of its own: the handler is put in once,
+// takes the errors of a thread inside a trap and hands on every other.
 class ErrorTrap
 {
 public:
     explicit ErrorTrap(Display *display) : m_display(display)
     {
+        static std::once_flag installed;
+        std::call_once(installed, [] { s_previous = XSetErrorHandler(&ErrorTrap::handler); });
         XSync(m_display, False);
-        s_failed = false;
-        m_previous = XSetErrorHandler(&ErrorTrap::handler);
+        t_failed = false;
+        t_trapping = true;
     }
     ~ErrorTrap()
     {
         XSync(m_display, False);
-        XSetErrorHandler(m_previous);
+        t_trapping = false;
     }
     bool failed() const
     {
         XSync(m_display, False);
-        return s_failed;
+        return t_failed;
     }
 
 private:
-    static int handler(Display *, XErrorEvent *)
+    static int handler(Display *display, XErrorEvent *event)
     {
-        s_failed = true;
-        return 0;
+        if (t_trapping) {
+            t_failed = true;
+            return 0;
+        }
+        return s_previous ? s_previous(display, event) : 0;
     }
-    static inline bool s_failed = false;
+    static inline thread_local bool t_trapping = false;
+    static inline thread_local bool t_failed = false;
+    static inline int (*s_previous)(Display *, XErrorEvent *) = nullptr;
     Display *m_display;
-    int (*m_previous)(Display *, XErrorEvent *) = nullptr;
 };
 
 struct Property
@@ -100,17 +109,68 @@ Window findClient(Display *display, Window top)
 
 } // namespace
 
-X11WindowSystem::X11WindowSystem(Display *display) : m_display(display)
+X11Queries::X11Queries(Display *display) : X11Queries(display, false) {}
+
+X11Queries::X11Queries(Display *display, bool owned) : m_display(display), m_owned(owned)
 {
     int eventBase = 0, errorBase = 0;
     m_hasScreenSaver = XScreenSaverQueryExtension(m_display, &eventBase, &errorBase);
+}
+
+std::unique_ptr<X11Queries> X11Queries::connect(const char *displayName)
+{
+    Display *display = XOpenDisplay(displayName);
+    if (!display)
+        return nullptr;
+    return std::unique_ptr<X11Queries>(new X11Queries(display, true));
+}
+
+X11Queries::~X11Queries()
+{
+    if (m_owned)
+        XCloseDisplay(m_display);
+}
+
+X11WindowSystem::X11WindowSystem(Display *display) : m_display(display), m_queries(display)
+{
+    m_hasScreenSaver = m_queries.hasScreenSaver();
     if (!m_hasScreenSaver)
         qCWarning(lcPlatform) << "The X server has no MIT-SCREEN-SAVER extension: idle time is 0";
 }
 
 X11WindowSystem::~X11WindowSystem() = default;
 
+std::unique_ptr<WindowQueries> X11WindowSystem::queriesForAnotherThread()
+{
+    // Opened here, once: a connection refused means asking on this thread, never guessing.
+    std::unique_ptr<X11Queries> queries = X11Queries::connect(DisplayString(m_display));
+    if (!queries)
+        qCInfo(lcPlatform) << "No second connection to the X server: the window in front is "
+                              "asked for on the window's thread";
+    return queries;
+}
+
 qint64 X11WindowSystem::idleMilliseconds()
+{
+    return m_queries.idleMilliseconds();
+}
+
+WId X11WindowSystem::activeWindow()
+{
+    return m_queries.activeWindow();
+}
+
+QString X11WindowSystem::windowTitle(WId window)
+{
+    return m_queries.windowTitle(window);
+}
+
+QString X11WindowSystem::windowClass(WId window)
+{
+    return m_queries.windowClass(window);
+}
+
+qint64 X11Queries::idleMilliseconds()
 {
     if (!m_hasScreenSaver)
         return 0;
@@ -147,7 +207,7 @@ int X11WindowSystem::idleAlarmsReceived() const
     return m_alarms ? m_alarms->alarmsReceived() : 0;
 }
 
-bool X11WindowSystem::windowManagerRunning()
+bool X11Queries::windowManagerRunning()
 {
     // The check window names itself while its window manager lives; after a crash the
     // root property can be left pointing at nothing.
@@ -164,7 +224,7 @@ bool X11WindowSystem::windowManagerRunning()
     return alive && !trap.failed();
 }
 
-unsigned long X11WindowSystem::ewmhActiveWindow()
+unsigned long X11Queries::ewmhActiveWindow()
 {
     const Atom atom = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
     const Property prop = readProperty(m_display, DefaultRootWindow(m_display), atom, XA_WINDOW);
@@ -173,7 +233,7 @@ unsigned long X11WindowSystem::ewmhActiveWindow()
     return 0; // nothing activated yet
 }
 
-unsigned long X11WindowSystem::focusedClient()
+unsigned long X11Queries::focusedClient()
 {
     Window focus = 0;
     int revert = 0;
@@ -208,7 +268,7 @@ unsigned long X11WindowSystem::focusedClient()
     return client ? client : current;
 }
 
-WId X11WindowSystem::activeWindow()
+WId X11Queries::activeWindow()
 {
     const bool ewmh = windowManagerRunning();
     ErrorTrap trap(m_display);
@@ -220,7 +280,7 @@ void X11WindowSystem::activateWindow(WId window)
 {
     if (!window)
         return;
-    const bool ewmh = windowManagerRunning();
+    const bool ewmh = m_queries.windowManagerRunning();
     ErrorTrap trap(m_display);
     if (!ewmh) {
         XSetInputFocus(m_display, Window(window), RevertToParent, CurrentTime);
@@ -239,7 +299,7 @@ void X11WindowSystem::activateWindow(WId window)
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
-QString X11WindowSystem::windowTitle(WId window)
+QString X11Queries::windowTitle(WId window)
 {
     if (!window)
         return {};
@@ -274,7 +334,7 @@ QString X11WindowSystem::windowTitle(WId window)
     return trap.failed() ? QString() : title;
 }
 
-QString X11WindowSystem::windowClass(WId window)
+QString X11Queries::windowClass(WId window)
 {
     if (!window)
         return {};

@@ -1,11 +1,12 @@
 #include "answers.h"
 #include "capture/capture.h"
 #include "capture/exclusions.h"
-#include "ui/gallery/galleryitem.h"
 #include "mounts.h"
-#include "ui/settings/settings.h"
+#include "storage/diskbudget.h"
 #include "storage/preferences.h"
 #include "testmain.h"
+#include "ui/gallery/galleryitem.h"
+#include "ui/settings/settings.h"
 #include "windowfixture.h"
 
 #include <QApplication>
@@ -485,6 +486,13 @@ private Q_SLOTS:
     {
         WindowFixture f(testDesktop());
         f.shoot();
+        // The housekeeper counts a capture's files on its own thread once it is stored.
+        qint64 onDisk = 0;
+        for (const QString &dir : {screenshotDir(), thumbnailDir()}) {
+            for (const QString &name : filesIn(dir))
+                onDisk += QFileInfo(dir + name).size();
+        }
+        QTRY_COMPARE(f.context->diskBudget()->total(), onDisk);
         QString shown, changed;
         bool fits = false, fitsChanged = false;
         answerNextDialog<Settings>([&](Settings &dialog) {
@@ -553,8 +561,11 @@ private Q_SLOTS:
             f.changeScreen();
             f.context->capture().shoot();
         }
-        // The window went on at once; the rows come from its event loop.
-        QCOMPARE(WindowFixture::rows(), 1);
+        // The window went on at once: the worker writes the rows, and the strip learns of
+        // them from the window's event loop.
+        auto *list = f.child<QListWidget>("listView");
+        QCOMPARE(list->count(), 1);
+        QVERIFY(f.context->capture().inFlight() > 0);
         f.settle();
         QCOMPARE(WindowFixture::rows(), 6);
 
@@ -568,7 +579,7 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(files[0]));
             QVERIFY(QFile::exists(files[1]));
         }
-        auto *list = f.child<QListWidget>("listView");
+        QCOMPARE(list->count(), 6);
         for (int i = 0; i < 6; ++i)
             QCOMPARE(list->item(i)->data(Gallery::FileRole).toString(), rows[5 - i][0]);
     }

@@ -70,8 +70,8 @@ public:
     {
         if (!context)
             return;
-        const Capture::Pipeline &pipeline = context->capture().pipeline();
-        if (!QTest::qWaitFor([&] { return pipeline.inFlight() == 0; }, 20000))
+        const Capture::CaptureService &capture = context->capture();
+        if (!QTest::qWaitFor([&] { return capture.inFlight() == 0; }, 20000))
             qWarning() << "captures still in flight";
     }
     QString status() const { return window->statusBar()->currentMessage(); }

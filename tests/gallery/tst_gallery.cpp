@@ -1,11 +1,11 @@
-#include "ui/gallery/gallerycontroller.h"
-#include "ui/gallery/galleryitem.h"
-#include "ui/gallery/screenshotlist.h"
-#include "ui/gallery/thumbnailicon.h"
 #include "shown.h"
 #include "storage/datadirs.h"
 #include "storage/preferences.h"
 #include "testmain.h"
+#include "ui/gallery/gallerycontroller.h"
+#include "ui/gallery/galleryitem.h"
+#include "ui/gallery/screenshotlist.h"
+#include "ui/gallery/thumbnailicon.h"
 #include "windowfixture.h"
 
 #include <QApplication>
@@ -16,6 +16,8 @@
 #include <QLocale>
 #include <QPixmapCache>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTableView>
@@ -442,6 +444,77 @@ private Q_SLOTS:
         QCOMPARE(sidAt(list, list->currentRow()), looked);
         for (int row = 0; row < list->count(); ++row)
             QVERIFY(sidAt(list, row) != secondOldest);
+    }
+
+    // A capture moves what the strip shows along rather than drawing all of it again: what
+    // is on the screen afterwards is what drawing the whole strip anew gives, at its start,
+    // with an item selected, and scrolled along it.
+    void capturesLeaveTheStripAsDrawingItAnewWould_data()
+    {
+        QTest::addColumn<int>("scrolledBy"); // items
+        QTest::addColumn<int>("selected");   // row, or -1 for none
+        QTest::addRow("at the start") << 0 << -1;
+        QTest::addRow("an item selected") << 0 << 1;
+        QTest::addRow("scrolled along, the selection out of view") << 4 << 0;
+    }
+
+    void capturesLeaveTheStripAsDrawingItAnewWould()
+    {
+        QFETCH(int, scrolledBy);
+        QFETCH(int, selected);
+        QImage desktop(64, 48, QImage::Format_RGB32);
+        desktop.fill(Qt::darkMagenta);
+        WindowFixture f(desktop);
+        for (int i = 0; i < 30; ++i)
+            WindowFixture::addRows(1, 1000000000 + i * 30, QStringLiteral("Row %1").arg(i));
+        f.trigger("actionReload");
+        auto *list = f.child<QListWidget>("listView");
+        f.window->resize(1100, 700);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        list->setCurrentRow(selected);
+        if (selected < 0)
+            list->clearSelection();
+        const int step =
+            list->visualItemRect(list->item(1)).left() - list->visualItemRect(list->item(0)).left();
+        QVERIFY(step > 0);
+        list->horizontalScrollBar()->setValue(scrolledBy * step);
+        QWidget *viewport = list->viewport();
+        // What the window's system shows of the strip, once every paint asked for is done.
+        const auto onScreen = [&] {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            const QPoint at = viewport->mapTo(f.window.get(), QPoint(0, 0));
+            return viewport->screen()
+                ->grabWindow(f.window->winId(), at.x(), at.y(), viewport->width(),
+                             viewport->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        onScreen();
+        for (int i = 0; i < 3; ++i) {
+            f.ws->titles.insert(0, QStringLiteral("Capture %1").arg(i));
+            f.shoot();
+            QCOMPARE(titles(list).first(), QStringLiteral("Capture %1").arg(i));
+            const QImage moved = onScreen();
+            QVERIFY(!moved.isNull());
+            viewport->repaint();
+            const QImage drawn = onScreen();
+            QCOMPARE(moved.size(), drawn.size());
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    if (moved.pixel(x, y) != drawn.pixel(x, y)) {
+                        QFAIL(qPrintable(QStringLiteral("capture %1: %2,%3 is %4 on the screen, "
+                                                        "%5 drawn anew")
+                                             .arg(i)
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(moved.pixel(x, y), 8, 16)
+                                             .arg(drawn.pixel(x, y), 8, 16)));
+                    }
+                }
+            }
+        }
     }
 
     // Past the budget the oldest items have lost their full-size images, then their
