@@ -561,8 +561,8 @@ private Q_SLOTS:
             f.changeScreen();
             f.context->capture().shoot();
         }
-        // The window went on at once: the worker writes the rows, and the strip learns of
-        // them from the window's event loop.
+        // The window went on at once: the rows and the strip's items come from its event
+        // loop.
         auto *list = f.child<QListWidget>("listView");
         QCOMPARE(list->count(), 1);
         QVERIFY(f.context->capture().inFlight() > 0);
