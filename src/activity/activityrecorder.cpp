@@ -199,7 +199,7 @@ void ActivityRecorder::bookDesktop(const Range &used, int tid)
 {
     if (used.length() <= 0)
         return;
-    if (!Storage::ProjectStore::taskExists(tid)) {
+    if (Storage::ProjectStore::taskPresence(tid) == Storage::ProjectStore::Presence::Absent) {
         // A row for no task shows in no tab and is billed to no one.
         const QString error = tr("no task is active");
         qCWarning(lcActivity).noquote()
@@ -235,7 +235,13 @@ bool ActivityRecorder::storeUnsaved(qint64 now, QString *error)
         for (const Unsaved &interval : std::as_const(m_unsaved)) {
             if (!ok)
                 break;
-            if (!Storage::ProjectStore::taskExists(interval.tid)) {
+            const Storage::ProjectStore::Presence task =
+                Storage::ProjectStore::taskPresence(interval.tid, error);
+            if (task == Storage::ProjectStore::Presence::Unknown) {
+                ok = false;
+                break;
+            }
+            if (task == Storage::ProjectStore::Presence::Absent) {
                 qCWarning(lcActivity).noquote() << "Interval of task" << interval.tid
                                                 << "dropped:" << shown(interval.range.begin) << "to"
                                                 << shown(interval.range.end) << "no such task";
@@ -377,11 +383,17 @@ void ActivityRecorder::recoverCheckpoint()
         for (const auto &[tid, range] : std::as_const(left)) {
             if (range.length() <= 0)
                 continue;
-            if (!Storage::ProjectStore::taskExists(tid)) {
+            // Kept while the task cannot be looked up: only a task that is gone drops it.
+            kept.append({tid, range});
+            const Storage::ProjectStore::Presence task =
+                Storage::ProjectStore::taskPresence(tid, &error);
+            if (task == Storage::ProjectStore::Presence::Unknown)
+                ok = false;
+            if (task == Storage::ProjectStore::Presence::Absent) {
+                kept.removeLast();
                 qCWarning(lcActivity) << "Checkpoint of task" << tid << "dropped: no such task";
                 continue;
             }
-            kept.append({tid, range});
             int aid = 0;
             ok = ok && insertRow(tid, range, QString(), QString(), QStringLiteral("Desktop"), &aid,
                                  &error);

@@ -229,11 +229,25 @@ std::optional<Task> task(int tid)
 
 bool taskExists(int tid)
 {
+    return taskPresence(tid) == Presence::Present;
+}
+
+Presence taskPresence(int tid, QString *error)
+{
     if (tid <= 0)
-        return false;
+        return Presence::Absent;
     QSqlQuery query;
-    return runWithId(query, QStringLiteral("SELECT 1 FROM tasks WHERE tid = :id"), tid) &&
-           query.next();
+    if (!runWithId(query, QStringLiteral("SELECT 1 FROM tasks WHERE tid = :id"), tid, error))
+        return Presence::Unknown;
+    if (query.next())
+        return Presence::Present;
+    // A step that failed ends the rows as an empty answer does.
+    if (query.lastError().isValid()) {
+        if (error)
+            *error = query.lastError().text();
+        return Presence::Unknown;
+    }
+    return Presence::Absent;
 }
 
 int taskPid(int tid)

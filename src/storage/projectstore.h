@@ -69,6 +69,15 @@ bool updateProject(const Project &project, QString *error = nullptr);
 QList<Task> tasksOf(int pid);
 std::optional<Task> task(int tid);
 bool taskExists(int tid);
+// Whether the task is there, or, when the file cannot be read now, that nobody can tell
+// yet (error says why): what is kept for a task must not go for a failed read.
+enum class Presence
+{
+    Present,
+    Absent,
+    Unknown
+};
+Presence taskPresence(int tid, QString *error = nullptr);
 int taskPid(int tid); // 0 when there is no such task
 // Adds task inactive (its tid and active flag are ignored: the active task has one
 // owner); the new tid, or -1 when it could not be added.

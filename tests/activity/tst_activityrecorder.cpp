@@ -172,6 +172,7 @@ private Q_SLOTS:
         // threshold:n  the away threshold changes  task:n  task n is made active
         // exit      the program quits              crash   killed, started again later
         // full      the disk fills to the last byte room    the filler is removed
+        // unreadable  the tasks cannot be looked up  readable  they can again
         // kept:n    n ended intervals wait to be written, none of them in the table
         day("a whole day",
             "work:600 idle:10 work:300 idle:900 work:5 answer work:1200 "
@@ -198,6 +199,11 @@ private Q_SLOTS:
             "threshold:5 work:100 full work:20 idle:9 kept:1 work:20 idle:9 kept:2 work:20 "
             "idle:9 kept:3 work:5 task:2 kept:4 work:5 room work:5 kept:0 answer work:30 exit",
             5, 3, 0);
+        // Nor when the task cannot be looked up for a while: a failed read is no missing task.
+        day("the task cannot be looked up for a while",
+            "threshold:5 work:100 unreadable work:20 idle:9 kept:1 work:20 idle:9 kept:2 "
+            "readable work:5 kept:0 answer work:30 exit",
+            3, 2, 0);
         day("the program quits before it tries again",
             "threshold:5 work:50 full work:20 idle:30 kept:1 work:20 room exit answer", 2, 1, 0);
         day("a crash, started again on a full disk",
@@ -233,7 +239,8 @@ private Q_SLOTS:
         m_announced = announced;
         startRecorder();
         int rowsWhenFull = 0;
-        qint64 ran = 0; // true seconds the program ran
+        QString notSavedBecause; // what the recorder says while intervals wait
+        qint64 ran = 0;          // true seconds the program ran
         for (const QString &command : script.split(' ')) {
             const QString what = command.section(':', 0, 0);
             const qint64 n = command.section(':', 1, 1).toLongLong();
@@ -292,6 +299,13 @@ private Q_SLOTS:
             } else if (what == QLatin1String("full")) {
                 m_filler = Mounts::fill(m_mount);
                 rowsWhenFull = int(m_rows.size());
+                notSavedBecause = QStringLiteral("the disk is full");
+            } else if (what == QLatin1String("unreadable") || what == QLatin1String("readable")) {
+                const bool hide = what == QLatin1String("unreadable");
+                QVERIFY(QSqlQuery().exec(hide ? "ALTER TABLE tasks RENAME TO tasks_hidden"
+                                              : "ALTER TABLE tasks_hidden RENAME TO tasks"));
+                rowsWhenFull = int(m_rows.size());
+                notSavedBecause = QStringLiteral("no such table: tasks");
             } else if (what == QLatin1String("room")) {
                 QVERIFY(QFile::remove(m_filler));
             } else if (what == QLatin1String("kept")) {
@@ -303,7 +317,8 @@ private Q_SLOTS:
                 QVERIFY2(m_recorder->unsaved().size() == n, qPrintable(command + ":" + kept));
                 if (n > 0) {
                     QCOMPARE(int(m_rows.size()), rowsWhenFull);
-                    QCOMPARE(m_recorder->notSaved(), QStringLiteral("the disk is full"));
+                    QVERIFY2(m_recorder->notSaved().contains(notSavedBecause),
+                             qPrintable(m_recorder->notSaved()));
                     QVERIFY(!m_saving->isEmpty());
                     QCOMPARE(m_saving->last().value(0).toString(), m_recorder->notSaved());
                 } else {
