@@ -163,7 +163,7 @@ Written write(const Shot &taken, const QString &screenshotDir, const QString &th
     return result;
 }
 
-Stored record(const Shot &shot, const Written &written)
+Stored record(const Shot &shot, const Written &written, QSqlDatabase db)
 {
     Stored result;
     result.windowName = shot.windowName;
@@ -187,7 +187,7 @@ Stored record(const Shot &shot, const Written &written)
     row.dateCreated = row.dateModified = QDateTime::currentMSecsSinceEpoch() / 1000;
     row.size = (filename.isEmpty() ? 0 : written.imageBytes) +
                (thumbnailFilename.isEmpty() ? 0 : written.thumbnailBytes);
-    const qint64 sid = Storage::ScreenshotStore::insert(row, &result.error);
+    const qint64 sid = Storage::ScreenshotStore::insert(row, &result.error, db);
     if (sid < 0) {
         // A repeat's files belong to the rows before it.
         if (!written.repeated) {

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QList>
 #include <QSize>
+#include <QSqlDatabase>
 #include <QString>
 #include <QWindow>
 
@@ -112,10 +113,9 @@ struct Written
 Written write(const Shot &shot, const QString &screenshotDir, const QString &thumbnailDir,
               QThreadPool *pool = nullptr);
 
-// Inserts the row of written files on the default connection, on its thread. When the
-// insert fails the files go too: no file is left without a row. A repeat whose files went
-// in the meantime (deleted, or removed for the disk budget) keeps the row with the names
-// of what is still there.
-Stored record(const Shot &shot, const Written &written);
+// Inserts the row of written files on db, on its thread. When the insert fails the files go
+// too: no file is left without a row. A repeat whose files went in the meantime (deleted,
+// or removed for the disk budget) keeps the row with the names of what is still there.
+Stored record(const Shot &shot, const Written &written, QSqlDatabase db = QSqlDatabase::database());
 
 } // namespace Capture

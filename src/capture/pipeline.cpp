@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "platform/windowsystem.h"
+#include "storage/database.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,8 @@
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QThread>
+
+#include <atomic>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -37,18 +40,25 @@ Pipeline::Pipeline(const QString &screenshotDir, const QString &thumbnailDir, QO
     // and the X server.
     m_encoder.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 2));
     // Idle threads wait without using the CPU and end a minute after the last capture: at
-    // the usual interval they are not started anew for every capture.
-    m_serial.setExpiryTimeout(60000);
+    // the usual interval they are not started anew for every capture. The worker stays:
+    // its database connection belongs to its thread.
+    m_serial.setExpiryTimeout(-1);
     m_encoder.setExpiryTimeout(60000);
+    const QSqlDatabase db =
+        QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    if (db.isOpen())
+        m_databasePath = db.databaseName();
 }
 
 Pipeline::~Pipeline()
 {
-    m_serial.waitForDone();
+    stopWorker();
     // Rows only: the window that would show them is going.
     const bool databaseOpen =
         QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen();
     while (std::optional<Done> done = nextWritten()) {
+        if (done->stored)
+            continue; // its row is there
         if (!databaseOpen) {
             QFile::remove(done->written.filename);
             QFile::remove(done->written.thumbnailFilename);
@@ -88,7 +98,11 @@ void Pipeline::take(WindowSystem &windowSystem, Shot shot, std::function<void(Sh
 
 void Pipeline::submit(Shot shot)
 {
-    m_serial.start([this, shot = std::move(shot)]() mutable {
+    // A capture taken while the window's database is closed gets no row of the worker's
+    // either: the way out removes its files.
+    const bool rowHere =
+        QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen();
+    m_serial.start([this, rowHere, shot = std::move(shot)]() mutable {
         Done done;
         // The same pixels as the last capture: no new files, the row carries the last
         // ones. Only an exact match: text typed since then is a change.
@@ -104,8 +118,11 @@ void Pipeline::submit(Shot shot)
             m_lastWritten = done.written;
         }
         shot.image = QImage(); // the grab's memory goes back before the row is made
-        done.shot = std::move(shot);
         releaseFreedMemory();
+        // A commit waits for the disk: here, not on the window's thread.
+        if (rowHere)
+            done.stored = recordHere(shot, done.written);
+        done.shot = std::move(shot);
         {
             QMutexLocker lock(&m_doneLock);
             m_done.push_back(std::move(done));
@@ -113,6 +130,48 @@ void Pipeline::submit(Shot shot)
         // Dropped with the pipeline; the destructor then stores what is left itself.
         QMetaObject::invokeMethod(this, &Pipeline::recordNext, Qt::QueuedConnection);
     });
+}
+
+std::optional<Stored> Pipeline::recordHere(const Shot &shot, const Written &written)
+{
+    if (!m_connectionTried && !m_databasePath.isEmpty()) {
+        m_connectionTried = true;
+        static std::atomic<int> connections{0};
+        const QString name = QStringLiteral("capture-%1").arg(connections.fetch_add(1));
+        QString error;
+        bool open = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            open = Storage::openWorkerConnection(db, m_databasePath, &error);
+        }
+        if (open) {
+            m_connection = name;
+        } else {
+            QSqlDatabase::removeDatabase(name);
+            qCWarning(lcCapture).noquote()
+                << "The rows of the captures are written on the window's thread:" << error;
+        }
+    }
+    if (m_connection.isEmpty())
+        return std::nullopt;
+    return record(shot, written, QSqlDatabase::database(m_connection, false));
+}
+
+void Pipeline::stopWorker()
+{
+    // Last in its queue: waiting for the pool ends its thread, and the connection must be
+    // closed on the thread that opened it.
+    m_serial.start([this] { closeConnection(); });
+    m_serial.waitForDone();
+}
+
+void Pipeline::closeConnection()
+{
+    if (m_connection.isEmpty())
+        return;
+    QSqlDatabase::database(m_connection, false).close();
+    QSqlDatabase::removeDatabase(m_connection);
+    m_connection.clear();
 }
 
 std::optional<Pipeline::Done> Pipeline::nextWritten()
@@ -130,7 +189,8 @@ std::optional<Pipeline::Done> Pipeline::nextWritten()
 void Pipeline::recordNext()
 {
     if (std::optional<Done> done = nextWritten()) {
-        m_recorded.push_back(record(done->shot, done->written));
+        m_recorded.push_back(done->stored ? std::move(*done->stored)
+                                          : record(done->shot, done->written));
         QMetaObject::invokeMethod(this, &Pipeline::announceNext, Qt::QueuedConnection);
     }
 }
@@ -148,7 +208,7 @@ void Pipeline::announceNext()
 void Pipeline::finish()
 {
     m_finishing = true;
-    m_serial.waitForDone();
+    stopWorker();
     // The worker is idle now: nothing else touches the queues.
     while (!m_done.empty() || !m_recorded.empty()) {
         recordNext();

@@ -14,9 +14,11 @@ class WindowSystem;
 
 namespace Capture {
 
-// Carries captures from the grab to their row. The grab, the row and the signal happen
-// on the thread that owns the pipeline; the encodings and the file writes run on a worker,
-// one capture after the other, so captures are stored in the order they were taken.
+// Carries captures from the grab to their row. The grab and the signal happen on the thread
+// that owns the pipeline; the encodings, the file writes and the row run on a worker, one
+// capture after the other, so captures are stored in the order they were taken. The row is
+// written on a connection of the worker's own to the file the default connection had open
+// when the pipeline was made; without one, on the default connection, on this thread.
 class Pipeline : public QObject
 {
     Q_OBJECT
@@ -47,7 +49,13 @@ private:
     {
         Shot shot; // without its picture
         Written written;
+        std::optional<Stored> stored; // its row, when the worker could write it
     };
+    // On the worker: the row, on its connection; none when it has no connection.
+    std::optional<Stored> recordHere(const Shot &shot, const Written &written);
+    void closeConnection();
+    // Waits for the worker's queue, the connection's close last.
+    void stopWorker();
 
     void submit(Shot shot);
     std::optional<Done> nextWritten();
@@ -56,6 +64,9 @@ private:
 
     QString m_screenshotDir;
     QString m_thumbnailDir;
+    QString m_databasePath; // empty: the rows are written on this thread
+    QString m_connection;   // the worker's, once opened
+    bool m_connectionTried = false;
     QThreadPool m_serial;  // one capture at a time, in order
     QThreadPool m_encoder; // the bands of one encoding
     QMutex m_doneLock;
